@@ -1,0 +1,13 @@
+#include <iostream>
+
+#include "cli/args.h"
+#include "cli/commands.h"
+
+namespace mdx::cli {
+
+int runImport(std::span<const std::string_view>) {
+    std::cerr << "mdx-gmouse: 'import' is not available in this build\n";
+    return kExitFailure;
+}
+
+}  // namespace mdx::cli
