@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -20,6 +21,7 @@ using Bytes = std::vector<std::uint8_t>;
 struct ReportRecord {
     std::mutex lock;
     std::vector<Bytes> featureReports;
+    std::deque<Bytes> inputReports;  // handed out one per read; then reads report Gone
 
     std::vector<Bytes> take() {
         std::lock_guard guard(lock);
@@ -40,7 +42,15 @@ class RecordingTransport : public Transport {
         record_->featureReports.emplace_back(report.begin(), report.end());
         return true;
     }
-    ReadResult readInputReport(std::vector<std::uint8_t>&) override { return ReadResult::Gone; }
+    ReadResult readInputReport(std::vector<std::uint8_t>& report) override {
+        std::lock_guard guard(record_->lock);
+        if (record_->inputReports.empty()) {
+            return ReadResult::Gone;
+        }
+        report = std::move(record_->inputReports.front());
+        record_->inputReports.pop_front();
+        return ReadResult::Report;
+    }
     void wake() override {}
     void setRemovalCallback(std::function<void()>) override {}
 
