@@ -21,10 +21,6 @@ inline constexpr std::array<std::uint8_t, kButtonCount> reportIndex{1, 2, 3, 5, 
 // DPI value index (a dpiSet entry, 0-11) -> the mouse's DPI code (a nibble).
 inline constexpr std::array<std::uint8_t, 12> dpiCodeTable{1, 2, 3, 4, 5, 6, 7, 9, 11, 13, 14, 15};
 
-// The DPI each code stands for, as the window shows it (index = DPI code; 0 = no such code).
-inline constexpr std::array<std::uint16_t, 16> dpiOfCode{0, 200,  400, 600,  800, 1000, 1200, 1600,
-                                                         0, 2000, 0,   2400, 0,   3200, 4000, 4800};
-
 // ledStatus (0-3) -> p in the LED report's byte 3 = 0x10 + p.
 inline constexpr std::array<std::uint8_t, 4> ledParameterTable{0, 3, 6, 7};
 
@@ -78,8 +74,6 @@ static_assert(std::ranges::all_of(reportIndex, [](auto i) { return i >= 1 && i <
 static_assert(std::ranges::is_sorted(dpiCodeTable) &&
                   std::ranges::all_of(dpiCodeTable, [](auto c) { return c >= 1 && c <= 15; }),
               "a DPI code fills the high nibble of a byte");
-static_assert(std::ranges::all_of(dpiCodeTable, [](auto c) { return dpiOfCode[c] != 0; }),
-              "every code sent has a DPI to show");
 static_assert(std::ranges::all_of(ledParameterTable, [](auto p) { return p <= 0x0F; }),
               "the LED parameter fills the low nibble of 0x10 + p");
 static_assert(ConsumerUsageTable.size() == 30 - kFirstConsumerFunction + 1);
