@@ -49,24 +49,24 @@ struct MouseFunction {
 
 // Codes 0-17; every other code is sent as 0 (the mouse then reports the button to the program).
 inline constexpr std::array<MouseFunction, 18> mouseFunctionTable{{
-    {0, false, false},
-    {1, false, false},
-    {2, false, false},
-    {3, false, false},
-    {4, false, false},
-    {5, false, false},
-    {6, true, false},
-    {0, false, false},
-    {0, false, false},
-    {0, false, false},
-    {0, false, false},
-    {7, false, false},
-    {8, false, false},
-    {9, false, false},
-    {10, false, true},
-    {11, true, false},
-    {12, true, false},
-    {13, false, false},
+    {0, false, false},   // 0
+    {1, false, false},   // 1
+    {2, false, false},   // 2
+    {3, false, false},   // 3
+    {4, false, false},   // 4
+    {5, false, false},   // 5
+    {6, true, false},    // 6
+    {0, false, false},   // 7
+    {0, false, false},   // 8
+    {0, false, false},   // 9
+    {0, false, false},   // 10
+    {7, false, false},   // 11
+    {8, false, false},   // 12
+    {9, false, false},   // 13
+    {10, false, true},   // 14
+    {11, true, false},   // 15
+    {12, true, false},   // 16
+    {13, false, false},  // 17
 }};
 
 static_assert(std::ranges::all_of(reportIndex, [](auto i) { return i >= 1 && i <= 0x0F; }),
