@@ -168,7 +168,8 @@ void Document::terminate(Line& line) const {
         return;
     }
     const std::size_t unit = codeUnitSize(encoding_);
-    line.raw.resize((line.raw.size() + unit - 1) / unit * unit, '\0');  // an odd UTF-16 byte
+    // An odd last byte of a UTF-16 file becomes a unit U+FFxx: never a line break or surrogate.
+    line.raw.resize((line.raw.size() + unit - 1) / unit * unit, '\xFF');
     line.raw += *encodeText("\r\n", encoding_);
     line.eolSize = static_cast<std::uint32_t>(2 * unit);
 }
