@@ -90,12 +90,17 @@ TEST(IniFile, WriteReplacesTheFileAndKeepsItsPermissions) {
     const auto file = folder / "config.ini";
     test::writeFile(file, "[S]\r\nk=1\r\n");
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    if (geteuid() == 0) {  // root writing a user's file leaves it the user's
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
     const struct stat before = statOf(file);
 
     ASSERT_TRUE(writeString(file, "S", "k", "2"));
     const struct stat after = statOf(file);
     EXPECT_NE(after.st_ino, before.st_ino);  // a new file renamed into place, not an overwrite
     EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"config.ini"});  // no temp left
 }
 
