@@ -19,7 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kUsage = "usage: mdx-gmouse macros [--file FILE] [--json] [--data-dir DIR]";
+constexpr std::string_view kUsage =
+    "usage: mdx-gmouse macros [--file FILE] [--json] [--data-dir DIR]";
 
 // The folder that holds config.ini and the macro files: the executable's folder when it holds
 // config.ini, else the per-user folder.

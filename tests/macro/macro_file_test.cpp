@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "macro/key_codes.h"
 #include "macro/macro_record.h"
@@ -83,9 +83,9 @@ TEST_F(MacroFileTest, SaveAndLoadGiveBackTheSameSlots) {
         slot.repeatEnabled = static_cast<std::uint8_t>(i % 2);
         slot.repeatCount = static_cast<std::uint16_t>(1000 * i + 1);
         for (int k = 0; k < kSlotEventCapacity; ++k) {  // valid and stale events
-            setEventAt(slot, k, {virtualKeyToUsage(usageToVirtualKey(k)),
-                                 static_cast<std::uint8_t>(1 + k % 2),
-                                 static_cast<std::uint16_t>(k * 257)});
+            setEventAt(slot, k,
+                       {virtualKeyToUsage(usageToVirtualKey(k)),
+                        static_cast<std::uint8_t>(1 + k % 2), static_cast<std::uint16_t>(k * 257)});
         }
         slot.eventCount = static_cast<std::uint8_t>(i * 3);
     }
@@ -129,8 +129,8 @@ TEST_F(MacroFileTest, MacroNumReadsTwoDigitsAndFitsTheTable) {
         int constCount;
     };
     const Case cases[] = {
-        {"2", 3, 2, 2},   {"0", 3, 0, 0},    {"99", 14, 12, 13}, {"100", 14, 10, 10},
-        {"-5", 3, 0, 0},  {"junk", 3, 0, 0}, {"7x", 7, 7, 7},    {"", 3, 0, 0},
+        {"2", 3, 2, 2},     {"0", 3, 0, 0},    {"99", 14, 12, 13}, {"100", 14, 10, 10},
+        {"-5", 3, 0, 0},    {"junk", 3, 0, 0}, {"7x", 7, 7, 7},    {"", 3, 0, 0},
         {"13", 13, 12, 13}, {"5", 2, 5, 5},
     };
     for (const Case& c : cases) {
@@ -180,7 +180,9 @@ TEST_F(MacroFileTest, MissingFileShowsTheMessageAndEmptiesTheSet) {
 }
 
 TEST_F(MacroFileTest, FilesOfAnotherFormatGiveNoMacros) {
-    const char binary[] = "\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\0[Macros]\nmacroNum=3";
+    const char binary[] =
+        "\x7f"
+        "ELF\x02\x01\x01\0\0\0\xff\xfe\0[Macros]\nmacroNum=3";
     const std::string inputs[] = {
         std::string(binary, sizeof binary - 1),
         "just some text\nmacroNum=5\n",
