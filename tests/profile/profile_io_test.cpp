@@ -241,5 +241,12 @@ TEST_F(ProfileFile, InitSettings) {
     }
 }
 
+TEST_F(ProfileFile, InitSettingsAreWrittenAsDecimal) {
+    writeFile(config_, "[Init]\r\nCurConfig=1\r\nVER_SEL=0\r\n[Config1]\r\nK0=1\r\n");
+    ASSERT_TRUE(writeCurrentConfig(config_, 4));
+    ASSERT_TRUE(writeUiLanguage(config_, 1));
+    EXPECT_EQ(readFile(config_), "[Init]\r\nCurConfig=4\r\nVER_SEL=1\r\n[Config1]\r\nK0=1\r\n");
+}
+
 }  // namespace
 }  // namespace mdx

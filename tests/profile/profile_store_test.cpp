@@ -70,6 +70,18 @@ TEST_F(Store, SelectingAProfileReloadsItAndWritesNothing) {
     EXPECT_EQ(readFile(config_), before);
 }
 
+TEST_F(Store, HidingTheWindowReturnsToTheAppliedProfileWithTheMousesStage) {
+    writeConfig(2, 0, "[Config6]\r\nK0=1\r\nK1=6\r\nDPI_LEVEL=0\r\n");
+    store_.loadAtStart();
+    store_.profile().update([](MouseProfile& p) { p.dpiLevel = 2; });
+    ASSERT_TRUE(store_.returnToAppliedProfile());
+    const MouseProfile p = store_.profile().get();
+    EXPECT_EQ(p.buttonFunction[1], 6);
+    EXPECT_EQ(p.dpiLevel, 2);
+    EXPECT_EQ(store_.currentConfig(), 2);
+    EXPECT_EQ(LoadProfile(config_, 2, false, 0).dpiLevel, 0);
+}
+
 TEST_F(Store, RestoringDefaultsWritesEveryProfileAndReloadsTheCurrentOne) {
     writeConfig(3, 0);
     store_.loadAtStart();
