@@ -50,6 +50,13 @@ TEST_F(Store, StartReadsInitAndTheCurrentProfile) {
     EXPECT_EQ(store_.profile().get().buttonFunction[1], 103);
 }
 
+TEST_F(Store, CurConfigIsReadAsANumber) {
+    writeFile(config_, "[Init]\r\nCurConfig=03\r\n[Config3]\r\nK0=33\r\n");
+    store_.loadAtStart();
+    EXPECT_EQ(store_.currentConfig(), 3);
+    EXPECT_EQ(store_.profile().get().buttonFunction[0], 33);
+}
+
 TEST_F(Store, MissingCurConfigSelectsProfileZero) {
     writeFile(config_, "[Config0]\r\nK0=7\r\n[Config1]\r\nK0=1\r\n");
     store_.loadAtStart();
