@@ -40,20 +40,25 @@ const BenchFiles& files() {
     return instance;
 }
 
-void loadProfile(benchmark::State& state, bool parseOnce) {
+void BM_LoadProfile(benchmark::State& state) {
     const fs::path file = files().readOnly();
-    mdx::ini::setParseCacheEnabled(parseOnce);
     for (auto _ : state) {
         benchmark::DoNotOptimize(mdx::LoadProfile(file, 3, false, 1));
     }
-    mdx::ini::setParseCacheEnabled(true);
 }
 
-void BM_LoadProfile(benchmark::State& state) {
-    loadProfile(state, true);
-}
+// The baseline: the same 24 keys, each read on its own with the file opened and parsed again.
 void BM_LoadProfileReparsingPerKey(benchmark::State& state) {
-    loadProfile(state, false);
+    const fs::path file = files().readOnly();
+    const std::string section = mdx::configSection(3);
+    mdx::ini::setParseCacheEnabled(false);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            mdx::loadProfileKeys([&](std::string_view key, std::size_t bufferSize) {
+                return mdx::ini::readInt(file, section, key, bufferSize);
+            }));
+    }
+    mdx::ini::setParseCacheEnabled(true);
 }
 
 // Each save changes one value, so every iteration really replaces the file.

@@ -130,6 +130,12 @@ TEST_F(ProfileFile, MissingFileOrSectionGivesTheAllZeroProfile) {
     EXPECT_EQ(LoadProfile(config_, 1, false, 0), MouseProfile{});
 }
 
+TEST_F(ProfileFile, AnEditByAnotherProgramIsSeenByTheNextLoad) {
+    EXPECT_EQ(loadLines("K0=1\r\nK1=2\r\n").buttonFunction[1], 2);
+    writeFile(config_, "[Config1]\r\nK0=1\r\nK1=3\r\n");  // same size, same moment
+    EXPECT_EQ(LoadProfile(config_, 1, false, 0).buttonFunction[1], 3);
+}
+
 TEST_F(ProfileFile, SaveIntoANewFileWritesTheTwentyFourKeysInOrder) {
     ASSERT_TRUE(SaveProfile(config_, 3, sampleProfile()));
     EXPECT_EQ(readFile(config_), "[Config3]\r\n" + kAllKeysInOrder);
