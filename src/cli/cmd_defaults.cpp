@@ -15,7 +15,7 @@ constexpr std::string_view kCommand = "defaults";
 
 int runDefaults(std::span<const std::string_view> words) {
     const Args args(words, {}, {"--data-dir"});
-    if (!checkArguments(kCommand, args, 0)) {
+    if (!checkUsage(kCommand, args, 0)) {
         return kExitUsage;
     }
     const std::optional<DataPaths> paths = openDataFolder(kCommand, args);
@@ -25,9 +25,9 @@ int runDefaults(std::span<const std::string_view> words) {
     ProfileStore store(paths->configPath());
     store.loadAtStart();
     if (Status restored = store.restoreDefaultProfiles(); !restored) {
-        return commandError(
-            kCommand, "cannot write " + paths->configPath().string() + ": " + restored.message(),
-            kExitFailure);
+        return fail(kCommand,
+                    "cannot write " + paths->configPath().string() + ": " + restored.message(),
+                    kExitFailure);
     }
     std::cout << "Restored the factory settings of profiles 1-" << kUserProfileCount << "; profile "
               << store.currentConfig() << " is current\n";

@@ -17,7 +17,7 @@ constexpr std::string_view kCommand = "export";
 
 int runExport(std::span<const std::string_view> words) {
     const Args args(words, {}, {"--data-dir"});
-    if (!checkArguments(kCommand, args, 1)) {
+    if (!checkUsage(kCommand, args, 1)) {
         return kExitUsage;
     }
     const std::optional<DataPaths> paths = openDataFolder(kCommand, args);
@@ -27,13 +27,13 @@ int runExport(std::span<const std::string_view> words) {
     std::error_code error;
     const std::filesystem::path file = std::filesystem::absolute(args.positionals()[0], error);
     if (error) {
-        return commandError(kCommand, args.positionals()[0] + ": " + error.message(), kExitFailure);
+        return fail(kCommand, args.positionals()[0] + ": " + error.message(), kExitFailure);
     }
     ProfileStore store(paths->configPath());
     store.loadAtStart();
     if (Status saved = store.exportProfile(file); !saved) {
-        return commandError(kCommand, "cannot write " + file.string() + ": " + saved.message(),
-                            kExitFailure);
+        return fail(kCommand, "cannot write " + file.string() + ": " + saved.message(),
+                    kExitFailure);
     }
     std::cout << "Exported profile " << store.currentConfig() << " to " << file.string()
               << " (section \"" << configSection(kTransferConfig) << "\")\n";

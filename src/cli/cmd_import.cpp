@@ -18,7 +18,7 @@ constexpr std::string_view kCommand = "import";
 
 int runImport(std::span<const std::string_view> words) {
     const Args args(words, {}, {"--data-dir"});
-    if (!checkArguments(kCommand, args, 1)) {
+    if (!checkUsage(kCommand, args, 1)) {
         return kExitUsage;
     }
     const std::optional<DataPaths> paths = openDataFolder(kCommand, args);
@@ -28,23 +28,23 @@ int runImport(std::span<const std::string_view> words) {
     std::error_code error;
     const std::filesystem::path file = std::filesystem::absolute(args.positionals()[0], error);
     if (error || !std::filesystem::is_regular_file(file, error) || !std::ifstream(file)) {
-        return commandError(kCommand, "cannot read " + file.string(), kExitFailure);
+        return fail(kCommand, "cannot read " + file.string(), kExitFailure);
     }
     // The window would load such a file as an all-zero profile; saving that over the user's
     // profile is never what a script wants.
     if (!hasProfileKeys(file, kTransferConfig)) {
-        return commandError(kCommand,
-                            file.string() + " holds no profile (no section \"" +
-                                configSection(kTransferConfig) + "\" with profile keys)",
-                            kExitFailure);
+        return fail(kCommand,
+                    file.string() + " holds no profile (no section \"" +
+                        configSection(kTransferConfig) + "\" with profile keys)",
+                    kExitFailure);
     }
     ProfileStore store(paths->configPath());
     store.loadAtStart();
     store.importProfile(file);
     if (Status saved = store.saveCurrentProfile(); !saved) {
-        return commandError(kCommand,
-                            "cannot write " + paths->configPath().string() + ": " + saved.message(),
-                            kExitFailure);
+        return fail(kCommand,
+                    "cannot write " + paths->configPath().string() + ": " + saved.message(),
+                    kExitFailure);
     }
     std::cout << "Imported " << file.string() << " into profile " << store.currentConfig() << '\n';
     return kExitOk;

@@ -135,17 +135,17 @@ std::optional<int> parseProfileNumber(const std::string& text) {
 
 int runShow(std::span<const std::string_view> words) {
     const Args args(words, {"--json"}, {"--profile", "--data-dir"});
-    if (!checkArguments(kCommand, args, 0)) {
+    if (!checkUsage(kCommand, args, 0)) {
         return kExitUsage;
     }
     std::optional<int> number;
     if (std::optional<std::string> text = args.value("--profile")) {
         number = parseProfileNumber(*text);
         if (!number) {
-            return commandError(kCommand,
-                                "--profile takes a profile number 0-" +
-                                    std::to_string(kHighestSection) + ", not '" + *text + "'",
-                                kExitUsage);
+            return fail(kCommand,
+                        "--profile takes a profile number 0-" + std::to_string(kHighestSection) +
+                            ", not '" + *text + "'",
+                        kExitUsage);
         }
     }
     const std::optional<DataPaths> paths = openDataFolder(kCommand, args);

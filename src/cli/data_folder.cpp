@@ -5,12 +5,12 @@
 
 namespace mdx::cli {
 
-int commandError(std::string_view command, std::string_view message, int exitCode) {
+int fail(std::string_view command, std::string_view message, int exitCode) {
     std::cerr << "mdx-gmouse " << command << ": " << message << '\n';
     return exitCode;
 }
 
-bool checkArguments(std::string_view command, const Args& args, std::size_t positionals) {
+bool checkUsage(std::string_view command, const Args& args, std::size_t positionals) {
     std::string problem = args.error();
     if (problem.empty() && args.positionals().size() > positionals) {
         problem = "unexpected argument '" + args.positionals()[positionals] + "'";
@@ -20,7 +20,7 @@ bool checkArguments(std::string_view command, const Args& args, std::size_t posi
     if (problem.empty()) {
         return true;
     }
-    commandError(command, problem + " (see mdx-gmouse --help)", kExitUsage);
+    fail(command, problem + " (see mdx-gmouse --help)", kExitUsage);
     return false;
 }
 
@@ -31,7 +31,7 @@ std::optional<DataPaths> openDataFolder(std::string_view command, const Args& ar
     }
     DataPaths paths;
     if (Status located = locateDataDir(processDataDirSearch(explicitDir), paths); !located) {
-        commandError(command, located.message(), kExitFailure);
+        fail(command, located.message(), kExitFailure);
         return std::nullopt;
     }
     return paths;

@@ -15,10 +15,10 @@ namespace mdx::cli {
 std::optional<DataPaths> openDataFolder(std::string_view command, const Args& args);
 
 // Prints "mdx-gmouse <command>: <message>" to standard error and returns exitCode.
-int commandError(std::string_view command, std::string_view message, int exitCode);
+int fail(std::string_view command, std::string_view message, int exitCode);
 
 // Checks the parsed arguments: no parse error and exactly `positionals` positionals.
 // On a problem prints it with a hint to --help and returns false.
-bool checkArguments(std::string_view command, const Args& args, std::size_t positionals);
+bool checkUsage(std::string_view command, const Args& args, std::size_t positionals);
 
 }  // namespace mdx::cli
