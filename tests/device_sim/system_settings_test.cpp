@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -147,7 +148,7 @@ TEST(KdeSettings, KeepsTheValuesInKcminputrcAndKdeglobals) {
     EXPECT_EQ(kde->pointerSpeed(), 15);
     EXPECT_EQ(kde->wheelScrollLines(), 7);
     EXPECT_EQ(slurp(dir.path() / "kcminputrc"),
-              "[Mouse]\ncursorTheme=breeze_cursors\nXLbInptPointerAcceleration=0.5\n\n"
+              "[Mouse]\ncursorTheme=breeze_cursors\nXLbInptPointerAcceleration=0.5\r\n\n"
               "[Keyboard]\nNumLock=2\n");
     EXPECT_NE(slurp(dir.path() / "kdeglobals").find("[KDE]"), std::string::npos);
     ASSERT_EQ(runner->commands.size(), 2u);
