@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "device/hidraw_transport.h"
 #include "device/logging_transport.h"
 #include "device/simulated_mouse.h"
 
@@ -36,6 +37,11 @@ Status openMouse(const MouseOptions& options, const RealMouseOpener& openReal,
         }
     }
     return {};
+}
+
+Status openMouse(const MouseOptions& options, OpenedMouse& opened) {
+    return openMouse(
+        options, [](std::string* problem) { return OpenHidrawMouse(problem); }, opened);
 }
 
 std::filesystem::path simulatedDesktopFile(const std::filesystem::path& dataDir) {

@@ -37,6 +37,9 @@ struct OpenedMouse {
 // no log file is created.
 Status openMouse(const MouseOptions& options, const RealMouseOpener& openReal, OpenedMouse& opened);
 
+// openMouse with the hidraw backend for the real mouse.
+Status openMouse(const MouseOptions& options, OpenedMouse& opened);
+
 // The simulated desktop's settings file in the data folder.
 std::filesystem::path simulatedDesktopFile(const std::filesystem::path& dataDir);
 
