@@ -36,6 +36,17 @@ Status openMouse(const MouseOptions& options, const RealMouseOpener& openReal,
             return status;
         }
     }
+    if (opened.simulated != nullptr && options.serveSimControl) {
+        std::filesystem::path socketPath;
+        Status status = simSocketPath(socketPath);
+        if (status) {
+            status = SimControlServer::start(*opened.simulated, socketPath, opened.control);
+        }
+        if (!status) {
+            opened = {};
+            return status;
+        }
+    }
     return {};
 }
 
