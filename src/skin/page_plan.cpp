@@ -20,23 +20,16 @@ constexpr int kDpiSelectorArea = 54;
 constexpr int kDpiGridArea = 66;
 constexpr int kDpiSteps = 12;
 
-constexpr int kRecordArea = 4;
-constexpr int kRepeatArea = 6;
-constexpr int kMacroModeArea = 7;
 constexpr int kPointerSpeedArea = 8;
 constexpr int kWheelSpeedArea = 18;
 constexpr int kSpeedSteps = 10;
 constexpr int kFireBarArea = 30;
 constexpr int kFireValueArea = 33;
-constexpr int kKeyDownArea = 43;
-constexpr int kKeyUpArea = 44;
 constexpr int kMaxFireTime = 300;
 
 constexpr int kLedModeCount = 4;
 constexpr int kDpiValueArea = 9;
 constexpr int kPreviewArea = 11;
-
-constexpr int kFirstUserMacroCode = 41;
 
 struct PageRules {
     int tabArea;
@@ -78,7 +71,10 @@ bool inTable(int index, std::size_t size) {
 class Planner {
   public:
     Planner(const SkinLayouts& layouts, const PageState& state, PagePlan& plan)
-        : layouts_(layouts), state_(state), plan_(plan) {}
+        : layouts_(layouts), state_(state), plan_(plan), macro_(state.macro) {
+        macro_.english = state.uiLanguage != 0;
+        macro_.macroMode = state.profile.macroMode;
+    }
 
     void run() {
         plan_.ops.clear();
@@ -148,9 +144,7 @@ class Planner {
 
     void advancedState() {
         const auto& advanced = layouts_.advancedLayout;
-        if (state_.macro.recording) {
-            copy(ImageSource::Down, advanced[kRecordArea]);
-        }
+        pressedByMacroState(kRecordArea);
         copy(ImageSource::Down,
              advanced[kPointerSpeedArea + clampIndex(profile().pointerSpeed, kSpeedSteps)]);
         copy(ImageSource::Down,
@@ -160,11 +154,13 @@ class Planner {
         const auto filled =
             static_cast<std::int32_t>(fireTime * std::max(bar.width, 0) / kMaxFireTime);
         plan_.ops.emplace_back(CopyOp{ImageSource::Down, {bar.x, bar.y, filled, bar.height}});
-        if (profile().macroMode != 0) {
-            copy(ImageSource::Down, advanced[kMacroModeArea]);
-        }
-        if (state_.macro.repeatEnabled) {
-            copy(ImageSource::Down, advanced[kRepeatArea]);
+        pressedByMacroState(kMacroModeArea);
+        pressedByMacroState(kRepeatArea);
+    }
+
+    void pressedByMacroState(int area) {
+        if (drawnPressedByMacroState(area, macro_)) {
+            copy(ImageSource::Down, layouts_.advancedLayout[area]);
         }
     }
 
@@ -212,18 +208,10 @@ class Planner {
     }
 
     std::string advancedCaption(int i) const {
-        switch (i) {
-            case kRecordArea:
-                return state_.macro.recordCaption;
-            case kKeyDownArea:
-                return state_.macro.keyDownCaption;
-            case kKeyUpArea:
-                return state_.macro.keyUpCaption;
-            case kFireValueArea:
-                return std::to_string(profile().fireTime) + "ms";
-            default:
-                return layouts_.advancedLayout[i].caption;
+        if (i == kFireValueArea) {
+            return std::to_string(profile().fireTime) + "ms";
         }
+        return advancedAreaCaption(i, macro_).value_or(layouts_.advancedLayout[i].caption);
     }
 
     void captions() {
@@ -231,7 +219,7 @@ class Planner {
         for (int k = 0; k < rules().captionCount; ++k) {
             if (page() == Page::Main && k >= kFirstFunctionArea && k <= kLastFunctionArea) {
                 const int code = profile().buttonFunction[k - kFirstFunctionArea];
-                caption(buttonCaption(layouts_, state_.macro, code), main[k],
+                caption(buttonCaption(layouts_, state_.userMacroNames, code), main[k],
                         CaptionAlign::LeftMiddle,
                         k == state_.hoverArea ? kHoverCaptionColour : kCaptionColour);
             } else if (k < kCommonAreaCount || page() == Page::Main) {
@@ -256,6 +244,7 @@ class Planner {
     const SkinLayouts& layouts_;
     const PageState& state_;
     PagePlan& plan_;
+    MacroPanelView macro_;
 };
 
 }  // namespace
@@ -269,11 +258,12 @@ int dpiValueOfCode(int code) {
     return kDpiOfCode[0].dpi;
 }
 
-const std::string& buttonCaption(const SkinLayouts& layouts, const MacroPanelView& macro,
+const std::string& buttonCaption(const SkinLayouts& layouts,
+                                 const std::array<std::string, kMaxUserMacros>& userMacroNames,
                                  int code) {
     static const std::string kNone;
-    if (code >= kFirstUserMacroCode && code < kFirstUserMacroCode + kUserMacroSlots) {
-        return macro.userMacroNames[code - kFirstUserMacroCode];
+    if (code >= kFirstUserMacroFunction && code < kFirstUserMacroFunction + kMaxUserMacros) {
+        return userMacroNames[code - kFirstUserMacroFunction];
     }
     return inTable(code, layouts.functionNames.size()) ? layouts.functionNames[code] : kNone;
 }

@@ -80,7 +80,9 @@ int dpiValueOfCode(int code);
 
 // The name shown for a button's function code: a user macro's name for 41-52, otherwise the
 // function name; empty for codes outside the table.
-const std::string& buttonCaption(const SkinLayouts& layouts, const MacroPanelView& macro, int code);
+const std::string& buttonCaption(const SkinLayouts& layouts,
+                                 const std::array<std::string, kMaxUserMacros>& userMacroNames,
+                                 int code);
 
 // Fills plan (cleared first; its storage is reused between paints).
 void PlanPage(const SkinLayouts& layouts, const PageState& state, PagePlan& plan);

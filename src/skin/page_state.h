@@ -7,26 +7,14 @@
 #include <cstdint>
 #include <string>
 
+#include "macro/macro_panel_text.h"
+#include "macro/macro_store.h"
 #include "profile/mouse_profile.h"
 #include "skin/hit_test.h"
 
 namespace mdx::skin {
 
 enum class Page : std::uint8_t { Main = 0, Advanced = 1, Colour = 2 };
-
-constexpr int kUserMacroSlots = 12;
-
-// What the macro subsystem contributes to the advanced page and the button captions.
-struct MacroPanelView {
-    bool recording = false;
-    // repeatEnabled of the current user macro.
-    bool repeatEnabled = false;
-    std::string recordCaption;   // advanced area 4: record or stop
-    std::string keyDownCaption;  // advanced area 43: "[↓]" and the press count
-    std::string keyUpCaption;    // advanced area 44: "[↑]" and the release count
-    // Names of the user macros, shown for the button codes 41-52.
-    std::array<std::string, kUserMacroSlots> userMacroNames{};
-};
 
 struct PageState {
     Page currentPage = Page::Main;
@@ -43,7 +31,13 @@ struct PageState {
     std::array<std::uint8_t, kDpiStageCount> stageDpiCode{};
     // 0 Chinese, 1 English.
     int uiLanguage = 0;
+    // Recording, the counters and the current macro's repeat flag. Its language and macro mode
+    // are taken from uiLanguage and the profile above.
     MacroPanelView macro;
+    // Names of the user macros, shown for the button codes 41-52.
+    std::array<std::string, kMaxUserMacros> userMacroNames{};
 };
+
+std::array<std::string, kMaxUserMacros> userMacroNames(const MacroStore& store);
 
 }  // namespace mdx::skin
