@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <span>
 
+#include "profile/function_table.h"
+
 namespace mdx::skin {
 namespace {
+
+static_assert(kFunctionNameCount == kFunctionCodeCount, "one display name per function code");
 
 // Main areas with a role on every page, and their numbers.
 constexpr int kCommonAreaCount = 20;
