@@ -91,14 +91,14 @@ std::vector<Entry> mainEntries() {
         }
     }
     // The mouse picture: zones of buttons 0-7, lit while their function is pointed at.
-    add({115, "picture_left", {572, 118, 39, 80}, "", "", Look::Zone});
-    add({116, "picture_right", {625, 118, 39, 80}, "", "", Look::Zone});
-    add({117, "picture_wheel", {612, 126, 12, 30}, "", "", Look::Zone});
-    add({118, "picture_side_front", {555, 212, 12, 30}, "", "", Look::Zone});
-    add({119, "picture_side_rear", {555, 246, 12, 30}, "", "", Look::Zone});
+    add({115, "picture_left", {564, 116, 47, 84}, "", "", Look::Zone});
+    add({116, "picture_right", {625, 116, 47, 84}, "", "", Look::Zone});
+    add({117, "picture_wheel", {612, 124, 12, 32}, "", "", Look::Zone});
+    add({118, "picture_side_front", {545, 214, 12, 32}, "", "", Look::Zone});
+    add({119, "picture_side_rear", {545, 250, 12, 32}, "", "", Look::Zone});
     add({120, "picture_dpi_up", {612, 162, 12, 14}, "", "", Look::Zone});
     add({121, "picture_dpi_down", {612, 180, 12, 14}, "", "", Look::Zone});
-    add({122, "picture_top", {606, 206, 24, 12}, "", "", Look::Zone});
+    add({122, "picture_top", {604, 204, 28, 12}, "", "", Look::Zone});
     return entries;
 }
 

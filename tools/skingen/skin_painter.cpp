@@ -47,8 +47,8 @@ void drawButton(QPainter& painter, const QRect& rect, State state, bool accent) 
             break;
         case State::Over:
             if (accent) {
-                fillVertical(painter, path, box, QColor(0x18, 0xAE, 0xD2),
-                             QColor(0x0E, 0x7A, 0x94));
+                fillVertical(painter, path, box, QColor(0x12, 0x96, 0xB5),
+                             QColor(0x0A, 0x64, 0x78));
             } else {
                 fillVertical(painter, path, box, kHoverFace, QColor(0x18, 0x22, 0x2C));
             }
