@@ -110,9 +110,12 @@ void drawPreview(QPainter& painter, PreviewLook look) {
     const QColor colour = previewColour(look);
     const bool lit = look != PreviewLook::Dark;
     if (lit) {
-        QRadialGradient glow(box.center(), box.height() * 0.55);
+        QColor wash = colour;
+        wash.setAlpha(40);
+        painter.fillRect(box, wash);
+        QRadialGradient glow(box.center(), box.height() * 0.6);
         QColor inner = colour;
-        inner.setAlpha(110);
+        inner.setAlpha(170);
         QColor outer = colour;
         outer.setAlpha(0);
         glow.setColorAt(0, inner);
