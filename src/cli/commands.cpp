@@ -15,7 +15,7 @@ constexpr std::array kCommands{
     Command{"show", "show [--profile N] [--json] [--data-dir DIR]", runShow},
     Command{"export", "export FILE [--data-dir DIR]", runExport},
     Command{"import", "import FILE [--data-dir DIR]", runImport},
-    Command{"defaults", "defaults [--data-dir DIR]", runDefaults},
+    Command{"defaults", "defaults [--simulate] [--report-log FILE] [--data-dir DIR]", runDefaults},
     Command{"apply", "apply [--profile N] [--simulate] [--report-log FILE] [--data-dir DIR]",
             runApply},
     Command{"sim", "sim press N | sim release N | sim unplug", runSim},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -130,16 +131,30 @@ TEST_F(CommandLine, ExportIntoAnExistingFileKeepsItsOtherSections) {
     EXPECT_EQ(text.find("[Notes]\r\nkeep=this\r\n[Config7]\r\nK0=1\r\n"), 0u) << text;
 }
 
-TEST_F(CommandLine, DefaultsRestoresEveryProfileFromTheFactorySections) {
+TEST_F(CommandLine, DefaultsRestoresProfilesAndMacrosThenAppliesTheCurrentProfile) {
     ASSERT_EQ(runIn({"show"}).status, cli::kExitOk);
-    const std::string factory = readFile(data_ / "config.ini");
+    std::vector<std::string> factory;
+    for (const char* profile : {"1", "2", "3", "4", "5"}) {
+        factory.push_back(showJson(profile));
+    }
+    const Outcome factoryMacros = runIn({"macros", "--json"});
+    ASSERT_EQ(factoryMacros.status, cli::kExitOk) << factoryMacros.err;
+
     writeFile(dir_ / "junk.ini", "[Config7]\r\nK0=1\r\nFIRE_TIME=7\r\n");
     ASSERT_EQ(runIn({"import", (dir_ / "junk.ini").string()}).status, cli::kExitOk);
-    ASSERT_NE(readFile(data_ / "config.ini"), factory);
+    ASSERT_NE(showJson("1"), factory[0]);
+    writeFile(data_ / "Macro_EN.dat", "[Macros]\r\nmacroNum=0\r\n");
 
-    const Outcome restored = runIn({"defaults"});
+    const fs::path log = dir_ / "reports.jsonl";
+    const Outcome restored = runIn({"defaults", "--simulate", "--report-log", log.string()});
     ASSERT_EQ(restored.status, cli::kExitOk) << restored.err;
-    EXPECT_EQ(readFile(data_ / "config.ini"), factory);
+    for (std::size_t n = 0; n < factory.size(); ++n) {
+        EXPECT_EQ(showJson(std::to_string(n + 1)), factory[n]) << "profile " << n + 1;
+    }
+    EXPECT_EQ(showJson("6"), factory[0]) << "the applied profile is the current one, 1";
+    EXPECT_EQ(runIn({"macros", "--json"}).out, factoryMacros.out);
+    const std::string reports = readFile(log);
+    EXPECT_EQ(std::count(reports.begin(), reports.end(), '\n'), 15) << reports;
 }
 
 struct FailureCase {
