@@ -1,0 +1,88 @@
+#include "runtime/action_executor.h"
+
+#include "runtime/button_index.h"
+#include "runtime/software_function.h"
+
+namespace mdx {
+
+ActionExecutor::ActionExecutor(ExecutorContext context)
+    : context_(context),
+      player_(context.macros, context.output, context.timer, context.state.stopRequested) {}
+
+void ActionExecutor::start() {
+    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+}
+
+void ActionExecutor::stop() {
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        thread_.join();
+    }
+}
+
+void ActionExecutor::run(std::stop_token stop) {
+    while (context_.state.waitForPress(stop)) {
+        runAction(stop);
+        context_.state.finishAction();
+    }
+}
+
+bool ActionExecutor::runAction(std::stop_token stop) {
+    ActionState& state = context_.state;
+    const std::uint8_t code = state.pressedCode.load();
+    const std::uint8_t value = state.pressedValue.load();
+    const std::optional<int> button = buttonOfEventCode(code);
+    if (!button) {
+        return true;
+    }
+    if (state.dpiButton[*button].load() != 0) {
+        followDpiSwitch(value);
+    }
+    if (state.pollingButton[*button].load() != 0) {
+        followPollingSwitch();
+    }
+    const auto [function, macroMode] = context_.profile.update([&](const MouseProfile& p) {
+        return std::pair{p.buttonFunction[*button], p.macroMode};
+    });
+    return carryOut(function, macroMode, stop);
+}
+
+void ActionExecutor::followDpiSwitch(std::uint8_t dpiStage) {
+    context_.profile.update([&](MouseProfile& p) { p.dpiLevel = dpiStage; });
+    context_.notifier.requestRepaint();
+    context_.store.saveDpiLevel(dpiStage);
+}
+
+void ActionExecutor::followPollingSwitch() {
+    // The mouse steps through its four report rates: 0, 1, 2, 3, 0, ...
+    const int rate = context_.profile.update([](MouseProfile& p) {
+        p.pollingRate = p.pollingRate == 3 ? 0 : p.pollingRate + 1;
+        return int{p.pollingRate};
+    });
+    context_.notifier.requestRepaint();
+    context_.store.savePollingRate(rate);
+}
+
+bool ActionExecutor::carryOut(ButtonFunction code, int macroMode, std::stop_token stop) {
+    const SoftwareFunction function = softwareFunction(code);
+    switch (function.action) {
+        case SoftwareAction::ConsumerKey:
+            context_.output.sendConsumerKey(code);
+            return true;
+        case SoftwareAction::Calculator:
+            context_.launcher.launch(Program::Calculator);
+            return true;
+        case SoftwareAction::Terminal:
+            context_.launcher.launch(Program::Terminal);
+            return true;
+        case SoftwareAction::ConstantMacro:
+            return player_.play(MacroTable::Constant, function.slot, macroMode, stop);
+        case SoftwareAction::UserMacro:
+            return player_.play(MacroTable::User, function.slot, macroMode, stop);
+        case SoftwareAction::None:
+            break;
+    }
+    return true;
+}
+
+}  // namespace mdx
