@@ -1,9 +1,25 @@
 #include "runtime/action_executor.h"
 
-#include "runtime/button_index.h"
+#include <optional>
+
+#include "device/command_tables.h"
 #include "runtime/software_function.h"
 
 namespace mdx {
+
+namespace {
+
+// The button whose input reports carry eventCode (0xF0 + its reportIndex), if any.
+std::optional<int> buttonOfEventCode(std::uint8_t eventCode) {
+    for (int button = 0; button < kButtonCount; ++button) {
+        if (reportIndex[button] + 0xF0 == eventCode) {
+            return button;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
 
 ActionExecutor::ActionExecutor(ExecutorContext context)
     : context_(context),
@@ -76,9 +92,9 @@ bool ActionExecutor::carryOut(ButtonFunction code, int macroMode, std::stop_toke
             context_.launcher.launch(Program::Terminal);
             return true;
         case SoftwareAction::ConstantMacro:
-            return player_.play(MacroTable::Constant, function.slot, macroMode, stop);
+            return player_.play(MacroTable::kConstant, function.slot, macroMode, stop);
         case SoftwareAction::UserMacro:
-            return player_.play(MacroTable::User, function.slot, macroMode, stop);
+            return player_.play(MacroTable::kUser, function.slot, macroMode, stop);
         case SoftwareAction::None:
             break;
     }

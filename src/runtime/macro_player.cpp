@@ -11,8 +11,8 @@ constexpr auto kStallLimit = kMinStepTime;
 
 }  // namespace
 
-int macroPassCount(MacroTable table, const MacroCopy& macro, int macroMode) {
-    if (table == MacroTable::Constant) {
+int macroPassCount(MacroTable table, const MacroSlot& macro, int macroMode) {
+    if (table == MacroTable::kConstant) {
         return 1;
     }
     if (macroMode != 0) {
@@ -37,7 +37,7 @@ bool StepSchedule::waitForDeadline() {
 
 bool MacroPlayer::play(MacroTable table, int slot, int macroMode, std::stop_token stop) {
     StepSchedule schedule(timer_, stop);
-    MacroCopy macro = macros_.copyMacro(table, slot);
+    MacroSlot macro = macros_.copyMacro(table, slot);
     const int passes = macroPassCount(table, macro, macroMode);
     for (int pass = 0; pass < passes; ++pass) {
         if (pass > 0) {
@@ -56,9 +56,9 @@ bool MacroPlayer::play(MacroTable table, int slot, int macroMode, std::stop_toke
     return true;
 }
 
-bool MacroPlayer::playPass(const MacroCopy& macro, StepSchedule& schedule) {
+bool MacroPlayer::playPass(const MacroSlot& macro, StepSchedule& schedule) {
     for (int k = 0; k < macro.eventCount; ++k) {
-        const MacroStepCopy& step = macro.steps[k];
+        const MacroEvent step = eventAt(macro, k);
         if (!schedule.waitForDeadline()) {
             return false;
         }

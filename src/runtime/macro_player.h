@@ -20,7 +20,7 @@ constexpr int kHeldRepeatPasses = 10000;                  // macroMode 1: repeat
 
 // How often a macro plays: a constant macro once; a user macro 10000 times while macroMode is
 // not 0 (the release stops it), else its repeat count when repeat is on (0 plays nothing).
-int macroPassCount(MacroTable table, const MacroCopy& macro, int macroMode);
+int macroPassCount(MacroTable table, const MacroSlot& macro, int macroMode);
 
 // The deadlines of one playback: each one the previous one plus the wait.
 class StepSchedule {
@@ -49,7 +49,7 @@ class MacroPlayer {
     bool play(MacroTable table, int slot, int macroMode, std::stop_token stop);
 
   private:
-    bool playPass(const MacroCopy& macro, StepSchedule& schedule);
+    bool playPass(const MacroSlot& macro, StepSchedule& schedule);
     bool releaseAll(StepSchedule& schedule);
 
     MacroSource& macros_;

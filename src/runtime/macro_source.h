@@ -3,31 +3,29 @@
 // Where the executor gets the macros it plays: a consistent copy of one slot, taken under the
 // macro store's lock, so an edit on another thread never reaches a pass half-way.
 
-#include <array>
-#include <cstdint>
+#include "macro/macro_slot.h"
+#include "macro/macro_store.h"
 
 namespace mdx {
-
-enum class MacroTable { User, Constant };
-
-struct MacroStepCopy {
-    std::uint8_t code = 0;
-    std::uint8_t action = 0;
-    std::uint16_t delayMs = 0;
-};
-
-struct MacroCopy {
-    std::uint8_t repeatEnabled = 0;
-    std::uint16_t repeatCount = 0;
-    std::uint8_t eventCount = 0;
-    std::array<MacroStepCopy, 255> steps{};
-};
 
 class MacroSource {
   public:
     virtual ~MacroSource() = default;
     // slot is 0-11 for the user table, 0-7 for the constant table.
-    virtual MacroCopy copyMacro(MacroTable table, int slot) = 0;
+    virtual MacroSlot copyMacro(MacroTable table, int slot) = 0;
+};
+
+// The store of the process.
+class MacroStoreSource final : public MacroSource {
+  public:
+    explicit MacroStoreSource(const MacroStore& store) : store_(store) {}
+    MacroSlot copyMacro(MacroTable table, int slot) override {
+        return table == MacroTable::kUser ? store_.copyUserMacro(slot)
+                                          : store_.copyConstMacro(slot);
+    }
+
+  private:
+    const MacroStore& store_;
 };
 
 }  // namespace mdx

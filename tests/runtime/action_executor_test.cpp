@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime/button_index.h"
+#include "device/command_tables.h"
 #include "runtime_fakes.h"
 
 namespace mdx {
@@ -30,7 +30,7 @@ struct ExecutorFixture {
     }
     // The reader's hand-over of a press of button, then the executor's run of it.
     void press(int button, std::uint8_t value = 1) {
-        state.publishPress(static_cast<std::uint8_t>(0xF0 + kButtonReportIndex[button]), value);
+        state.publishPress(static_cast<std::uint8_t>(0xF0 + reportIndex[button]), value);
         executor.runAction(shutdown.get_token());
         state.finishAction();
     }

@@ -113,30 +113,30 @@ class RecordingOutput final : public ActionOutput {
     std::vector<SentReport> reports_;
 };
 
-inline MacroCopy makeMacro(std::vector<MacroStepCopy> steps, std::uint8_t repeatEnabled = 0,
+inline MacroSlot makeMacro(std::vector<MacroEvent> steps, std::uint8_t repeatEnabled = 0,
                            std::uint16_t repeatCount = 1) {
-    MacroCopy macro;
+    MacroSlot macro{};
     macro.repeatEnabled = repeatEnabled;
     macro.repeatCount = repeatCount;
     macro.eventCount = static_cast<std::uint8_t>(steps.size());
     for (std::size_t k = 0; k < steps.size(); ++k) {
-        macro.steps[k] = steps[k];
+        setEventAt(macro, static_cast<int>(k), steps[k]);
     }
     return macro;
 }
 
 class FakeMacroSource final : public MacroSource {
   public:
-    MacroCopy copyMacro(MacroTable table, int slot) override {
+    MacroSlot copyMacro(MacroTable table, int slot) override {
         std::lock_guard lock(lock_);
         ++copies;
         if (onCopy) {
             onCopy(copies);
         }
-        return (table == MacroTable::User ? user : constant).at(slot);
+        return (table == MacroTable::kUser ? user : constant).at(slot);
     }
-    std::array<MacroCopy, 13> user{};
-    std::array<MacroCopy, 13> constant{};
+    std::array<MacroSlot, 13> user{};
+    std::array<MacroSlot, 13> constant{};
     int copies = 0;
     // Called with the number of the copy being taken, before it is taken.
     std::function<void(int)> onCopy;
