@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "device/command_tables.h"
+
 namespace mdx {
 
 namespace {
@@ -31,10 +33,6 @@ constexpr std::array<std::uint8_t, 50> kReportDescriptor{
     0xB1, 0x02,        //   Feature (Data, Variable, Absolute)
     0xC0,              // End Collection
 };
-
-// The mouse's own index of each button, in buttonFunction order; its input reports carry
-// 0xF0 + this index.
-constexpr std::array<std::uint8_t, 8> kReportIndex{1, 2, 3, 5, 4, 6, 8, 9};
 
 // What the mouse does with a button's function byte (command 0x10, byte 3).
 enum class ButtonRole : std::uint8_t {
@@ -94,19 +92,19 @@ bool SimulatedMouse::sendFeatureReport(std::span<const std::uint8_t> report) {
 }
 
 bool SimulatedMouse::applyFeature(std::span<const std::uint8_t, kReportLength> r) {
-    switch (r[1]) {
-        case 0x10: {
-            const auto* slot = std::find(kReportIndex.begin(), kReportIndex.end(), r[2]);
-            if (slot == kReportIndex.end()) {
+    switch (static_cast<Command>(r[1])) {
+        case Command::ButtonFunction: {
+            const auto* slot = std::find(reportIndex.begin(), reportIndex.end(), r[2]);
+            if (slot == reportIndex.end()) {
                 return false;
             }
-            state_.buttonFunctionByte[slot - kReportIndex.begin()] = r[3];
+            state_.buttonFunctionByte[slot - reportIndex.begin()] = r[3];
             return true;
         }
-        case 0x11:
+        case Command::Wheel:
             state_.wheel = r[2];
             return true;
-        case 0x09: {
+        case Command::DpiStage: {
             const int stage = (r[3] & 0x0F) - 8;
             if (r[2] < 0x40 || r[2] > 0x43 || stage < 0 || stage > 3) {
                 return false;
@@ -116,26 +114,26 @@ bool SimulatedMouse::applyFeature(std::span<const std::uint8_t, kReportLength> r
             state_.stageEnableMask = r[4] & 0x0F;
             return true;
         }
-        case 0x13:
+        case Command::Led:
             if (r[2] != 0x7F || r[3] < 0x10) {
                 return false;
             }
             state_.ledParameter = r[3] - 0x10;
             return true;
-        case 0x12:
+        case Command::FireTime:
             state_.fireTime = static_cast<std::uint16_t>(r[2] * 256 + r[3]);
             return true;
-        case 0x15:
+        case Command::KeysHeld:
             setKeysHeld(r.subspan<2, 6>());
             return true;
-        case 0x16:
+        case Command::MouseButtonsHeld:
             setButtonsHeld(r[3]);
             return true;
-        case 0x17:
+        case Command::ConsumerKey:
             hostEvents_.push_back(
                 {HostEvent::Kind::Consumer, static_cast<std::uint16_t>(r[2] * 256 + r[3])});
             return true;
-        case 0x20:
+        case Command::Exit:
             ++state_.exitReports;
             return true;
         default:
@@ -195,7 +193,7 @@ std::uint8_t SimulatedMouse::switchStage(std::uint8_t functionByte) {
 }
 
 bool SimulatedMouse::queueButtonEvent(int button, bool pressed) {
-    if (button < 0 || button >= static_cast<int>(kReportIndex.size())) {
+    if (button < 0 || button >= static_cast<int>(reportIndex.size())) {
         return false;
     }
     {
@@ -224,7 +222,7 @@ bool SimulatedMouse::queueButtonEvent(int button, bool pressed) {
                 break;
         }
         inputQueue_.push_back({kInputReportId,
-                               static_cast<std::uint8_t>(0xF0 + kReportIndex[button]), byte2, 0, 0,
+                               static_cast<std::uint8_t>(0xF0 + reportIndex[button]), byte2, 0, 0,
                                0, 0, 0});
     }
     inputArrived_.notify_all();

@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "device/feature_report.h"
 #include "device/transport.h"
 
 namespace mdx {
@@ -47,7 +48,6 @@ struct SimulatedMouseState {
 class SimulatedMouse final : public Transport {
   public:
     static constexpr std::uint8_t kInputReportId = 6;
-    static constexpr std::uint8_t kFeatureReportId = 7;
     static constexpr std::size_t kReportLength = 8;
 
     // The descriptor of the two vendor collections: input report 6 on usage page 0xFF00 and
