@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "device/command_tables.h"
-#include "runtime/software_function.h"
+#include "profile/function_table.h"
 
 namespace mdx {
 
@@ -80,22 +80,24 @@ void ActionExecutor::followPollingSwitch() {
 }
 
 bool ActionExecutor::carryOut(ButtonFunction code, int macroMode, std::stop_token stop) {
-    const SoftwareFunction function = softwareFunction(code);
+    const FunctionInfo& function = functionInfo(code);
     switch (function.action) {
-        case SoftwareAction::ConsumerKey:
-            context_.output.sendConsumerKey(code);
+        case ProgramAction::ConsumerKey:
+            context_.output.sendConsumerKey(function.consumerUsage);
             return true;
-        case SoftwareAction::Calculator:
+        case ProgramAction::StartCalculator:
             context_.launcher.launch(Program::Calculator);
             return true;
-        case SoftwareAction::Terminal:
+        case ProgramAction::StartCommandPrompt:
             context_.launcher.launch(Program::Terminal);
             return true;
-        case SoftwareAction::ConstantMacro:
-            return player_.play(MacroTable::kConstant, function.slot, macroMode, stop);
-        case SoftwareAction::UserMacro:
-            return player_.play(MacroTable::kUser, function.slot, macroMode, stop);
-        case SoftwareAction::None:
+        case ProgramAction::ConstantMacro:
+            return player_.play(MacroTable::kConstant, function.macroSlot, macroMode, stop);
+        case ProgramAction::UserMacro:
+            return player_.play(MacroTable::kUser, function.macroSlot, macroMode, stop);
+        case ProgramAction::None:
+        case ProgramAction::DpiFollowUp:  // followed through ActionState's flags
+        case ProgramAction::PollingRateFollowUp:
             break;
     }
     return true;

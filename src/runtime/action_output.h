@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "profile/mouse_profile.h"
-
 namespace mdx {
 
 class ActionOutput {
@@ -17,8 +15,8 @@ class ActionOutput {
     // The two reports of ReleaseAll; the executor keeps their 10 ms waits on its own schedule.
     virtual void releaseMouseButtons() = 0;  // 0x16, buttons 0-2 released
     virtual void releaseKeys() = 0;          // 0x15, no key held
-    // 0x17 with the consumer-page usage of a function code 21-30.
-    virtual void sendConsumerKey(ButtonFunction code) = 0;
+    // 0x17 with a consumer-page usage.
+    virtual void sendConsumerKey(std::uint16_t usage) = 0;
 };
 
 }  // namespace mdx

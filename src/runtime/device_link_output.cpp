@@ -1,6 +1,5 @@
 #include "runtime/device_link_output.h"
 
-#include "device/command_tables.h"
 #include "device/commands.h"
 
 namespace mdx {
@@ -23,11 +22,9 @@ void DeviceLinkOutput::releaseKeys() {
     }
 }
 
-void DeviceLinkOutput::sendConsumerKey(ButtonFunction code) {
-    DeviceLink* link = link_.load();
-    const std::optional<std::uint16_t> usage = consumerUsageOf(code);
-    if (link != nullptr && usage) {
-        link->SendReport(encodeConsumerKey(*usage));
+void DeviceLinkOutput::sendConsumerKey(std::uint16_t usage) {
+    if (DeviceLink* link = link_.load()) {
+        link->SendReport(encodeConsumerKey(usage));
     }
 }
 

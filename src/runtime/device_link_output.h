@@ -18,7 +18,7 @@ class DeviceLinkOutput final : public ActionOutput {
     void sendKeyEvent(std::uint8_t code, std::uint8_t action) override;
     void releaseMouseButtons() override;
     void releaseKeys() override;
-    void sendConsumerKey(ButtonFunction code) override;
+    void sendConsumerKey(std::uint16_t usage) override;
 
   private:
     std::atomic<DeviceLink*> link_ = nullptr;

@@ -45,10 +45,9 @@ TEST(ActionExecutorTest, EachButtonCarriesOutItsOwnFunction) {
     for (int button = 0; button < kButtonCount; ++button) {
         f.press(button);
     }
-    std::vector<SentReport> expected;
-    for (int button = 0; button < kButtonCount; ++button) {
-        expected.push_back({0, "consumer " + std::to_string(21 + button)});
-    }
+    const std::vector<SentReport> expected{
+        {0, "consumer 223"}, {0, "consumer 183"}, {0, "consumer 18a"}, {0, "consumer 0e9"},
+        {0, "consumer 0ea"}, {0, "consumer 0b6"}, {0, "consumer 0b5"}, {0, "consumer 0e2"}};
     EXPECT_EQ(f.output.reports(), expected);
 }
 
@@ -59,8 +58,8 @@ TEST(ActionExecutorTest, SoftwareFunctionsByCode) {
         std::vector<Program> launched;
     };
     const Case cases[] = {
-        {21, {"consumer 21"}, {}},
-        {30, {"consumer 30"}, {}},
+        {21, {"consumer 223"}, {}},
+        {30, {"consumer 192"}, {}},
         {31, {"key 31 1", "buttons", "keys"}, {}},  // constant slot 0
         {38, {"key 38 1", "buttons", "keys"}, {}},  // constant slot 7
         {39, {}, {Program::Calculator}},
@@ -151,7 +150,7 @@ TEST(ActionExecutorTest, BothFollowUpsThenTheFunction) {
     f.state.pollingButton[0] = 1;
     f.press(0, 1);
     EXPECT_EQ(f.store.saves, (std::vector<std::string>{"DPI_LEVEL=1", "USB_SPEED=1"}));
-    EXPECT_EQ(f.output.reports(), (std::vector<SentReport>{{0, "consumer 24"}}));
+    EXPECT_EQ(f.output.reports(), (std::vector<SentReport>{{0, "consumer 0e9"}}));
 }
 
 TEST(ActionExecutorTest, MacroModeIsTakenFromTheProfile) {
@@ -175,7 +174,7 @@ TEST(ActionExecutorWorkerTest, WakesForAPressAndIsIdleAgainAfterIt) {
     f.state.publishPress(0xF5, 1);
     ASSERT_TRUE(f.output.waitForReports(1));
     f.executor.stop();
-    EXPECT_EQ(f.output.reports(), (std::vector<SentReport>{{0, "consumer 29"}}));
+    EXPECT_EQ(f.output.reports(), (std::vector<SentReport>{{0, "consumer 0cd"}}));
     EXPECT_EQ(f.state.executorBusy, 0);
     EXPECT_EQ(f.state.stopRequested, 0);
 }

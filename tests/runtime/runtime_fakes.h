@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -78,8 +79,10 @@ class RecordingOutput final : public ActionOutput {
     }
     void releaseMouseButtons() override { record("buttons"); }
     void releaseKeys() override { record("keys"); }
-    void sendConsumerKey(ButtonFunction code) override {
-        record("consumer " + std::to_string(code));
+    void sendConsumerKey(std::uint16_t usage) override {
+        char text[16];
+        std::snprintf(text, sizeof text, "consumer %03x", usage);
+        record(text);
     }
 
     std::vector<SentReport> reports() const {
