@@ -9,6 +9,7 @@
 #include <string>
 
 #include "macro/key_codes.h"
+#include "macro/macro_editor.h"
 #include "macro/macro_record.h"
 #include "test_notifier.h"
 
@@ -240,6 +241,44 @@ TEST_F(MacroFileTest, SaveIntoAMissingFolderFails) {
     store.createMacro(u"a");
     EXPECT_FALSE(saveMacroFile(store, dir / "no" / "such.dat").ok());
     EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+TEST_F(MacroFileTest, PanelSaveCorrectsTheRepeatFieldAndWritesTheLanguageFile) {
+    MacroEditor editor(store, notifier);
+    store.createMacro(u"one");
+    store.macroFilePath = dir / "Macro_EN.dat";
+    struct Case {
+        std::string typed;
+        std::string shown;
+        int stored;
+    };
+    const Case cases[] = {
+        {"12", "12", 12}, {"0", "1", 1},  {"70000", "65535", 65535},
+        {"abc", "1", 1},  {"-3", "1", 1}, {"8 times", "8 times", 8},
+    };
+    for (const Case& c : cases) {
+        editor.repeatFieldText = c.typed;
+        ASSERT_TRUE(editor.saveButton().ok());
+        EXPECT_EQ(editor.repeatFieldText, c.shown) << c.typed;
+        MacroStore loaded;
+        loadMacroFile(loaded, store.macroFilePath, MacroTable::kUser, notifier);
+        EXPECT_EQ(loaded.userMacros[0].repeatCount, c.stored) << c.typed;
+    }
+}
+
+TEST_F(MacroFileTest, PanelRepeatButtonShowsTheCountWhileOn) {
+    MacroEditor editor(store, notifier);
+    store.createMacro(u"one");
+    store.setRepeatCount(9);
+    editor.repeatButton();
+    EXPECT_EQ(store.userMacros[0].repeatEnabled, 1);
+    EXPECT_EQ(editor.repeatFieldText, "9");
+    EXPECT_TRUE(editor.repeatFieldEnabled);
+    editor.repeatButton();
+    EXPECT_EQ(store.userMacros[0].repeatEnabled, 0);
+    EXPECT_EQ(editor.repeatFieldText, "1");
+    EXPECT_FALSE(editor.repeatFieldEnabled);
+    EXPECT_EQ(store.userMacros[0].repeatCount, 9);
 }
 
 }  // namespace

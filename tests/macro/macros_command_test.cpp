@@ -131,7 +131,7 @@ TEST_F(MacrosCommandTest, ErrorsAndUsage) {
     for (const char* arguments : {"--bogus", "extra", "--file"}) {
         result = run(arguments, err);
         EXPECT_EQ(result.status, 64) << arguments;
-        EXPECT_NE(readFile(err).find("usage"), std::string::npos) << arguments;
+        EXPECT_NE(readFile(err).find("mdx-gmouse macros: "), std::string::npos) << arguments;
     }
 }
 
