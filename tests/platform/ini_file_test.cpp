@@ -295,3 +295,21 @@ TEST(IniLocking, ProcessesLoseNoWrite) {
 
 }  // namespace
 }  // namespace mdx::ini
+
+namespace mdx::ini {
+namespace {
+
+TEST(IniSnapshot, ReadsOneVersionOfTheFile) {
+    test::TempFolder folder;
+    const auto file = folder / "config.ini";
+    test::writeFile(file, "[Config1]\r\nDPI_SET0=123456\r\nNAME=\"abc\"\r\n");
+    const Snapshot before = snapshot(file);
+    ASSERT_TRUE(writeString(file, "Config1", "DPI_SET0", "7"));
+    EXPECT_EQ(before.readInt("config1", "dpi_set0", 5), 1234);
+    EXPECT_EQ(before.readString("Config1", "NAME", 3), "ab");
+    EXPECT_EQ(snapshot(file).readInt("Config1", "DPI_SET0", 5), 7);
+    EXPECT_EQ(snapshot(folder / "missing.ini").readString("Config1", "NAME", 256), "");
+}
+
+}  // namespace
+}  // namespace mdx::ini
