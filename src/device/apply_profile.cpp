@@ -46,7 +46,8 @@ void setDesktopSettings(const MouseProfile& profile, SystemSettings& settings) {
         settings.setPointerSpeed(pointerSpeedOfStep(profile.pointerSpeed));
     }
     if (settings.wheelScrollLines()) {
-        settings.setWheelScrollLines(static_cast<std::uint8_t>(profile.wheelSpeed + 1));
+        // Not wrapped to a byte: a wheelSpeed of 255 from an edited file would stop the wheel.
+        settings.setWheelScrollLines(profile.wheelSpeed + 1);
     }
 }
 
