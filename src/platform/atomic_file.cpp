@@ -102,8 +102,13 @@ Status replaceFile(const std::filesystem::path& requested, std::string_view byte
         ::unlink(temporary.c_str());
         return Status::error(describe(file, what, error));
     };
-    if (exists && ::fchmod(out.get(), old.st_mode & 07777) != 0) {
-        return fail("keep the permissions of");
+    if (exists) {
+        // Keeps the owner when root writes a user's file (sudo); others cannot give files
+        // away, and for them the new file is theirs anyway.
+        [[maybe_unused]] const int owned = ::fchown(out.get(), old.st_uid, old.st_gid);
+        if (::fchmod(out.get(), old.st_mode & 07777) != 0) {
+            return fail("keep the permissions of");
+        }
     }
     if (!writeAll(out.get(), bytes) || ::fsync(out.get()) != 0 || out.close() != 0) {
         return fail("write");

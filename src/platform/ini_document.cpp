@@ -64,11 +64,6 @@ std::size_t lineBreakAt(std::string_view bytes, std::size_t i, std::size_t unit)
     return unitIs(i, '\n') ? unit : 0;
 }
 
-bool isAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool hasLineBreak(std::string_view text) {
     return text.find_first_of("\r\n") != text.npos;
 }

@@ -18,15 +18,6 @@ void check(bool condition) {
     }
 }
 
-bool isAscii(std::string_view text) {
-    for (const char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string_view trimmed(std::string_view text) {
     constexpr std::string_view kBlanks = " \t\v\f\r\x1A";
     const std::size_t first = text.find_first_not_of(kBlanks);
@@ -67,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string written = document.bytes();
     check(edit.changed == (written != file));
     const Document again = Document::parse(written);
-    if (isAscii(value)) {
+    if (mdx::isAscii(value)) {
         const auto found = again.find(section, key);
         check(found && *found == trimmed(value));
     }
