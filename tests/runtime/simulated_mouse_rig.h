@@ -176,6 +176,9 @@ class SimulatedMouseRig : public testing::Test {
         reader_.start();
         executor_.start();
         reader_.attach(*transport_);
+        // Once the reader waits for its first report, each report's handling is over when it
+        // comes back for the next one.
+        transport_->waitForReads(0);
     }
 
     // The user's hand; returns once the reader has handled the report.
@@ -183,12 +186,19 @@ class SimulatedMouseRig : public testing::Test {
     void release(int button) { act(button, false); }
     void act(int button, bool pressed) {
         const int before = transport_->reads();
-        const std::size_t pending = transport_->mouse().pendingInputReports();
+        const std::uint8_t functionByte =
+            transport_->mouse().state().buttonFunctionByte[static_cast<std::size_t>(button)];
         ASSERT_TRUE(pressed ? transport_->mouse().press(button)
                             : transport_->mouse().release(button));
-        if (transport_->mouse().pendingInputReports() > pending) {
+        if (mouseReports(functionByte)) {
             transport_->waitForReads(before);
         }
+    }
+    // The mouse reports the buttons it leaves to the program (0) and those whose DPI or report
+    // rate it switches itself.
+    static bool mouseReports(std::uint8_t functionByte) {
+        return functionByte == 0 || functionByte == 6 || functionByte == 10 || functionByte == 11 ||
+               functionByte == 12;
     }
 
     // Moves the virtual clock from deadline to deadline up to ms (the executor then sleeps on a
