@@ -153,6 +153,11 @@ TEST(IniFile, SymbolicLinkStaysALink) {
     ASSERT_TRUE(writeString(folder / "config.ini", "S", "k", "2"));
     EXPECT_TRUE(fs::is_symlink(folder / "config.ini"));
     EXPECT_EQ(test::readFile(target), "[S]\r\nk=2\r\n");
+
+    fs::create_symlink("real/new.ini", folder / "link.ini");  // relative, to no file yet
+    ASSERT_TRUE(writeString(folder / "link.ini", "S", "k", "3"));
+    EXPECT_TRUE(fs::is_symlink(folder / "link.ini"));
+    EXPECT_EQ(test::readFile(folder / "real" / "new.ini"), "[S]\r\nk=3\r\n");
 }
 
 TEST(IniFile, HugeValuesAndJunkSurviveWrites) {
