@@ -92,9 +92,14 @@ void BM_ReportsToSimulatedMouse(benchmark::State& state) {
 }
 BENCHMARK(BM_ReportsToSimulatedMouse);
 
+// Two profiles that differ in the desktop settings, applied in turn, so that every apply writes
+// both settings as a user's changed profile would.
 void BM_ApplyProfile(benchmark::State& state) {
     const ScratchDir dir;
-    const MouseProfile profile = benchProfile();
+    MouseProfile profiles[2] = {benchProfile(), benchProfile()};
+    profiles[1].pointerSpeed = 6;
+    profiles[1].wheelSpeed = 5;
+    std::size_t turn = 0;
     DeviceLink device(std::make_unique<SimulatedMouse>(), [](auto) {});
     const std::unique_ptr<SystemSettings> settings =
         makeFileSettings(dir.path() / "simulated-desktop.ini");
@@ -103,7 +108,7 @@ void BM_ApplyProfile(benchmark::State& state) {
     ApplyTargets targets{device, *settings, actionState, applied};
     const fs::path configPath = dir.path() / "config.ini";
     for (auto _ : state) {
-        if (!ApplyProfile(configPath, 1, profile, targets)) {
+        if (!ApplyProfile(configPath, 1, profiles[turn++ % 2], targets)) {
             state.SkipWithError("config.ini could not be written");
             break;
         }

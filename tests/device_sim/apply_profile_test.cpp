@@ -140,11 +140,20 @@ TEST_F(ApplyProfileTest, PointerSpeedStepsAndWheelLines) {
         profile.pointerSpeed = c.pointerSpeed;
         profile.wheelSpeed = c.wheelSpeed;
         settings_.calls.clear();
+        settings_.speed = 7;
+        settings_.wheelLines = 7;
         ASSERT_TRUE(apply(profile));
         EXPECT_EQ(settings_.calls,
                   (std::vector<std::string>{"get speed", c.speedSet, "get wheel", c.wheelSet}))
             << "pointerSpeed " << int(c.pointerSpeed) << " wheelSpeed " << int(c.wheelSpeed);
     }
+}
+
+TEST_F(ApplyProfileTest, ASettingThatAlreadyHasItsValueIsLeftAlone) {
+    settings_.speed = 18;
+    settings_.wheelLines = 1;
+    ASSERT_TRUE(apply(sampleProfile()));
+    EXPECT_EQ(settings_.calls, (std::vector<std::string>{"get speed", "get wheel"}));
 }
 
 TEST_F(ApplyProfileTest, ASettingThatCannotBeReadIsNotSet) {
@@ -154,6 +163,7 @@ TEST_F(ApplyProfileTest, ASettingThatCannotBeReadIsNotSet) {
               (std::vector<std::string>{"get speed", "set speed 18", "get wheel"}));
     settings_.calls.clear();
     settings_.speedReadable = false;
+    settings_.speed = 7;
     ASSERT_TRUE(apply(sampleProfile()));
     EXPECT_EQ(settings_.calls, (std::vector<std::string>{"get speed", "get wheel"}));
     EXPECT_EQ(record_->take().size(), 30u);
@@ -226,9 +236,15 @@ TEST(ExitDevice, SendsTheExitReportAndRestoresTheSpeedWhenItCanBeRead) {
     EXPECT_EQ(settings.wheelLines, 7);
 
     settings.calls.clear();
-    settings.speedReadable = false;
+    settings.speed = 3;
     DeviceLink unplugged(nullptr, [](auto) {});
     ExitDevice(unplugged, settings);
+    EXPECT_EQ(settings.calls, (std::vector<std::string>{"get speed", "set speed 10"}));
+
+    settings.calls.clear();
+    settings.speed = 3;
+    settings.speedReadable = false;
+    ExitDevice(device, settings);
     EXPECT_EQ(settings.calls, (std::vector<std::string>{"get speed"}));
 }
 

@@ -52,7 +52,7 @@ class CliTest : public ::testing::Test {
         profile.dpiEnabled = {1, 1, 1, 1};
         profile.ledStatus = 1;
         profile.pointerSpeed = 4;
-        profile.wheelSpeed = 2;
+        profile.wheelSpeed = 4;
         profile.fireTime = 50;
         std::vector<ini::Write> writes{{"Init", "CurConfig", "2"}, {"Init", "VER_SEL", "1"}};
         for (int number : {2, 4}) {
@@ -107,7 +107,7 @@ TEST_F(CliTest, ApplySimulatedLogsExactlyTheFifteenReports) {
     EXPECT_EQ(LoadProfile(configPath(), 6, false, 1), LoadProfile(configPath(), 2, false, 1));
     EXPECT_EQ(ini::readString(dataDir_ / "simulated-desktop.ini", "Desktop", "MouseSpeed", 8), "8");
     EXPECT_EQ(ini::readString(dataDir_ / "simulated-desktop.ini", "Desktop", "WheelScrollLines", 8),
-              "3");
+              "5");
 }
 
 TEST_F(CliTest, ApplyWithAProfileNumberSelectsItFirst) {
