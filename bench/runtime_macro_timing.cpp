@@ -24,7 +24,8 @@ constexpr int kRuns = 5;
 
 struct Result {
     double p99LatenessUs = -1;
-    double driftUs = 0;  // the worst run's
+    double driftUs = 0;  // the median run's
+    double worstDriftUs = 0;
 };
 Result deadlines;
 Result sleeps;
@@ -80,24 +81,26 @@ struct Rig {
     }
 };
 
-// All runs' lateness together; the drift is the last report's lateness in the worst run.
+// All runs' lateness together, and each run's drift: the lateness of its last report.
 struct Samples {
     std::vector<double> lateness;
-    double worstDrift = 0;
+    std::vector<double> drifts;
 
     void add(const std::vector<double>& run) {
         lateness.insert(lateness.end(), run.begin(), run.end());
         if (!run.empty()) {
-            worstDrift = std::max(worstDrift, run.back());
+            drifts.push_back(run.back());
         }
     }
 };
 
 void report(benchmark::State& state, const Samples& samples, Result& result) {
-    result = {percentile(samples.lateness, 0.99), samples.worstDrift};
+    result = {percentile(samples.lateness, 0.99), percentile(samples.drifts, 0.5),
+              percentile(samples.drifts, 1.0)};
     state.counters["p50_lateness_us"] = percentile(samples.lateness, 0.50);
     state.counters["p99_lateness_us"] = result.p99LatenessUs;
     state.counters["drift_us"] = result.driftUs;
+    state.counters["worst_drift_us"] = result.worstDriftUs;
 }
 
 void BM_Macro100Steps_Deadlines(benchmark::State& state) {
@@ -151,12 +154,13 @@ int main(int argc, char** argv) {
     using mdx::bench::sleeps;
     if (deadlines.p99LatenessUs >= 0 && sleeps.p99LatenessUs >= 0) {
         std::printf(
-            "macro of 100 steps, %d runs: deadlines p99 lateness %.0f us, drift %.0f us; plain "
-            "sleeps p99 "
-            "lateness %.0f us, drift %.0f us; ratio (sleeps / deadlines) p99 %.1fx, drift %.1fx "
-            "(target: p99 under 1000 us, drift under 2000 us)\n",
-            mdx::bench::kRuns, deadlines.p99LatenessUs, deadlines.driftUs, sleeps.p99LatenessUs,
-            sleeps.driftUs, sleeps.p99LatenessUs / std::max(deadlines.p99LatenessUs, 1.0),
+            "macro of 100 steps, %d runs: deadlines p99 lateness %.0f us, drift %.0f us (worst "
+            "run %.0f us); plain sleeps p99 lateness %.0f us, drift %.0f us (worst run %.0f us); "
+            "ratio (sleeps / deadlines) p99 %.1fx, drift %.1fx (target: p99 under 1000 us, drift "
+            "under 2000 us)\n",
+            mdx::bench::kRuns, deadlines.p99LatenessUs, deadlines.driftUs, deadlines.worstDriftUs,
+            sleeps.p99LatenessUs, sleeps.driftUs, sleeps.worstDriftUs,
+            sleeps.p99LatenessUs / std::max(deadlines.p99LatenessUs, 1.0),
             sleeps.driftUs / std::max(deadlines.driftUs, 1.0));
     }
     return 0;
