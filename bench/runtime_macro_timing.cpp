@@ -1,6 +1,6 @@
 // Macro timing: a 100-step macro played through the simulated mouse; the lateness of every
-// report against its schedule (p99) and the drift of the last one. Steps on absolute deadlines
-// against the original design's plain sleeps after each step, in the same run.
+// report against its schedule from the start of play (p99) and the drift of the last one. Steps on
+// absolute deadlines against the original design's plain sleeps after each step, in the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -22,9 +22,11 @@ constexpr std::uint16_t kDelays[] = {5, 15, 20, 32, 0, 17};
 
 constexpr int kRuns = 5;
 
+// Figures of the median run (the machine's other load can stall any one run) and the worst.
 struct Result {
     double p99LatenessUs = -1;
-    double driftUs = 0;  // the median run's
+    double driftUs = 0;
+    double worstP99LatenessUs = 0;
     double worstDriftUs = 0;
 };
 Result deadlines;
@@ -82,24 +84,25 @@ struct Rig {
 };
 
 // All runs' lateness together, and each run's drift: the lateness of its last report.
+// Per run: the p99 lateness of its reports and its drift, the lateness of its last report.
 struct Samples {
-    std::vector<double> lateness;
+    std::vector<double> p99Lateness;
     std::vector<double> drifts;
 
     void add(const std::vector<double>& run) {
-        lateness.insert(lateness.end(), run.begin(), run.end());
         if (!run.empty()) {
+            p99Lateness.push_back(percentile(run, 0.99));
             drifts.push_back(run.back());
         }
     }
 };
 
 void report(benchmark::State& state, const Samples& samples, Result& result) {
-    result = {percentile(samples.lateness, 0.99), percentile(samples.drifts, 0.5),
-              percentile(samples.drifts, 1.0)};
-    state.counters["p50_lateness_us"] = percentile(samples.lateness, 0.50);
+    result = {percentile(samples.p99Lateness, 0.5), percentile(samples.drifts, 0.5),
+              percentile(samples.p99Lateness, 1.0), percentile(samples.drifts, 1.0)};
     state.counters["p99_lateness_us"] = result.p99LatenessUs;
     state.counters["drift_us"] = result.driftUs;
+    state.counters["worst_p99_lateness_us"] = result.worstP99LatenessUs;
     state.counters["worst_drift_us"] = result.worstDriftUs;
 }
 
@@ -154,12 +157,13 @@ int main(int argc, char** argv) {
     using mdx::bench::sleeps;
     if (deadlines.p99LatenessUs >= 0 && sleeps.p99LatenessUs >= 0) {
         std::printf(
-            "macro of 100 steps, %d runs: deadlines p99 lateness %.0f us, drift %.0f us (worst "
-            "run %.0f us); plain sleeps p99 lateness %.0f us, drift %.0f us (worst run %.0f us); "
-            "ratio (sleeps / deadlines) p99 %.1fx, drift %.1fx (target: p99 under 1000 us, drift "
-            "under 2000 us)\n",
-            mdx::bench::kRuns, deadlines.p99LatenessUs, deadlines.driftUs, deadlines.worstDriftUs,
-            sleeps.p99LatenessUs, sleeps.driftUs, sleeps.worstDriftUs,
+            "macro of 100 steps, median of %d runs: deadlines p99 lateness %.0f us, drift %.0f us "
+            "(worst run %.0f / %.0f us); plain sleeps p99 lateness %.0f us, drift %.0f us (worst "
+            "run %.0f / %.0f us); ratio (sleeps / deadlines) p99 %.1fx, drift %.1fx (target: p99 "
+            "under 1000 us, drift under 2000 us)\n",
+            mdx::bench::kRuns, deadlines.p99LatenessUs, deadlines.driftUs,
+            deadlines.worstP99LatenessUs, deadlines.worstDriftUs, sleeps.p99LatenessUs,
+            sleeps.driftUs, sleeps.worstP99LatenessUs, sleeps.worstDriftUs,
             sleeps.p99LatenessUs / std::max(deadlines.p99LatenessUs, 1.0),
             sleeps.driftUs / std::max(deadlines.driftUs, 1.0));
     }
