@@ -1,0 +1,57 @@
+#include "app/ui_language.h"
+
+#include <QFontMetrics>
+#include <QStringList>
+
+#include "app/menu_resources.h"
+
+namespace mdx::app {
+
+namespace {
+
+QFont fontOfSize(const QStringList& families, QFont::StyleHint hint, int height, int width) {
+    QFont font;
+    font.setFamilies(families);
+    font.setStyleHint(hint);
+    font.setPixelSize(height);
+    font.setWeight(QFont::Normal);
+    const int average = QFontMetrics(font).averageCharWidth();
+    if (average > 0 && average != width) {
+        font.setStretch(qBound(50, width * 100 / average, 200));
+    }
+    return font;
+}
+
+}  // namespace
+
+QString windowTitle(int uiLanguage) {
+    return isEnglish(uiLanguage) ? QStringLiteral("MIRODEX R520V GAMING MOUSE")
+                                 : QStringLiteral("米罗德R520V竞技游戏鼠标");
+}
+
+QString plugInPrompt(int uiLanguage) {
+    const QString brand = QStringLiteral("MIRODEX");
+    return isEnglish(uiLanguage) ? QStringLiteral("Please plug-in【%1】USB Mouse").arg(brand)
+                                 : QStringLiteral("请插入【%1】USB鼠标").arg(brand);
+}
+
+int trayMenuResource(int uiLanguage) {
+    return isEnglish(uiLanguage) ? kTrayMenuEnglish : kTrayMenuChinese;
+}
+
+int macroMenuResource(int uiLanguage) {
+    return isEnglish(uiLanguage) ? kMacroMenuEnglish : kMacroMenuChinese;
+}
+
+QFont languageFont(int uiLanguage) {
+    if (isEnglish(uiLanguage)) {
+        return fontOfSize({QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
+                           QStringLiteral("Liberation Mono"), QStringLiteral("monospace")},
+                          QFont::TypeWriter, 14, 7);
+    }
+    return fontOfSize({QStringLiteral("宋体"), QStringLiteral("SimSun"),
+                       QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Micro Hei")},
+                      QFont::Serif, 12, 6);
+}
+
+}  // namespace mdx::app
