@@ -24,7 +24,7 @@ QFont fontOfSize(const QStringList& families, QFont::StyleHint hint, int height,
 
 }  // namespace
 
-QString windowTitle(int uiLanguage) {
+QString languageTitle(int uiLanguage) {
     return isEnglish(uiLanguage) ? QStringLiteral("MIRODEX R520V GAMING MOUSE")
                                  : QStringLiteral("米罗德R520V竞技游戏鼠标");
 }

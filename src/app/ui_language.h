@@ -13,7 +13,7 @@ constexpr bool isEnglish(int uiLanguage) {
 }
 
 // The window title, which is also the tray tip.
-QString windowTitle(int uiLanguage);
+QString languageTitle(int uiLanguage);
 
 // The message shown when no mouse is found at start.
 QString plugInPrompt(int uiLanguage);

@@ -1,0 +1,112 @@
+#include "app/application.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+#include "app/main_window.h"
+#include "app/single_instance.h"
+#include "app/termination_signals.h"
+
+namespace mdx::app {
+
+namespace {
+
+struct WindowOption {
+    std::string_view name;
+    bool takesValue;
+};
+
+constexpr WindowOption kWindowOptions[] = {
+    {"--hidden", false},
+    {"--simulate", false},
+    {"--data-dir", true},
+    {"--screenshot", true},
+};
+
+const WindowOption* findOption(std::string_view word) {
+    for (const WindowOption& option : kWindowOptions) {
+        if (option.name == word) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool isWindowInvocation(std::span<const std::string_view> args) {
+    return args.empty() || findOption(args.front()) != nullptr;
+}
+
+std::optional<WindowOptions> parseWindowOptions(std::span<const std::string_view> args,
+                                                std::string& error) {
+    WindowOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const WindowOption* option = findOption(args[i]);
+        if (!option) {
+            error = "unknown option '" + std::string(args[i]) + "'";
+            return std::nullopt;
+        }
+        if (option->takesValue && (i + 1 >= args.size() || args[i + 1].empty())) {
+            error = "option '" + std::string(args[i]) + "' needs a value";
+            return std::nullopt;
+        }
+        if (option->name == "--hidden") {
+            options.hidden = true;
+        } else if (option->name == "--simulate") {
+            options.simulate = true;
+        } else if (option->name == "--data-dir") {
+            options.dataDir = std::filesystem::path(args[++i]);
+        } else {
+            options.screenshotDir = std::filesystem::path(args[++i]);
+        }
+    }
+    return options;
+}
+
+CMDX_GMouseApp::CMDX_GMouseApp(WindowOptions options, std::filesystem::path runtimeFolder,
+                               SessionFactory makeSession)
+    : options_(std::move(options)),
+      runtimeFolder_(std::move(runtimeFolder)),
+      makeSession_(makeSession) {}
+
+CMDX_GMouseApp::~CMDX_GMouseApp() = default;
+
+int CMDX_GMouseApp::exec() {
+    SingleInstance instance(runtimeFolder_);
+    if (instance.start() == SingleInstance::Role::Secondary) {
+        return 0;
+    }
+    if (!instance.errorString().isEmpty()) {
+        QTextStream(stderr) << "mdx-gmouse: " << instance.errorString() << '\n';
+    }
+
+    QApplication::setQuitOnLastWindowClosed(false);
+    const std::unique_ptr<DriverSession> session = makeSession_(options_);
+    CMDX_GMouseDlg window(*session);
+    TerminationSignals termination;
+    QObject::connect(&instance, &SingleInstance::showRequested, &window,
+                     &CMDX_GMouseDlg::showAndRestore);
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
+                     &CMDX_GMouseDlg::ExitDriver);
+    QObject::connect(
+        &window, &CMDX_GMouseDlg::driverExited, qApp, [] { QApplication::exit(0); },
+        Qt::QueuedConnection);
+    // However the event loop ends (a session manager, a broken display), the mouse and the
+    // pointer speed are put back.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, &CMDX_GMouseDlg::ExitDriver);
+
+    if (!window.initialise()) {
+        return 0;
+    }
+    if (!options_.hidden) {
+        window.show();
+    } else if (!window.trayIcon().isAvailable()) {
+        window.showMinimized();
+    }
+    QApplication::exec();
+    window.ExitDriver();
+    return 0;
+}
+
+}  // namespace mdx::app
