@@ -1,13 +1,171 @@
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <iomanip>
 #include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/data_folder.h"
+#include "profile/function_table.h"
+#include "profile/init_settings.h"
+#include "profile/profile_io.h"
 
 namespace mdx::cli {
 
-int runShow(std::span<const std::string_view>) {
-    std::cerr << "mdx-gmouse: 'show' is not available in this build\n";
-    return kExitFailure;
+namespace {
+
+constexpr std::string_view kCommand = "show";
+constexpr int kHighestSection = kTransferConfig;
+
+constexpr std::array<std::pair<std::uint16_t, std::string_view>, 10> kConsumerKeyNames{{
+    {0x223, "home page"},
+    {0x183, "media player"},
+    {0x18A, "e-mail"},
+    {0xE9, "volume up"},
+    {0xEA, "volume down"},
+    {0xB6, "previous track"},
+    {0xB5, "next track"},
+    {0xE2, "mute"},
+    {0xCD, "play/pause"},
+    {0x192, "calculator"},
+}};
+
+std::string consumerKeyName(std::uint16_t usage) {
+    for (const auto& [known, name] : kConsumerKeyNames) {
+        if (known == usage) {
+            return std::string(name);
+        }
+    }
+    return "key";
+}
+
+std::string describeFunction(ButtonFunction code) {
+    const FunctionInfo& info = functionInfo(code);
+    if (code != info.code) {
+        return "unknown";
+    }
+    const std::string mouseFunction = "mouse function " + std::to_string(info.mouseByte);
+    switch (info.action) {
+        case ProgramAction::None:
+            if (code == kPrimaryClick) {
+                return "primary click";
+            }
+            return info.mouseByte == 0 ? "none" : mouseFunction;
+        case ProgramAction::DpiFollowUp:
+            return "DPI stage switch (" + mouseFunction + ")";
+        case ProgramAction::PollingRateFollowUp:
+            return "report rate switch (" + mouseFunction + ")";
+        case ProgramAction::ConsumerKey:
+            return "media key: " + consumerKeyName(info.consumerUsage);
+        case ProgramAction::ConstantMacro:
+            return "constant macro " + std::to_string(info.macroSlot + 1);
+        case ProgramAction::UserMacro:
+            return "user macro " + std::to_string(info.macroSlot + 1);
+        case ProgramAction::StartCalculator:
+            return "start the calculator";
+        case ProgramAction::StartCommandPrompt:
+            return "start a terminal";
+    }
+    return "unknown";
+}
+
+template <class Array>
+std::string jsonArray(const Array& values) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(values[i]);
+    }
+    return text + "]";
+}
+
+void printJson(std::ostream& out, int currentConfig, int uiLanguage, const MouseProfile& p) {
+    out << "{\"currentConfig\": " << currentConfig << ", \"uiLanguage\": " << uiLanguage
+        << ", \"profile\": {\"buttonFunction\": " << jsonArray(p.buttonFunction)
+        << ", \"dpiLevel\": " << p.dpiLevel << ", \"wheelStatus\": " << p.wheelStatus
+        << ", \"macroMode\": " << p.macroMode << ", \"dpiSet\": " << jsonArray(p.dpiSet)
+        << ", \"dpiEnabled\": " << jsonArray(p.dpiEnabled)
+        << ", \"ledStatus\": " << int{p.ledStatus} << ", \"pointerSpeed\": " << int{p.pointerSpeed}
+        << ", \"wheelSpeed\": " << int{p.wheelSpeed} << ", \"pollingRate\": " << int{p.pollingRate}
+        << ", \"fireTime\": " << p.fireTime << "}}\n";
+}
+
+void printText(std::ostream& out, const DataPaths& paths, int number, int currentConfig,
+               int uiLanguage, const MouseProfile& p) {
+    out << "Profile " << number << " (section \"" << configSection(number) << "\" of "
+        << paths.configPath().string() << ")\n";
+    out << "Current profile: " << currentConfig
+        << "    Interface language: " << (uiLanguage != 0 ? "English" : "Chinese") << " ("
+        << uiLanguage << ")\n\nButtons:\n";
+    for (int i = 0; i < kButtonCount; ++i) {
+        out << "  " << i + 1 << ": " << std::setw(3) << p.buttonFunction[i] << "  "
+            << describeFunction(p.buttonFunction[i]) << '\n';
+    }
+    out << "\nDPI stages (current stage " << p.dpiLevel + 1 << "):\n";
+    for (int j = 0; j < kDpiStageCount; ++j) {
+        out << "  " << j + 1 << ": step " << int{p.dpiSet[j]}
+            << (p.dpiEnabled[j] != 0 ? "  on" : "  off") << (j == p.dpiLevel ? "  (current)" : "")
+            << '\n';
+    }
+    out << "\nLED mode:       " << int{p.ledStatus} << "\nWheel setting:  " << p.wheelStatus
+        << "\nPointer speed:  step " << int{p.pointerSpeed}
+        << "\nWheel lines:    " << int{p.wheelSpeed} + 1 << "\nReport rate:    step "
+        << int{p.pollingRate} << "\nFire time:      " << p.fireTime
+        << "\nMacro mode:     " << p.macroMode
+        << (p.macroMode == 0 ? " (a press plays the macro, another press stops it)"
+                             : " (the macro repeats while the button is held)")
+        << '\n';
+}
+
+std::optional<int> parseProfileNumber(const std::string& text) {
+    int number = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < 0 ||
+        number > kHighestSection) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+}  // namespace
+
+int runShow(std::span<const std::string_view> words) {
+    const Args args(words, {"--json"}, {"--profile", "--data-dir"});
+    if (!checkUsage(kCommand, args, 0)) {
+        return kExitUsage;
+    }
+    std::optional<int> number;
+    if (std::optional<std::string> text = args.value("--profile")) {
+        number = parseProfileNumber(*text);
+        if (!number) {
+            return fail(kCommand,
+                        "--profile takes a profile number 0-" + std::to_string(kHighestSection) +
+                            ", not '" + *text + "'",
+                        kExitUsage);
+        }
+    }
+    const std::optional<DataPaths> paths = openDataFolder(kCommand, args);
+    if (!paths) {
+        return kExitFailure;
+    }
+    const std::filesystem::path configPath = paths->configPath();
+    const int currentConfig = readCurrentConfig(configPath);
+    const int uiLanguage = readUiLanguage(configPath);
+    const int shown = number.value_or(currentConfig);
+    const MouseProfile profile = LoadProfile(configPath, shown, false, uiLanguage);
+
+    std::ostringstream out;
+    if (args.has("--json")) {
+        printJson(out, currentConfig, uiLanguage, profile);
+    } else {
+        printText(out, *paths, shown, currentConfig, uiLanguage, profile);
+    }
+    std::cout << out.str() << std::flush;
+    return std::cout ? kExitOk : kExitFailure;
 }
 
 }  // namespace mdx::cli

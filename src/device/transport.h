@@ -22,7 +22,7 @@ enum class ReadResult {
 };
 
 class Transport {
-public:
+  public:
     virtual ~Transport() = default;
 
     // Lengths in bytes including the report ID byte, as the mouse's report descriptor declares

@@ -1,0 +1,40 @@
+#include "cli/data_folder.h"
+
+#include <iostream>
+#include <string>
+
+namespace mdx::cli {
+
+int fail(std::string_view command, std::string_view message, int exitCode) {
+    std::cerr << "mdx-gmouse " << command << ": " << message << '\n';
+    return exitCode;
+}
+
+bool checkUsage(std::string_view command, const Args& args, std::size_t positionals) {
+    std::string problem = args.error();
+    if (problem.empty() && args.positionals().size() > positionals) {
+        problem = "unexpected argument '" + args.positionals()[positionals] + "'";
+    } else if (problem.empty() && args.positionals().size() < positionals) {
+        problem = "missing FILE";
+    }
+    if (problem.empty()) {
+        return true;
+    }
+    fail(command, problem + " (see mdx-gmouse --help)", kExitUsage);
+    return false;
+}
+
+std::optional<DataPaths> openDataFolder(std::string_view command, const Args& args) {
+    std::optional<std::filesystem::path> explicitDir;
+    if (std::optional<std::string> dir = args.value("--data-dir")) {
+        explicitDir = *dir;
+    }
+    DataPaths paths;
+    if (Status located = locateDataDir(processDataDirSearch(explicitDir), paths); !located) {
+        fail(command, located.message(), kExitFailure);
+        return std::nullopt;
+    }
+    return paths;
+}
+
+}  // namespace mdx::cli

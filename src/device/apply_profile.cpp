@@ -1,0 +1,79 @@
+#include "device/apply_profile.h"
+
+#include <string>
+#include <vector>
+
+#include "device/commands.h"
+#include "device/device_link.h"
+#include "platform/ini.h"
+#include "profile/profile_io.h"
+
+namespace mdx {
+
+namespace {
+
+// Steps 1 and 2, "CurConfig" and the applied profile, as one replacement of the file: the
+// bytes are those of the separate writes in order.
+Status saveCurrentConfigAndAppliedProfile(const std::filesystem::path& configPath,
+                                          int currentConfig, const MouseProfile& profile) {
+    std::vector<ini::Write> writes{{"Init", "CurConfig", std::to_string(currentConfig)}};
+    const std::vector<ini::Write> applied = profileWrites(kAppliedConfig, profile);
+    writes.insert(writes.end(), applied.begin(), applied.end());
+    return ini::writeStrings(configPath, writes);
+}
+
+void sendButtonFunctions(const MouseProfile& profile, DeviceLink& device, ActionState& state) {
+    for (int button = 0; button < kButtonCount; ++button) {
+        const auto i = static_cast<std::size_t>(button);
+        const ButtonFunction code = profile.buttonFunction[i];
+        const MouseFunction function = mouseFunctionOf(code);
+        state.dpiButton[i].store(function.dpiButton ? 1 : 0);
+        state.pollingButton[i].store(function.pollingButton ? 1 : 0);
+        device.SendReport(encodeButtonFunction(button, code));
+    }
+}
+
+void sendDpiStages(const MouseProfile& profile, DeviceLink& device, AppliedState& applied) {
+    for (int stage = 0; stage < kDpiStageCount; ++stage) {
+        const auto i = static_cast<std::size_t>(stage);
+        applied.stageDpiCode[i].store(dpiCodeOf(profile.dpiSet[i]));
+        device.SendReport(encodeDpiStage(profile, stage));
+    }
+}
+
+void setDesktopSettings(const MouseProfile& profile, SystemSettings& settings) {
+    if (settings.pointerSpeed()) {
+        settings.setPointerSpeed(pointerSpeedOfStep(profile.pointerSpeed));
+    }
+    if (settings.wheelScrollLines()) {
+        settings.setWheelScrollLines(static_cast<std::uint8_t>(profile.wheelSpeed + 1));
+    }
+}
+
+}  // namespace
+
+Status ApplyProfile(const std::filesystem::path& configPath, int currentConfig,
+                    const MouseProfile& profile, ApplyTargets& targets) {
+    Status stored = saveCurrentConfigAndAppliedProfile(configPath, currentConfig, profile);
+    sendButtonFunctions(profile, targets.device, targets.actionState);
+    targets.device.SendReport(encodeWheel(profile.wheelStatus));
+    sendDpiStages(profile, targets.device, targets.applied);
+    targets.applied.appliedLedStatus.store(profile.ledStatus);
+    targets.device.SendReport(encodeLed(profile.ledStatus));
+    if (targets.notifier != nullptr) {
+        targets.notifier->requestRepaint();
+    }
+    setDesktopSettings(profile, targets.settings);
+    targets.device.SendReport(encodeFireTime(profile.fireTime));
+    Status current = SaveProfile(configPath, currentConfig, profile);
+    return stored ? current : stored;
+}
+
+void ExitDevice(DeviceLink& device, SystemSettings& settings) {
+    device.SendReport(encodeExit());
+    if (settings.pointerSpeed()) {
+        settings.setPointerSpeed(kNeutralPointerSpeed);
+    }
+}
+
+}  // namespace mdx

@@ -1,0 +1,58 @@
+#pragma once
+
+// ApplyProfile: makes the mouse and the desktop match a profile. It records the current
+// profile number, stores the profile as the applied one ("Config6") and as the current one,
+// sends the mouse fifteen feature reports in a fixed order, and sets the desktop's pointer speed
+// and wheel lines. The applied state it leaves behind is read by the runtime and the painters.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+
+#include "platform/notifier.h"
+#include "platform/status.h"
+#include "platform/system_settings.h"
+#include "profile/mouse_profile.h"
+#include "runtime/action_state.h"
+
+namespace mdx {
+
+class DeviceLink;
+
+// What the last apply sent, for the painters.
+struct AppliedState {
+    // The DPI code sent for each stage; the main page shows the DPI of the current one.
+    std::array<std::atomic<std::uint8_t>, kDpiStageCount> stageDpiCode{};
+    // ledStatus as sent; the colour page's LED preview follows it.
+    std::atomic<std::uint8_t> appliedLedStatus = 0;
+};
+
+// Everything an apply changes besides config.ini.
+struct ApplyTargets {
+    DeviceLink& device;
+    SystemSettings& settings;
+    ActionState& actionState;
+    AppliedState& applied;
+    Notifier* notifier = nullptr;  // asked for a repaint once the mouse has the settings
+};
+
+// The desktop pointer speed (1-20) of each pointerSpeed step; other steps get the last one.
+inline constexpr std::array<int, 10> kPointerSpeedOfStep{1, 2, 4, 6, 8, 10, 12, 14, 16, 18};
+
+constexpr int pointerSpeedOfStep(std::uint8_t step) {
+    return kPointerSpeedOfStep[step < kPointerSpeedOfStep.size() ? step
+                                                                 : kPointerSpeedOfStep.size() - 1];
+}
+
+// Runs every step whatever fails on the way: reports go out without a mouse being there to take
+// them, and a desktop setting that cannot be read is left alone. Returns the first failure of
+// the config.ini writes, so a caller that reports errors can say the profile was not stored.
+Status ApplyProfile(const std::filesystem::path& configPath, int currentConfig,
+                    const MouseProfile& profile, ApplyTargets& targets);
+
+// The device part of the stop sequence: the exit report (when a mouse is connected), then the
+// pointer speed back to 10 when the desktop's speed can be read. The wheel lines stay.
+void ExitDevice(DeviceLink& device, SystemSettings& settings);
+
+}  // namespace mdx

@@ -1,0 +1,53 @@
+#include "device/device_link.h"
+
+#include <thread>
+#include <utility>
+
+namespace mdx {
+
+namespace {
+
+constexpr std::chrono::milliseconds kReleasePause{10};
+
+}  // namespace
+
+DeviceLink::DeviceLink(std::unique_ptr<Transport> transport, Sleep sleep)
+    : transport_(std::move(transport)),
+      sleep_(sleep ? std::move(sleep) : Sleep([](std::chrono::milliseconds pause) {
+          std::this_thread::sleep_for(pause);
+      })),
+      featureReportLength_(transport_ ? transport_->featureReportLength()
+                                      : kFeatureReportBufferSize),
+      featureReport_(featureReportLength_) {}
+
+bool DeviceLink::SendReport(const ReportPatch& patch) {
+    std::lock_guard lock(reportLock_);
+    return sendLocked(patch);
+}
+
+bool DeviceLink::SendKeyEvent(std::uint8_t code, std::uint8_t action) {
+    std::lock_guard lock(reportLock_);
+    return sendLocked(heldKeys_.step(code, action));
+}
+
+void DeviceLink::ReleaseAll() {
+    sleep_(kReleasePause);
+    {
+        std::lock_guard lock(reportLock_);
+        sendLocked(heldKeys_.releaseButtons());
+    }
+    sleep_(kReleasePause);
+    std::lock_guard lock(reportLock_);
+    sendLocked(heldKeys_.releaseKeys());
+}
+
+bool DeviceLink::sendLocked(const ReportPatch& patch) {
+    // The buffer changes as if the report went out, also when it cannot.
+    featureReport_.apply(patch);
+    if (!transport_ || featureReportLength_ < kCommandBytes) {
+        return false;
+    }
+    return transport_->sendFeatureReport(featureReport_.report());
+}
+
+}  // namespace mdx

@@ -1,0 +1,56 @@
+#pragma once
+
+// The program's one connection to the mouse: the transport, the shared feature report and the
+// lock that makes composing and sending a report one step. The window thread (profiles, exit)
+// and the action executor (keys, buttons, consumer keys) both send through it.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "device/feature_report.h"
+#include "device/held_keys.h"
+#include "device/transport.h"
+
+namespace mdx {
+
+class DeviceLink {
+  public:
+    using Sleep = std::function<void(std::chrono::milliseconds)>;
+
+    // transport may be null (no mouse): reports are then composed but not sent. sleep is the
+    // pause of ReleaseAll; tests pass one that does not wait.
+    explicit DeviceLink(std::unique_ptr<Transport> transport, Sleep sleep = {});
+
+    bool connected() const { return transport_ != nullptr; }
+    // The transport, for the reader of input reports; null without a mouse.
+    Transport* transport() const { return transport_.get(); }
+
+    // Writes the command's bytes into the shared report and sends it, as one step. True when
+    // the mouse took the report; false when there is no mouse, its feature report is too short
+    // for a command, or it refused.
+    bool SendReport(const ReportPatch& patch);
+
+    // One macro step (code below 240 a key, from 240 a mouse button; action 1 press, 2 release).
+    // Only the action executor calls it, but the held state is kept under the same lock anyway.
+    bool SendKeyEvent(std::uint8_t code, std::uint8_t action);
+
+    // Lets go of every key and button the macro player holds: buttons first, then keys, each
+    // report after a 10 ms pause.
+    void ReleaseAll();
+
+  private:
+    bool sendLocked(const ReportPatch& patch);
+
+    std::unique_ptr<Transport> transport_;
+    Sleep sleep_;
+    std::size_t featureReportLength_;
+    std::mutex reportLock_;
+    FeatureReport featureReport_;  // guarded by reportLock_
+    HeldKeys heldKeys_;            // guarded by reportLock_
+};
+
+}  // namespace mdx

@@ -1,0 +1,50 @@
+#pragma once
+
+// Choosing the mouse a command talks to: the real one, or with --simulate the simulated one;
+// either wrapped in the report log when --report-log names a file. The desktop settings follow
+// the same choice: the simulated mouse gets a desktop of its own in an INI file.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "device/transport.h"
+#include "platform/status.h"
+#include "platform/system_settings.h"
+
+namespace mdx {
+
+class SimulatedMouse;
+
+struct MouseOptions {
+    bool simulate = false;
+    std::optional<std::filesystem::path> reportLog;
+};
+
+// Opens the real mouse; null when there is none, with the reason in problem.
+using RealMouseOpener = std::function<std::unique_ptr<Transport>(std::string* problem)>;
+
+struct OpenedMouse {
+    std::unique_ptr<Transport> transport;  // null: no mouse
+    // The simulated mouse inside transport when it is one; lives as long as transport.
+    SimulatedMouse* simulated = nullptr;
+    std::string problem;  // why there is no mouse
+};
+
+// Fails only when the report log cannot be opened. Without a mouse, transport stays null and
+// no log file is created.
+Status openMouse(const MouseOptions& options, const RealMouseOpener& openReal, OpenedMouse& opened);
+
+// The simulated desktop's settings file in the data folder.
+std::filesystem::path simulatedDesktopFile(const std::filesystem::path& dataDir);
+
+// The desktop settings that go with the chosen mouse.
+std::unique_ptr<SystemSettings> systemSettingsFor(const MouseOptions& options,
+                                                  const std::filesystem::path& dataDir);
+
+// The message shown when no mouse is plugged in, in the interface language (0 Chinese).
+std::string plugInPrompt(int uiLanguage);
+
+}  // namespace mdx

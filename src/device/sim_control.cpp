@@ -1,0 +1,307 @@
+#include "device/sim_control.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include "device/simulated_mouse.h"
+#include "platform/runtime_dir.h"
+
+namespace mdx {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPeerDeadline = std::chrono::seconds(1);
+constexpr auto kReplyDeadline = std::chrono::seconds(3);
+
+// Closes a descriptor when it goes out of scope.
+class Fd {
+  public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+  private:
+    int fd_;
+};
+
+bool makeAddress(const std::filesystem::path& path, sockaddr_un& address) {
+    const std::string& text = path.native();
+    if (text.empty() || text.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+    return true;
+}
+
+Status errnoError(std::string what) {
+    return Status::error(std::move(what) + ": " + std::strerror(errno));
+}
+
+int connectTo(const sockaddr_un& address) {
+    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (fd.get() < 0) {
+        return -1;
+    }
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        return -1;
+    }
+    return fd.release();
+}
+
+// Waits until fd is readable, stopFd (when given) fires, or the deadline passes. True when fd is
+// readable.
+bool waitReadable(int fd, int stopFd, Clock::time_point deadline) {
+    for (;;) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            return false;
+        }
+        pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
+        const int ready = ::poll(fds, stopFd >= 0 ? 2 : 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready <= 0 || (stopFd >= 0 && fds[1].revents != 0)) {
+            return false;
+        }
+        return fds[0].revents != 0;
+    }
+}
+
+// Reads until a newline, EOF, maxLength bytes or the deadline. Returns the bytes read.
+std::string readLine(int fd, int stopFd, std::size_t maxLength, Clock::time_point deadline,
+                     bool& complete) {
+    std::string text;
+    complete = false;
+    char buffer[64];
+    while (text.size() <= maxLength && waitReadable(fd, stopFd, deadline)) {
+        const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;  // end of stream or error before a newline
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (text.find('\n') != std::string::npos) {
+            complete = true;
+            break;
+        }
+    }
+    return text;
+}
+
+void sendAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
+            continue;
+        }
+        if (sent <= 0) {
+            return;
+        }
+        text.remove_prefix(static_cast<std::size_t>(sent));
+    }
+}
+
+}  // namespace
+
+std::optional<SimCommand> parseSimCommand(std::string_view line) {
+    if (line == "unplug") {
+        return SimCommand{SimCommand::Kind::Unplug};
+    }
+    constexpr std::pair<std::string_view, SimCommand::Kind> kButtonCommands[] = {
+        {"press ", SimCommand::Kind::Press},
+        {"release ", SimCommand::Kind::Release},
+    };
+    for (const auto& [prefix, kind] : kButtonCommands) {
+        if (line.size() == prefix.size() + 1 && line.starts_with(prefix) && line.back() >= '0' &&
+            line.back() <= '7') {
+            return SimCommand{kind, line.back() - '0'};
+        }
+    }
+    return std::nullopt;
+}
+
+Status simSocketPath(std::filesystem::path& path) {
+    std::filesystem::path dir;
+    if (Status status = runtimeDir(dir); !status) {
+        return status;
+    }
+    path = dir / "sim.sock";
+    return {};
+}
+
+Status SimControlServer::start(SimulatedMouse& mouse, const std::filesystem::path& socketPath,
+                               std::unique_ptr<SimControlServer>& server) {
+    sockaddr_un address;
+    if (!makeAddress(socketPath, address)) {
+        return Status::error("socket path too long: " + socketPath.string());
+    }
+    struct stat info {};
+    if (::lstat(socketPath.c_str(), &info) == 0) {
+        if (!S_ISSOCK(info.st_mode)) {
+            return Status::error(socketPath.string() + " exists and is not a socket");
+        }
+        if (Fd probe(connectTo(address)); probe.get() >= 0) {
+            return Status::error("a simulated mouse is already running (" + socketPath.string() +
+                                 ")");
+        }
+        ::unlink(socketPath.c_str());  // left behind by a process that ended
+    }
+    Fd listenFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (listenFd.get() < 0) {
+        return errnoError("socket");
+    }
+    if (::bind(listenFd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        return errnoError("bind " + socketPath.string());
+    }
+    if (::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listenFd.get(), 8) != 0) {
+        const Status status = errnoError("listen " + socketPath.string());
+        ::unlink(socketPath.c_str());
+        return status;
+    }
+    Fd stopFd(::eventfd(0, EFD_CLOEXEC));
+    if (stopFd.get() < 0) {
+        ::unlink(socketPath.c_str());
+        return errnoError("eventfd");
+    }
+    server.reset(new SimControlServer(mouse, socketPath, listenFd.release(), stopFd.release()));
+    return {};
+}
+
+SimControlServer::SimControlServer(SimulatedMouse& mouse, std::filesystem::path path, int listenFd,
+                                   int stopFd)
+    : mouse_(mouse), path_(std::move(path)), listenFd_(listenFd), stopFd_(stopFd) {
+    thread_ = std::thread([this] { serve(); });
+}
+
+SimControlServer::~SimControlServer() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof(one));
+    thread_.join();
+    ::unlink(path_.c_str());
+    ::close(listenFd_);
+    ::close(stopFd_);
+}
+
+void SimControlServer::serve() {
+    for (;;) {
+        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        if (fds[1].revents != 0) {
+            return;
+        }
+        Fd client(::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC));
+        if (client.get() >= 0) {
+            handleClient(client.get());
+        }
+    }
+}
+
+void SimControlServer::handleClient(int clientFd) {
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    if (::getsockopt(clientFd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+        peer.uid != ::getuid()) {
+        sendAll(clientFd, "error: permission denied\n");
+        return;
+    }
+    bool complete = false;
+    std::string line =
+        readLine(clientFd, stopFd_, kMaxSimCommandLength, Clock::now() + kPeerDeadline, complete);
+    std::string reply;
+    if (line.size() > kMaxSimCommandLength) {
+        reply = "error: command too long";
+    } else if (!complete) {
+        reply = "error: incomplete command";
+    } else {
+        if (const auto newline = line.find('\n'); newline != std::string::npos) {
+            if (newline + 1 != line.size()) {
+                line.clear();  // more than one line: refuse the whole of it
+            } else {
+                line.pop_back();
+            }
+        }
+        reply = execute(line);
+    }
+    sendAll(clientFd, reply + "\n");
+}
+
+std::string SimControlServer::execute(std::string_view line) {
+    const std::optional<SimCommand> command = parseSimCommand(line);
+    if (!command) {
+        return "error: unknown command (expected 'press N', 'release N' with N 0-7, or 'unplug')";
+    }
+    switch (command->kind) {
+        case SimCommand::Kind::Press:
+        case SimCommand::Kind::Release: {
+            const bool press = command->kind == SimCommand::Kind::Press;
+            const bool done =
+                press ? mouse_.press(command->button) : mouse_.release(command->button);
+            return done ? "ok" : "error: the simulated mouse is unplugged";
+        }
+        case SimCommand::Kind::Unplug:
+            mouse_.unplug();
+            return "ok";
+    }
+    return "error: unknown command";
+}
+
+SimReply sendSimCommand(const std::filesystem::path& socketPath, std::string_view line) {
+    using Outcome = SimReply::Outcome;
+    sockaddr_un address;
+    if (!makeAddress(socketPath, address)) {
+        return {Outcome::Failed, "socket path too long: " + socketPath.string()};
+    }
+    Fd fd(connectTo(address));
+    if (fd.get() < 0) {
+        if (errno == ENOENT || errno == ECONNREFUSED) {
+            return {Outcome::NotRunning,
+                    "no simulated mouse is running (start one with 'mdx-gmouse run --simulate')"};
+        }
+        return {Outcome::Failed, errnoError("cannot reach " + socketPath.string()).message()};
+    }
+    sendAll(fd.get(), std::string(line) + "\n");
+    ::shutdown(fd.get(), SHUT_WR);
+    bool complete = false;
+    std::string reply = readLine(fd.get(), -1, 256, Clock::now() + kReplyDeadline, complete);
+    while (!reply.empty() && reply.back() == '\n') {
+        reply.pop_back();
+    }
+    if (reply == "ok") {
+        return {Outcome::Ok, ""};
+    }
+    if (reply.starts_with("error: ")) {
+        return {Outcome::Refused, reply.substr(7)};
+    }
+    return {Outcome::Failed, "no answer from the simulated mouse"};
+}
+
+}  // namespace mdx

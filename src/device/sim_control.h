@@ -1,0 +1,77 @@
+#pragma once
+
+// Driving the simulated mouse from outside its process: a Unix socket in the user's runtime
+// folder. A client sends one command line ("press N", "release N" with N = 0-7, "unplug") and
+// reads one reply line ("ok" or "error: <why>").
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/status.h"
+
+namespace mdx {
+
+class SimulatedMouse;
+
+struct SimCommand {
+    enum class Kind : std::uint8_t { Press, Release, Unplug };
+    Kind kind;
+    int button = 0;
+
+    bool operator==(const SimCommand&) const = default;
+};
+
+// Longest command line accepted, newline included.
+constexpr std::size_t kMaxSimCommandLength = 32;
+
+// One command line without its newline; nullopt when it is not exactly one of the commands.
+std::optional<SimCommand> parseSimCommand(std::string_view line);
+
+// "<runtime folder>/sim.sock".
+Status simSocketPath(std::filesystem::path& path);
+
+// Serves the socket on a thread of its own until destroyed. Only processes of the same user are
+// served (checked with SO_PEERCRED); a peer gets one second to send its line.
+class SimControlServer {
+  public:
+    // Fails when the path is in use by a running simulated mouse or cannot be bound.
+    static Status start(SimulatedMouse& mouse, const std::filesystem::path& socketPath,
+                        std::unique_ptr<SimControlServer>& server);
+    ~SimControlServer();
+    SimControlServer(const SimControlServer&) = delete;
+    SimControlServer& operator=(const SimControlServer&) = delete;
+
+  private:
+    SimControlServer(SimulatedMouse& mouse, std::filesystem::path path, int listenFd, int stopFd);
+    void serve();
+    void handleClient(int clientFd);
+    std::string execute(std::string_view line);
+
+    SimulatedMouse& mouse_;
+    std::filesystem::path path_;
+    int listenFd_;
+    int stopFd_;  // eventfd: written once to end serve()
+    std::thread thread_;
+};
+
+struct SimReply {
+    enum class Outcome : std::uint8_t {
+        Ok,
+        NotRunning,  // nothing listens on the socket
+        Refused,     // the simulated mouse refused the command; message says why
+        Failed,      // the socket could not be used
+    };
+    Outcome outcome;
+    std::string message;
+};
+
+// Sends one command line to the simulated mouse at socketPath and waits for its reply.
+SimReply sendSimCommand(const std::filesystem::path& socketPath, std::string_view line);
+
+}  // namespace mdx

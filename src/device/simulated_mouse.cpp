@@ -1,0 +1,307 @@
+#include "device/simulated_mouse.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "device/command_tables.h"
+
+namespace mdx {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 50> kReportDescriptor{
+    0x06, 0x00, 0xFF,  // Usage Page (0xFF00)
+    0x09, 0x01,        // Usage (1)
+    0xA1, 0x01,        // Collection (Application)
+    0x85, 0x06,        //   Report ID (6)
+    0x15, 0x00,        //   Logical Minimum (0)
+    0x26, 0xFF, 0x00,  //   Logical Maximum (255)
+    0x75, 0x08,        //   Report Size (8)
+    0x95, 0x07,        //   Report Count (7)
+    0x09, 0x01,        //   Usage (1)
+    0x81, 0x02,        //   Input (Data, Variable, Absolute)
+    0xC0,              // End Collection
+    0x06, 0x01, 0xFF,  // Usage Page (0xFF01)
+    0x09, 0x01,        // Usage (1)
+    0xA1, 0x01,        // Collection (Application)
+    0x85, 0x07,        //   Report ID (7)
+    0x15, 0x00,        //   Logical Minimum (0)
+    0x26, 0xFF, 0x00,  //   Logical Maximum (255)
+    0x75, 0x08,        //   Report Size (8)
+    0x95, 0x07,        //   Report Count (7)
+    0x09, 0x01,        //   Usage (1)
+    0xB1, 0x02,        //   Feature (Data, Variable, Absolute)
+    0xC0,              // End Collection
+};
+
+// What the mouse does with a button's function byte (command 0x10, byte 3).
+enum class ButtonRole : std::uint8_t {
+    Own,         // a click, scroll or the like, done by the mouse alone
+    Reported,    // 0: the program's function; the mouse only reports the button
+    DpiCycle,    // next enabled stage, wrapping round
+    DpiUp,       // next enabled stage, stopping at the last
+    DpiDown,     // previous enabled stage, stopping at the first
+    ReportRate,  // next report rate; the program follows it
+};
+
+constexpr ButtonRole roleOf(std::uint8_t functionByte) {
+    switch (functionByte) {
+        case 0:
+            return ButtonRole::Reported;
+        case 6:
+            return ButtonRole::DpiCycle;
+        case 10:
+            return ButtonRole::ReportRate;
+        case 11:
+            return ButtonRole::DpiUp;
+        case 12:
+            return ButtonRole::DpiDown;
+        default:
+            return ButtonRole::Own;
+    }
+}
+
+// Fresh from the factory: the default functions, stages 1000/1600/2400/4000 DPI, all enabled.
+constexpr std::array<std::uint8_t, 8> kFactoryFunctionBytes{1, 2, 3, 5, 4, 12, 11, 9};
+constexpr std::array<std::uint8_t, 4> kFactoryStageDpiCodes{5, 7, 11, 14};
+
+constexpr std::uint8_t kReleased = 0x80;
+constexpr int kMouseButtonCode = 240;  // host button codes 240-242 for bits 0-2
+
+}  // namespace
+
+std::span<const std::uint8_t> SimulatedMouse::reportDescriptor() {
+    return kReportDescriptor;
+}
+
+SimulatedMouse::SimulatedMouse() {
+    state_.buttonFunctionByte = kFactoryFunctionBytes;
+    state_.stageDpiCode = kFactoryStageDpiCodes;
+    state_.stageEnableMask = 0x0F;
+}
+
+bool SimulatedMouse::sendFeatureReport(std::span<const std::uint8_t> report) {
+    if (report.size() != kReportLength || report[0] != kFeatureReportId) {
+        return false;
+    }
+    std::lock_guard lock(deviceLock_);
+    if (unplugged_) {
+        return false;
+    }
+    return applyFeature(report.first<kReportLength>());
+}
+
+bool SimulatedMouse::applyFeature(std::span<const std::uint8_t, kReportLength> r) {
+    switch (static_cast<Command>(r[1])) {
+        case Command::ButtonFunction: {
+            const auto* slot = std::find(reportIndex.begin(), reportIndex.end(), r[2]);
+            if (slot == reportIndex.end()) {
+                return false;
+            }
+            state_.buttonFunctionByte[slot - reportIndex.begin()] = r[3];
+            return true;
+        }
+        case Command::Wheel:
+            state_.wheel = r[2];
+            return true;
+        case Command::DpiStage: {
+            const int stage = (r[3] & 0x0F) - 8;
+            if (r[2] < 0x40 || r[2] > 0x43 || stage < 0 || stage > 3) {
+                return false;
+            }
+            state_.dpiStage = r[2] - 0x40;
+            state_.stageDpiCode[stage] = r[3] >> 4;
+            state_.stageEnableMask = r[4] & 0x0F;
+            return true;
+        }
+        case Command::Led:
+            if (r[2] != 0x7F || r[3] < 0x10) {
+                return false;
+            }
+            state_.ledParameter = r[3] - 0x10;
+            return true;
+        case Command::FireTime:
+            state_.fireTime = static_cast<std::uint16_t>(r[2] * 256 + r[3]);
+            return true;
+        case Command::KeysHeld:
+            setKeysHeld(r.subspan<2, 6>());
+            return true;
+        case Command::MouseButtonsHeld:
+            setButtonsHeld(r[3]);
+            return true;
+        case Command::ConsumerKey:
+            hostEvents_.push_back(
+                {HostEvent::Kind::Consumer, static_cast<std::uint16_t>(r[2] * 256 + r[3])});
+            return true;
+        case Command::Exit:
+            ++state_.exitReports;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void SimulatedMouse::setKeysHeld(std::span<const std::uint8_t> keys) {
+    const auto holds = [](std::span<const std::uint8_t> set, std::uint8_t key) {
+        return std::find(set.begin(), set.end(), key) != set.end();
+    };
+    for (std::uint8_t key : state_.keysHeld) {
+        if (key != 0 && !holds(keys, key)) {
+            hostEvents_.push_back({HostEvent::Kind::KeyUp, key});
+        }
+    }
+    for (std::uint8_t key : keys) {
+        if (key != 0 && !holds(state_.keysHeld, key)) {
+            hostEvents_.push_back({HostEvent::Kind::KeyDown, key});
+        }
+    }
+    std::copy(keys.begin(), keys.end(), state_.keysHeld.begin());
+}
+
+void SimulatedMouse::setButtonsHeld(std::uint8_t buttons) {
+    for (int bit = 0; bit < 3; ++bit) {
+        const bool wasHeld = (state_.buttonsHeld & (1 << bit)) == 0;
+        const bool isHeld = (buttons & (1 << bit)) == 0;
+        if (wasHeld != isHeld) {
+            hostEvents_.push_back({isHeld ? HostEvent::Kind::ButtonDown : HostEvent::Kind::ButtonUp,
+                                   static_cast<std::uint16_t>(kMouseButtonCode + bit)});
+        }
+    }
+    state_.buttonsHeld = buttons;
+}
+
+std::uint8_t SimulatedMouse::switchStage(std::uint8_t functionByte) {
+    const auto enabled = [this](int stage) { return (state_.stageEnableMask >> stage) & 1; };
+    const ButtonRole role = roleOf(functionByte);
+    const int step = role == ButtonRole::DpiDown ? -1 : 1;
+    int stage = state_.dpiStage;
+    for (int tries = 0; tries < 4; ++tries) {
+        int next = stage + step;
+        if (next < 0 || next > 3) {
+            if (role != ButtonRole::DpiCycle) {
+                break;
+            }
+            next = (next + 4) % 4;
+        }
+        stage = next;
+        if (enabled(stage)) {
+            state_.dpiStage = static_cast<std::uint8_t>(stage);
+            break;
+        }
+    }
+    return state_.dpiStage;
+}
+
+bool SimulatedMouse::queueButtonEvent(int button, bool pressed) {
+    if (button < 0 || button >= static_cast<int>(reportIndex.size())) {
+        return false;
+    }
+    {
+        std::lock_guard lock(deviceLock_);
+        if (unplugged_) {
+            return false;
+        }
+        const std::uint8_t functionByte = state_.buttonFunctionByte[button];
+        std::uint8_t byte2 = pressed ? 0 : kReleased;
+        switch (roleOf(functionByte)) {
+            case ButtonRole::Own:
+                return true;
+            case ButtonRole::Reported:
+                break;
+            case ButtonRole::ReportRate:
+                if (pressed) {
+                    state_.reportRateStep = (state_.reportRateStep + 1) % 4;
+                }
+                break;
+            case ButtonRole::DpiCycle:
+            case ButtonRole::DpiUp:
+            case ButtonRole::DpiDown:
+                if (pressed) {
+                    byte2 = switchStage(functionByte);
+                }
+                break;
+        }
+        inputQueue_.push_back({kInputReportId,
+                               static_cast<std::uint8_t>(0xF0 + reportIndex[button]), byte2, 0, 0,
+                               0, 0, 0});
+    }
+    inputArrived_.notify_all();
+    return true;
+}
+
+bool SimulatedMouse::press(int button) {
+    return queueButtonEvent(button, true);
+}
+
+bool SimulatedMouse::release(int button) {
+    return queueButtonEvent(button, false);
+}
+
+ReadResult SimulatedMouse::readInputReport(std::vector<std::uint8_t>& report) {
+    std::unique_lock lock(deviceLock_);
+    inputArrived_.wait(lock, [this] { return unplugged_ || wakePending_ || !inputQueue_.empty(); });
+    if (unplugged_) {
+        return ReadResult::Gone;
+    }
+    if (wakePending_) {
+        wakePending_ = false;
+        return ReadResult::Woken;
+    }
+    report.assign(inputQueue_.front().begin(), inputQueue_.front().end());
+    inputQueue_.pop_front();
+    return ReadResult::Report;
+}
+
+void SimulatedMouse::wake() {
+    {
+        std::lock_guard lock(deviceLock_);
+        wakePending_ = true;
+    }
+    inputArrived_.notify_all();
+}
+
+void SimulatedMouse::setRemovalCallback(std::function<void()> onRemoved) {
+    std::unique_lock lock(deviceLock_);
+    if (!unplugged_) {
+        onRemoved_ = std::move(onRemoved);
+        return;
+    }
+    lock.unlock();
+    if (onRemoved) {
+        onRemoved();  // removed before anyone listened: tell the newcomer at once
+    }
+}
+
+void SimulatedMouse::unplug() {
+    std::function<void()> onRemoved;
+    {
+        std::lock_guard lock(deviceLock_);
+        if (unplugged_) {
+            return;
+        }
+        unplugged_ = true;
+        inputQueue_.clear();
+        onRemoved = std::move(onRemoved_);
+    }
+    inputArrived_.notify_all();
+    if (onRemoved) {
+        onRemoved();
+    }
+}
+
+SimulatedMouseState SimulatedMouse::state() const {
+    std::lock_guard lock(deviceLock_);
+    return state_;
+}
+
+std::vector<HostEvent> SimulatedMouse::hostEvents() const {
+    std::lock_guard lock(deviceLock_);
+    return hostEvents_;
+}
+
+std::size_t SimulatedMouse::pendingInputReports() const {
+    std::lock_guard lock(deviceLock_);
+    return inputQueue_.size();
+}
+
+}  // namespace mdx

@@ -1,0 +1,145 @@
+#include "platform/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace mdx {
+namespace {
+
+std::string describe(const std::filesystem::path& path, const char* what, int error) {
+    return "cannot " + std::string(what) + " " + path.string() + ": " + std::strerror(error);
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    // Closes now, reporting the error a delayed write may only show here.
+    int close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+  private:
+    int fd_;
+};
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+// A fresh name in the folder of the file; O_EXCL on open makes a collision fail, not clobber.
+std::filesystem::path temporaryName(const std::filesystem::path& file) {
+    static std::atomic<unsigned> counter{0};
+    return folderOf(file) / ("." + file.filename().string() + ".tmp" + std::to_string(::getpid()) +
+                             "." + std::to_string(counter.fetch_add(1)));
+}
+
+}  // namespace
+
+std::filesystem::path writeTarget(const std::filesystem::path& file) {
+    std::error_code error;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) {
+        const auto target = std::filesystem::canonical(file, error);
+        if (!error) {
+            return target;
+        }
+    }
+    return file;
+}
+
+Status replaceFile(const std::filesystem::path& requested, std::string_view bytes) {
+    const std::filesystem::path file = writeTarget(requested);
+    struct stat old {};
+    const bool exists = ::stat(file.c_str(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode)) {
+        return Status::error(file.string() + " is a folder");
+    }
+    if (exists && ::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0) {
+        return Status::error(describe(file, "write", errno));
+    }
+    struct stat folder {};
+    if (::stat(folderOf(file).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) {
+        return Status::error("the folder of " + file.string() + " does not exist");
+    }
+
+    const std::filesystem::path temporary = temporaryName(file);
+    Descriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (out.get() < 0) {
+        return Status::error(describe(file, "write", errno));
+    }
+    const auto fail = [&](const char* what) {
+        const int error = errno;
+        ::unlink(temporary.c_str());
+        return Status::error(describe(file, what, error));
+    };
+    if (exists && ::fchmod(out.get(), old.st_mode & 07777) != 0) {
+        return fail("keep the permissions of");
+    }
+    if (!writeAll(out.get(), bytes) || ::fsync(out.get()) != 0 || out.close() != 0) {
+        return fail("write");
+    }
+    if (::rename(temporary.c_str(), file.c_str()) != 0) {
+        return fail("replace");
+    }
+    // The rename is only durable once the folder is on disk too.
+    Descriptor dir(::open(folderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() >= 0) {
+        ::fsync(dir.get());
+    }
+    return {};
+}
+
+FolderLock::FolderLock(const std::filesystem::path& file) {
+    const std::filesystem::path folder = folderOf(writeTarget(file));
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) {
+        status_ = Status::error(errno == ENOENT || errno == ENOTDIR
+                                    ? "the folder of " + file.string() + " does not exist"
+                                    : describe(folder, "open", errno));
+        return;
+    }
+    while (::flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            status_ = Status::error(describe(folder, "lock", errno));
+            return;
+        }
+    }
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) {
+        ::close(fd_);  // releases the lock
+    }
+}
+
+}  // namespace mdx

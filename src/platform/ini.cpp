@@ -1,0 +1,130 @@
+#include "platform/ini.h"
+
+#include <climits>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/atomic_file.h"
+#include "platform/ini_cache.h"
+#include "platform/ini_document.h"
+
+namespace mdx::ini {
+namespace {
+
+ParseCache& parseCache() {
+    static ParseCache cache;
+    return cache;
+}
+
+// Serialises the writers of this process; FolderLock serialises them with other processes.
+std::mutex writeLock;
+
+// Reads the file, applies edit to it and replaces the file when a byte changed. edit returns
+// whether it changed something, or an error that cancels the whole write.
+using EditFunction = std::function<Status(Document&, bool& changed)>;
+
+Status editFile(const std::filesystem::path& file, const EditFunction& edit) {
+    std::lock_guard guard(writeLock);
+    FolderLock folderLock(file);
+    if (!folderLock.status()) {
+        return folderLock.status();
+    }
+    const Parsed parsed = parseCache().load(file);
+    if (parsed.state == FileState::Unreadable) {
+        return Status::error("cannot read " + file.string());
+    }
+    auto document = std::make_shared<Document>(*parsed.document);
+    bool changed = false;
+    if (Status status = edit(*document, changed); !status) {
+        return status;
+    }
+    if (!changed) {
+        return {};
+    }
+    Status status = replaceFile(file, document->bytes());
+    if (status) {
+        parseCache().wrote(file, std::move(document));
+    }
+    return status;
+}
+
+}  // namespace
+
+std::string readString(const std::filesystem::path& file, std::string_view section,
+                       std::string_view key, std::size_t bufferSize) {
+    if (bufferSize <= 1) {
+        return {};
+    }
+    const Parsed parsed = parseCache().load(file);
+    const auto value = parsed.document->find(section, key);
+    return value ? std::string(utf16Prefix(unquote(*value), bufferSize - 1)) : std::string();
+}
+
+int readInt(const std::filesystem::path& file, std::string_view section, std::string_view key,
+            std::size_t bufferSize) {
+    return toInt(readString(file, section, key, bufferSize));
+}
+
+void setParseCacheEnabled(bool enabled) {
+    parseCache().enabled.store(enabled);
+}
+
+int toInt(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
+        ++i;
+    }
+    const bool negative = i < text.size() && text[i] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        ++i;
+    }
+    // Accumulated as a negative number: INT_MIN has no positive counterpart.
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 - (text[i] - '0');
+        if (value < INT_MIN) {
+            return negative ? INT_MIN : INT_MAX;
+        }
+    }
+    if (negative) {
+        return static_cast<int>(value);
+    }
+    return value < -INT_MAX ? INT_MAX : static_cast<int>(-value);
+}
+
+Status writeString(const std::filesystem::path& file, std::string_view section,
+                   std::string_view key, std::string_view value) {
+    const Write write{std::string(section), std::string(key), std::string(value)};
+    return writeStrings(file, std::span(&write, 1));
+}
+
+Status writeStrings(const std::filesystem::path& file, std::span<const Write> writes) {
+    return editFile(file, [&](Document& document, bool& changed) {
+        for (const Write& write : writes) {
+            const auto edit = document.set(write.section, write.key, write.value);
+            if (!edit.status) {
+                return edit.status;
+            }
+            changed = changed || edit.changed;
+        }
+        return Status();
+    });
+}
+
+Status deleteKey(const std::filesystem::path& file, std::string_view section,
+                 std::string_view key) {
+    return editFile(file, [&](Document& document, bool& changed) {
+        changed = document.eraseKey(section, key);
+        return Status();
+    });
+}
+
+Status deleteSection(const std::filesystem::path& file, std::string_view section) {
+    return editFile(file, [&](Document& document, bool& changed) {
+        changed = document.eraseSection(section);
+        return Status();
+    });
+}
+
+}  // namespace mdx::ini

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+
+#include "platform/status.h"
+
+namespace mdx {
+
+// The per-user folder for the program's sockets: $XDG_RUNTIME_DIR/mdx-gmouse when that variable
+// names an absolute folder, otherwise /tmp/mdx-gmouse-<uid>. The folder is created with mode
+// 0700; an existing one must be a real folder (not a link) owned by the user, and loses any
+// access for group and others. Anything else is refused, because another user could then reach
+// or replace the sockets inside.
+Status runtimeDir(std::filesystem::path& dir);
+
+// The same check and creation for a given folder (for tests and for runtimeDir itself).
+Status ensurePrivateDir(const std::filesystem::path& dir);
+
+}  // namespace mdx

@@ -1,0 +1,184 @@
+#pragma once
+
+// The button function codes: what each code sends to the mouse, what the program does when the
+// mouse reports a press of a button with that code, and where the popup menus offer it.
+
+#include <array>
+#include <cstdint>
+
+#include "profile/mouse_profile.h"
+
+namespace mdx {
+
+// What the program does when the mouse reports a press of a button with this code.
+enum class ProgramAction : std::uint8_t {
+    None,
+    DpiFollowUp,          // dpiLevel = byte 2 of the input report, then SaveDpiLevel
+    PollingRateFollowUp,  // pollingRate advances 0 -> 1 -> 2 -> 3 -> 0, then SavePollingRate
+    ConsumerKey,          // send consumerUsage through the mouse
+    ConstantMacro,        // play constant macro macroSlot
+    UserMacro,            // play user macro macroSlot
+    StartCalculator,
+    StartCommandPrompt,
+};
+
+// Where the popup menus offer a code.
+enum class Offer : std::uint8_t {
+    Never,         // stored only by an edited file (or 0 for a missing key)
+    MainMenu,      // main menu item menuItem
+    OpensSubMenu,  // main menu item menuItem opens a sub-menu; the code itself is never stored
+    SubMenu,       // entry menuEntry of the sub-menu of main menu item menuItem
+};
+
+struct FunctionInfo {
+    ButtonFunction code;
+    std::uint8_t mouseByte;  // sent for the button in the button report; 0 leaves it to the program
+    ProgramAction action;
+    std::uint16_t consumerUsage;  // HID consumer-page usage of a ConsumerKey
+    std::uint8_t macroSlot;       // slot of a ConstantMacro or UserMacro
+    Offer offer;
+    std::uint8_t menuItem;   // main menu item 1-10
+    std::uint8_t menuEntry;  // sub-menu entry, from 1
+};
+
+constexpr int kFunctionCodeCount = 55;
+constexpr ButtonFunction kPrimaryClick = 1;
+
+namespace function_table_detail {
+
+constexpr FunctionInfo plain(ButtonFunction code, std::uint8_t mouseByte, Offer offer,
+                             std::uint8_t item, std::uint8_t entry = 0) {
+    return {code, mouseByte, ProgramAction::None, 0, 0, offer, item, entry};
+}
+constexpr FunctionInfo followUp(ButtonFunction code, std::uint8_t mouseByte, ProgramAction action,
+                                Offer offer, std::uint8_t item, std::uint8_t entry = 0) {
+    return {code, mouseByte, action, 0, 0, offer, item, entry};
+}
+constexpr FunctionInfo consumer(ButtonFunction code, std::uint16_t usage) {
+    return {code,           0, ProgramAction::ConsumerKey,          usage, 0,
+            Offer::SubMenu, 8, static_cast<std::uint8_t>(code - 20)};
+}
+constexpr FunctionInfo constantMacro(ButtonFunction code) {
+    return {code,
+            0,
+            ProgramAction::ConstantMacro,
+            0,
+            static_cast<std::uint8_t>(code - 31),
+            Offer::SubMenu,
+            10,
+            static_cast<std::uint8_t>(code - 30)};
+}
+constexpr FunctionInfo userMacro(ButtonFunction code) {
+    return {code,
+            0,
+            ProgramAction::UserMacro,
+            0,
+            static_cast<std::uint8_t>(code - 41),
+            Offer::SubMenu,
+            9,
+            static_cast<std::uint8_t>(code - 40)};
+}
+constexpr FunctionInfo program(ButtonFunction code, ProgramAction action) {
+    return {code, 0, action, 0, 0, Offer::Never, 0, 0};
+}
+
+using enum Offer;
+using enum ProgramAction;
+
+}  // namespace function_table_detail
+
+// Indexed by the code.
+constexpr std::array<FunctionInfo, kFunctionCodeCount> kFunctionTable = [] {
+    using namespace function_table_detail;
+    return std::array<FunctionInfo, kFunctionCodeCount>{{
+        plain(0, 0, Never, 0),
+        plain(1, 1, MainMenu, 1),
+        plain(2, 2, MainMenu, 2),
+        plain(3, 3, MainMenu, 3),
+        plain(4, 4, MainMenu, 4),
+        plain(5, 5, MainMenu, 5),
+        followUp(6, 6, DpiFollowUp, MainMenu, 6),
+        plain(7, 0, OpensSubMenu, 7),
+        plain(8, 0, OpensSubMenu, 8),
+        plain(9, 0, OpensSubMenu, 9),
+        plain(10, 0, OpensSubMenu, 10),
+        plain(11, 7, SubMenu, 7, 1),
+        plain(12, 8, SubMenu, 7, 2),
+        plain(13, 9, SubMenu, 7, 3),
+        followUp(14, 10, PollingRateFollowUp, SubMenu, 7, 4),
+        followUp(15, 11, DpiFollowUp, SubMenu, 7, 5),
+        followUp(16, 12, DpiFollowUp, SubMenu, 7, 6),
+        plain(17, 13, Never, 0),
+        plain(18, 0, Never, 0),
+        plain(19, 0, Never, 0),
+        plain(20, 0, Never, 0),
+        consumer(21, 0x223),  // AC Home
+        consumer(22, 0x183),  // AL Consumer Control Configuration
+        consumer(23, 0x18A),  // AL Email Reader
+        consumer(24, 0xE9),   // Volume Increment
+        consumer(25, 0xEA),   // Volume Decrement
+        consumer(26, 0xB6),   // Scan Previous Track
+        consumer(27, 0xB5),   // Scan Next Track
+        consumer(28, 0xE2),   // Mute
+        consumer(29, 0xCD),   // Play/Pause
+        consumer(30, 0x192),  // AL Calculator
+        constantMacro(31),
+        constantMacro(32),
+        constantMacro(33),
+        constantMacro(34),
+        constantMacro(35),
+        constantMacro(36),
+        constantMacro(37),
+        constantMacro(38),
+        program(39, StartCalculator),
+        program(40, StartCommandPrompt),
+        userMacro(41),
+        userMacro(42),
+        userMacro(43),
+        userMacro(44),
+        userMacro(45),
+        userMacro(46),
+        userMacro(47),
+        userMacro(48),
+        userMacro(49),
+        userMacro(50),
+        userMacro(51),
+        userMacro(52),
+        plain(53, 0, Never, 0),
+        plain(54, 0, Never, 0),
+    }};
+}();
+
+static_assert(
+    [] {
+        for (int code = 0; code < kFunctionCodeCount; ++code) {
+            if (kFunctionTable[code].code != code) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "the function table is indexed by the code");
+
+// The entry of a code; codes outside 0-54 (only an edited file holds them) behave as code 0.
+constexpr const FunctionInfo& functionInfo(ButtonFunction code) {
+    return code >= 0 && code < kFunctionCodeCount ? kFunctionTable[code] : kFunctionTable[0];
+}
+
+constexpr std::uint8_t mouseByte(ButtonFunction code) {
+    return functionInfo(code).mouseByte;
+}
+
+// The buttons of factory profile 1.
+constexpr std::array<ButtonFunction, kButtonCount> defaultButtonFunctions{1, 2,  3,  5,
+                                                                          4, 16, 15, 13};
+
+// True when no button other than `button` has the primary click: the menus warn before they
+// let the user change that button.
+bool isLastPrimaryClick(const std::array<ButtonFunction, kButtonCount>& buttons, int button);
+
+// After a menu stored a code into `button`: when no button has the primary click any more, the
+// next button gets it, or `button` itself when it is the last one (overriding the choice).
+void keepPrimaryClick(std::array<ButtonFunction, kButtonCount>& buttons, int button);
+
+}  // namespace mdx

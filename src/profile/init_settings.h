@@ -1,0 +1,15 @@
+#pragma once
+
+// The settings of section "Init" of config.ini that start-up reads.
+
+#include <filesystem>
+
+namespace mdx {
+
+// "CurConfig": the number of the current profile, 0 when the key is missing.
+int readCurrentConfig(const std::filesystem::path& configPath);
+
+// "VER_SEL": the language of the interface, 0 Chinese, 1 English; only its low 8 bits count.
+int readUiLanguage(const std::filesystem::path& configPath);
+
+}  // namespace mdx

@@ -1,0 +1,47 @@
+#pragma once
+
+// Moving a profile between memory and an INI file: section "Config" + number (or a factory
+// section), 24 keys of decimal numbers. Loading checks no ranges; missing keys read as 0.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/ini.h"
+#include "platform/status.h"
+#include "profile/mouse_profile.h"
+
+namespace mdx {
+
+constexpr int kUserProfileCount = 5;  // "Config1" ... "Config5"
+constexpr int kAppliedConfig = 6;     // the profile as last sent to the mouse
+constexpr int kTransferConfig = 7;    // the one section of an exported profile file
+
+// "Config" + number.
+std::string configSection(int number);
+
+// The factory section of profile number (2-5): "CfgReset" + number, or "CfgReset_EN5" for
+// profile 5 when uiLanguage is exactly 1.
+std::string factorySection(int number, int uiLanguage);
+
+// Reads "Config" + number, or the factory section when fromDefaults. Every field is replaced.
+MouseProfile LoadProfile(const std::filesystem::path& file, int number, bool fromDefaults,
+                         int uiLanguage);
+
+// Writes the 24 keys into "Config" + number as one replacement of the file.
+Status SaveProfile(const std::filesystem::path& file, int number, const MouseProfile& profile);
+
+// Writes only "DPI_LEVEL" into "Config" + number.
+Status SaveDpiLevel(const std::filesystem::path& file, int number, const MouseProfile& profile);
+
+// Writes only "USB_SPEED" into "Config" + number.
+Status SavePollingRate(const std::filesystem::path& file, int number, const MouseProfile& profile);
+
+// The 24 writes of SaveProfile, in their order, so callers can join several profiles into one
+// replacement of the file.
+std::vector<ini::Write> profileWrites(int number, const MouseProfile& profile);
+
+// True when "Config" + number holds at least one profile key with a value.
+bool hasProfileKeys(const std::filesystem::path& file, int number);
+
+}  // namespace mdx

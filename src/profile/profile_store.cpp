@@ -1,0 +1,51 @@
+#include "profile/profile_store.h"
+
+#include <utility>
+
+#include "profile/factory_defaults.h"
+#include "profile/init_settings.h"
+#include "profile/profile_io.h"
+
+namespace mdx {
+
+ProfileStore::ProfileStore(std::filesystem::path configPath) : configPath_(std::move(configPath)) {}
+
+void ProfileStore::loadAtStart() {
+    currentConfig_.store(readCurrentConfig(configPath_));
+    uiLanguage_.store(readUiLanguage(configPath_));
+    profile_.set(LoadProfile(configPath_, currentConfig(), false, uiLanguage()));
+}
+
+void ProfileStore::selectProfile(int number) {
+    currentConfig_.store(number);
+    profile_.set(LoadProfile(configPath_, number, false, uiLanguage()));
+}
+
+Status ProfileStore::saveCurrentProfile() const {
+    return SaveProfile(configPath_, currentConfig(), profile_.get());
+}
+
+Status ProfileStore::saveDpiLevel() const {
+    return SaveDpiLevel(configPath_, currentConfig(), profile_.get());
+}
+
+Status ProfileStore::savePollingRate() const {
+    return SavePollingRate(configPath_, currentConfig(), profile_.get());
+}
+
+Status ProfileStore::restoreDefaultProfiles() {
+    const std::int32_t macroMode = profile_.get().macroMode;
+    Status written = writeFactoryProfiles(configPath_, uiLanguage(), macroMode);
+    profile_.set(LoadProfile(configPath_, currentConfig(), false, uiLanguage()));
+    return written;
+}
+
+void ProfileStore::importProfile(const std::filesystem::path& file) {
+    profile_.set(LoadProfile(file, kTransferConfig, false, uiLanguage()));
+}
+
+Status ProfileStore::exportProfile(const std::filesystem::path& file) const {
+    return SaveProfile(file, kTransferConfig, profile_.get());
+}
+
+}  // namespace mdx

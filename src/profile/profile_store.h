@@ -1,0 +1,65 @@
+#pragma once
+
+// The profile state of the process: where config.ini is, the current profile number, the
+// interface language and the one in-memory profile, with the profile operations the window,
+// the command line and the action executor call. Safe to use from several threads: the numbers
+// are atomics and the profile is a SharedProfile; the file's writes are serialised by the INI
+// module.
+
+#include <atomic>
+#include <filesystem>
+
+#include "platform/status.h"
+#include "profile/mouse_profile.h"
+
+namespace mdx {
+
+class ProfileStore {
+  public:
+    explicit ProfileStore(std::filesystem::path configPath);
+
+    const std::filesystem::path& configPath() const { return configPath_; }
+
+    int currentConfig() const { return currentConfig_.load(); }
+    int uiLanguage() const { return uiLanguage_.load(); }
+    // The language switch stores "VER_SEL" itself and then sets the flag here.
+    void setUiLanguage(int uiLanguage) { uiLanguage_.store(uiLanguage); }
+
+    SharedProfile& profile() { return profile_; }
+    const SharedProfile& profile() const { return profile_; }
+
+    // Start-up: reads "CurConfig" and "VER_SEL", then loads the current profile.
+    void loadAtStart();
+
+    // A profile button: makes number current and loads its section, dropping unsaved changes.
+    // Nothing is written: "CurConfig" changes only when the profile is applied.
+    void selectProfile(int number);
+
+    // The save button: the in-memory profile into the current profile's section.
+    Status saveCurrentProfile() const;
+
+    // The action executor's single-key saves into the current profile's section.
+    Status saveDpiLevel() const;
+    Status savePollingRate() const;
+
+    // The profile steps of restoring defaults: factory profile 1 (keeping macroMode) and the
+    // factory sections of profiles 2-5 are written into "Config1" ... "Config5", then the
+    // current profile is loaded again. The caller continues with the macros and the apply.
+    // The current profile is reloaded even when the write fails, so memory shows the file.
+    Status restoreDefaultProfiles();
+
+    // Import: the in-memory profile becomes section "Config7" of file (all zero when it is
+    // missing). Nothing is saved.
+    void importProfile(const std::filesystem::path& file);
+
+    // Export: the in-memory profile, with unsaved changes, into section "Config7" of file.
+    Status exportProfile(const std::filesystem::path& file) const;
+
+  private:
+    const std::filesystem::path configPath_;
+    std::atomic<int> currentConfig_{0};
+    std::atomic<int> uiLanguage_{0};
+    SharedProfile profile_;
+};
+
+}  // namespace mdx

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "device/logging_transport.h"
+#include "support/recording_transport.h"
+
+namespace mdx {
+namespace {
+
+using namespace std::chrono_literals;
+using test::Bytes;
+using test::RecordingTransport;
+using test::ReportRecord;
+
+class ReportLogTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("mdx-report-log-" + std::to_string(::getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+        path_ = (dir_ / "reports.jsonl").string();
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string logText() const {
+        std::ifstream in(path_);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // A clock that starts at 0 and advances by the given steps on each reading.
+    ReportLogClock steppingClock(std::vector<std::chrono::microseconds> readings) {
+        const auto start = std::chrono::steady_clock::time_point{} + 1h;
+        auto next = std::make_shared<std::size_t>(0);
+        return ReportLogClock{start,
+                              [start, readings, next] { return start + readings.at((*next)++); }};
+    }
+
+    std::filesystem::path dir_;
+    std::string path_;
+    std::shared_ptr<ReportRecord> record_ = std::make_shared<ReportRecord>();
+};
+
+TEST_F(ReportLogTest, WritesOneLinePerReportInBothDirections) {
+    record_->inputReports.push_back(Bytes{0x06, 0xF1, 0x80, 0, 0, 0, 0, 0xAB});
+    Status status;
+    auto transport = LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_), path_,
+                                            status, steppingClock({1500us, 2'000'001us}));
+    ASSERT_TRUE(status.ok()) << status.message();
+    ASSERT_NE(transport, nullptr);
+
+    const Bytes feature{0x07, 0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0xFF};
+    EXPECT_TRUE(transport->sendFeatureReport(feature));
+    Bytes input;
+    EXPECT_EQ(transport->readInputReport(input), ReadResult::Report);
+    // Nothing delivered: nothing logged.
+    EXPECT_EQ(transport->readInputReport(input), ReadResult::Gone);
+
+    EXPECT_EQ(logText(),
+              "{\"t_us\": 1500, \"dir\": \"feature\", \"data\": \"07100100000000ff\"}\n"
+              "{\"t_us\": 2000001, \"dir\": \"input\", \"data\": \"06f18000000000ab\"}\n");
+    EXPECT_EQ(record_->take(), std::vector<Bytes>{feature});
+    EXPECT_EQ(input, (Bytes{0x06, 0xF1, 0x80, 0, 0, 0, 0, 0xAB}));
+}
+
+TEST_F(ReportLogTest, AppendsToAnExistingLog) {
+    std::ofstream(path_) << "earlier line\n";
+    Status status;
+    auto transport = LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_), path_,
+                                            status, steppingClock({7us}));
+    transport->sendFeatureReport(Bytes{0x07, 0x20});
+    EXPECT_EQ(logText(), "earlier line\n{\"t_us\": 7, \"dir\": \"feature\", \"data\": \"0720\"}\n");
+}
+
+TEST_F(ReportLogTest, UnwritableLogIsAnError) {
+    Status status;
+    auto transport = LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_),
+                                            (dir_ / "missing" / "log").string(), status);
+    EXPECT_EQ(transport, nullptr);
+    EXPECT_FALSE(status.ok());
+    EXPECT_NE(status.message().find("missing/log"), std::string::npos);
+}
+
+TEST_F(ReportLogTest, LinesOfTwoThreadsStayWholeAndInTimeOrder) {
+    constexpr int kReports = 500;
+    for (int i = 0; i < kReports; ++i) {
+        record_->inputReports.push_back(Bytes(8, 0x66));
+    }
+    Status status;
+    auto transport =
+        LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_), path_, status);
+    ASSERT_NE(transport, nullptr);
+    std::thread reader([&] {
+        Bytes input;
+        while (transport->readInputReport(input) == ReadResult::Report) {
+        }
+    });
+    for (int i = 0; i < kReports; ++i) {
+        transport->sendFeatureReport(Bytes(8, 0x77));
+    }
+    reader.join();
+
+    const std::regex line(
+        R"re(\{"t_us": (\d+), "dir": "(feature|input)", "data": "(66|77){8}"\})re");
+    std::istringstream lines(logText());
+    std::string text;
+    int count = 0;
+    long long previous = -1;
+    while (std::getline(lines, text)) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(text, match, line)) << text;
+        const long long t = std::stoll(match[1]);
+        EXPECT_GE(t, previous);
+        previous = t;
+        ++count;
+    }
+    EXPECT_EQ(count, 2 * kReports);
+}
+
+TEST(ReportLogClockTest, CountsFromProgramStart) {
+    const ReportLogClock clock;
+    EXPECT_EQ(clock.start, ReportLogClock::programStartTime());
+    EXPECT_LE(clock.start, std::chrono::steady_clock::now());
+}
+
+}  // namespace
+}  // namespace mdx

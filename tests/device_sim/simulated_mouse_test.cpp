@@ -1,0 +1,198 @@
+#include "device/simulated_mouse.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace mdx {
+namespace {
+
+using Report = std::array<std::uint8_t, 8>;
+
+bool send(SimulatedMouse& mouse, const Report& report) {
+    return mouse.sendFeatureReport(report);
+}
+
+std::vector<std::uint8_t> readOne(SimulatedMouse& mouse) {
+    std::vector<std::uint8_t> report;
+    EXPECT_EQ(mouse.readInputReport(report), ReadResult::Report);
+    return report;
+}
+
+TEST(SimulatedMouse, DescribesTwoVendorCollectionsOfEightByteReports) {
+    EXPECT_EQ(SimulatedMouse().inputReportLength(), 8u);
+    EXPECT_EQ(SimulatedMouse().featureReportLength(), 8u);
+    const auto descriptor = SimulatedMouse::reportDescriptor();
+    const std::vector<std::uint8_t> bytes(descriptor.begin(), descriptor.end());
+    const std::vector<std::uint8_t> inputPage{0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 6};
+    const std::vector<std::uint8_t> featurePage{0x06, 0x01, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 7};
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), inputPage.begin(), inputPage.end()),
+              bytes.end());
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), featurePage.begin(), featurePage.end()),
+              bytes.end());
+}
+
+TEST(SimulatedMouse, RefusesReportsADeviceWouldStall) {
+    SimulatedMouse mouse;
+    const SimulatedMouseState before = mouse.state();
+    const std::vector<std::vector<std::uint8_t>> refused{
+        {7, 0x10, 1, 4, 0, 0, 0},              // seven bytes
+        {7, 0x10, 1, 4, 0, 0, 0, 0, 0},        // nine bytes
+        {},                                    // nothing
+        {6, 0x10, 1, 4, 0, 0, 0, 0},           // input report ID
+        {7, 0x10, 7, 4, 0, 0, 0, 0},           // no button has report index 7
+        {7, 0x10, 0, 4, 0, 0, 0, 0},           // nor 0
+        {7, 0x09, 0x44, 0x18, 0x0F, 0, 0, 0},  // stage level 4
+        {7, 0x09, 0x40, 0x17, 0x0F, 0, 0, 0},  // stage number 7 - 8
+        {7, 0x13, 0x7E, 0x17, 0, 0, 0, 0},     // LED without its 0x7F marker
+        {7, 0x42, 0, 0, 0, 0, 0, 0},           // unknown command
+    };
+    for (const auto& report : refused) {
+        EXPECT_FALSE(mouse.sendFeatureReport(report)) << "report of " << report.size() << " bytes";
+    }
+    EXPECT_EQ(mouse.state(), before);
+    EXPECT_TRUE(mouse.hostEvents().empty());
+}
+
+TEST(SimulatedMouse, KeepsWhatEachCommandSets) {
+    SimulatedMouse mouse;
+    ASSERT_TRUE(send(mouse, {7, 0x10, 1, 0, 0, 0, 0, 0}));   // button 0 -> reported
+    ASSERT_TRUE(send(mouse, {7, 0x10, 5, 10, 0, 0, 0, 0}));  // report index 5 is button 3
+    ASSERT_TRUE(send(mouse, {7, 0x10, 9, 13, 0, 0, 0, 0}));  // button 7
+    ASSERT_TRUE(send(mouse, {7, 0x11, 1, 0, 0, 0, 0, 0}));   // wheel
+    ASSERT_TRUE(send(mouse, {7, 0x09, 0x42, 0x18, 0x05, 0, 0, 0}));
+    ASSERT_TRUE(send(mouse, {7, 0x09, 0x42, 0xFB, 0x05, 0, 0, 0}));
+    ASSERT_TRUE(send(mouse, {7, 0x13, 0x7F, 0x17, 0, 0, 0, 0}));
+    ASSERT_TRUE(send(mouse, {7, 0x12, 0x00, 0x25, 0, 0, 0, 0}));
+    ASSERT_TRUE(send(mouse, {7, 0x20, 0, 0, 0, 0, 0, 0}));
+
+    const SimulatedMouseState state = mouse.state();
+    EXPECT_EQ(state.buttonFunctionByte, (std::array<std::uint8_t, 8>{0, 2, 3, 10, 4, 12, 11, 13}));
+    EXPECT_EQ(state.wheel, 1);
+    EXPECT_EQ(state.stageDpiCode, (std::array<std::uint8_t, 4>{1, 7, 11, 15}));
+    EXPECT_EQ(state.stageEnableMask, 0x05);
+    EXPECT_EQ(state.dpiStage, 2);
+    EXPECT_EQ(state.ledParameter, 7);
+    EXPECT_EQ(state.fireTime, 37);
+    EXPECT_EQ(state.exitReports, 1);
+}
+
+TEST(SimulatedMouse, ReportsOnlyButtonsWhoseFunctionItLeavesToTheComputer) {
+    struct Case {
+        std::uint8_t functionByte;
+        int button;
+        bool reported;
+    };
+    // Report indexes 1, 2, 3, 5, 4, 6, 8, 9 give the event codes 0xF1 ... 0xF9.
+    const Case cases[] = {
+        {0, 0, true},  {0, 3, true},  {0, 4, true},  {0, 7, true},  {10, 6, true},  {1, 0, false},
+        {2, 1, false}, {5, 3, false}, {7, 2, false}, {9, 7, false}, {13, 5, false}, {200, 2, false},
+    };
+    constexpr std::array<std::uint8_t, 8> kEventCode{0xF1, 0xF2, 0xF3, 0xF5,
+                                                     0xF4, 0xF6, 0xF8, 0xF9};
+    constexpr std::array<std::uint8_t, 8> kReportIndex{1, 2, 3, 5, 4, 6, 8, 9};
+    for (const Case& c : cases) {
+        SimulatedMouse mouse;
+        ASSERT_TRUE(send(mouse, {7, 0x10, kReportIndex[c.button], c.functionByte, 0, 0, 0, 0}));
+        ASSERT_TRUE(mouse.press(c.button));
+        ASSERT_TRUE(mouse.release(c.button));
+        ASSERT_EQ(mouse.pendingInputReports(), c.reported ? 2u : 0u)
+            << "function byte " << int(c.functionByte) << " button " << c.button;
+        if (c.reported) {
+            const std::uint8_t code = kEventCode[c.button];
+            EXPECT_EQ(readOne(mouse), (std::vector<std::uint8_t>{6, code, 0, 0, 0, 0, 0, 0}));
+            EXPECT_EQ(readOne(mouse), (std::vector<std::uint8_t>{6, code, 0x80, 0, 0, 0, 0, 0}));
+        }
+    }
+    SimulatedMouse mouse;
+    EXPECT_FALSE(mouse.press(8));
+    EXPECT_FALSE(mouse.release(-1));
+}
+
+TEST(SimulatedMouse, DpiButtonsReportTheStageTheMouseSwitchedTo) {
+    struct Case {
+        std::uint8_t functionByte;  // 6 cycles, 11 steps up, 12 steps down
+        std::uint8_t enableMask;
+        std::uint8_t stage;
+        std::uint8_t newStage;
+    };
+    const Case cases[] = {
+        {6, 0x0F, 0, 1},  {6, 0x0F, 3, 0},  {6, 0x05, 0, 2},  {6, 0x05, 2, 0},  {6, 0x08, 3, 3},
+        {6, 0x00, 1, 1},  {11, 0x0F, 1, 2}, {11, 0x0F, 3, 3}, {11, 0x09, 0, 3}, {11, 0x03, 1, 1},
+        {12, 0x0F, 2, 1}, {12, 0x0F, 0, 0}, {12, 0x0C, 3, 2}, {12, 0x0C, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SimulatedMouse mouse;
+        ASSERT_TRUE(send(mouse, {7, 0x10, 6, c.functionByte, 0, 0, 0, 0}));  // button 5
+        const std::uint8_t level = 0x40 + c.stage;
+        ASSERT_TRUE(send(mouse, {7, 0x09, level, 0x18, c.enableMask, 0, 0, 0}));
+        ASSERT_TRUE(mouse.press(5));
+        EXPECT_EQ(readOne(mouse), (std::vector<std::uint8_t>{6, 0xF6, c.newStage, 0, 0, 0, 0, 0}))
+            << "function " << int(c.functionByte) << " mask " << int(c.enableMask) << " stage "
+            << int(c.stage);
+        EXPECT_EQ(mouse.state().dpiStage, c.newStage);
+        ASSERT_TRUE(mouse.release(5));
+        EXPECT_EQ(readOne(mouse)[2], 0x80);
+        EXPECT_EQ(mouse.state().dpiStage, c.newStage);
+    }
+}
+
+TEST(SimulatedMouse, ShowsMacroReportsAsTheKeystrokesAndClicksTheComputerGets) {
+    SimulatedMouse mouse;
+    using K = HostEvent::Kind;
+    ASSERT_TRUE(send(mouse, {7, 0x15, 0x04, 0, 0, 0, 0, 0}));     // a down
+    ASSERT_TRUE(send(mouse, {7, 0x15, 0x04, 0x05, 0, 0, 0, 0}));  // b down
+    ASSERT_TRUE(send(mouse, {7, 0x15, 0x05, 0, 0, 0, 0, 0}));     // a up (b moved to slot 0)
+    ASSERT_TRUE(send(mouse, {7, 0x15, 0x05, 0, 0, 0, 0, 0}));     // nothing changes
+    ASSERT_TRUE(send(mouse, {7, 0x16, 0, 0xFE, 0, 0, 0, 0}));     // left down
+    ASSERT_TRUE(send(mouse, {7, 0x16, 0, 0xFA, 0, 0, 0, 0}));     // middle down
+    ASSERT_TRUE(send(mouse, {7, 0x16, 0, 0xFF, 0, 0, 0, 0}));     // both up
+    ASSERT_TRUE(send(mouse, {7, 0x17, 0x01, 0x92, 0, 0, 0, 0}));  // AL Calculator
+    ASSERT_TRUE(send(mouse, {7, 0x15, 0, 0, 0, 0, 0, 0}));        // b up
+    const std::vector<HostEvent> expected{
+        {K::KeyDown, 0x04},   {K::KeyDown, 0x05},   {K::KeyUp, 0x04},
+        {K::ButtonDown, 240}, {K::ButtonDown, 242}, {K::ButtonUp, 240},
+        {K::ButtonUp, 242},   {K::Consumer, 0x192}, {K::KeyUp, 0x05},
+    };
+    EXPECT_EQ(mouse.hostEvents(), expected);
+    EXPECT_EQ(mouse.state().keysHeld, (std::array<std::uint8_t, 6>{}));
+    EXPECT_EQ(mouse.state().buttonsHeld, 0xFF);
+}
+
+TEST(SimulatedMouse, WakeEndsABlockedReadAndUnplugEndsEveryRead) {
+    SimulatedMouse mouse;
+    std::atomic<int> removals = 0;
+    mouse.setRemovalCallback([&] { ++removals; });
+    std::vector<ReadResult> results;
+    std::thread reader([&] {
+        std::vector<std::uint8_t> report;
+        for (ReadResult result = ReadResult::Report; result != ReadResult::Gone;) {
+            result = mouse.readInputReport(report);
+            results.push_back(result);
+        }
+    });
+    mouse.wake();
+    ASSERT_TRUE(send(mouse, {7, 0x10, 1, 0, 0, 0, 0, 0}));
+    mouse.press(0);
+    mouse.unplug();
+    mouse.unplug();
+    reader.join();
+    EXPECT_EQ(removals, 1);
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results.back(), ReadResult::Gone);
+    std::vector<std::uint8_t> report;
+    EXPECT_EQ(mouse.readInputReport(report), ReadResult::Gone);
+    EXPECT_FALSE(mouse.press(0));
+    EXPECT_FALSE(send(mouse, {7, 0x11, 1, 0, 0, 0, 0, 0}));
+
+    int lateRemovals = 0;  // a listener that comes after the removal still hears of it
+    mouse.setRemovalCallback([&] { ++lateRemovals; });
+    EXPECT_EQ(lateRemovals, 1);
+}
+
+}  // namespace
+}  // namespace mdx

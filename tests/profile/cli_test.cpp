@@ -1,0 +1,216 @@
+// The command line, run as the built program in a temporary folder.
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/args.h"
+#include "temp_dir.h"
+
+namespace mdx {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+const std::string kFactoryProfile1Json =
+    R"({"buttonFunction": [1, 2, 3, 5, 4, 16, 15, 13], "dpiLevel": 0, "wheelStatus": 0, )"
+    R"("macroMode": 0, "dpiSet": [4, 6, 8, 10], "dpiEnabled": [1, 1, 1, 1], "ledStatus": 0, )"
+    R"("pointerSpeed": 4, "wheelSpeed": 2, "pollingRate": 2, "fireTime": 50})";
+
+class CommandLine : public ::testing::Test {
+  protected:
+    CommandLine() { fs::create_directory(data_); }
+
+    // Runs mdx-gmouse with the words; the per-user folder lies inside the temporary folder.
+    Outcome run(const std::vector<std::string>& words) {
+        std::string command = "cd '" + dir_.path().string() + "' && env XDG_CONFIG_HOME='" +
+                              (dir_ / "xdg").string() + "' '" MDX_BINARY "'";
+        for (const std::string& word : words) {
+            command += " '" + word + "'";
+        }
+        command +=
+            " >'" + (dir_ / "out.txt").string() + "' 2>'" + (dir_ / "err.txt").string() + "'";
+        const int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, readFile(dir_ / "out.txt"),
+                readFile(dir_ / "err.txt")};
+    }
+    // The same with --data-dir of the test's data folder.
+    Outcome runIn(std::vector<std::string> words) {
+        words.push_back("--data-dir");
+        words.push_back(data_.string());
+        return run(words);
+    }
+    std::string showJson(const std::string& profile) {
+        const Outcome shown = runIn({"show", "--json", "--profile", profile});
+        EXPECT_EQ(shown.status, 0) << shown.err;
+        const std::size_t start = shown.out.find("\"profile\": ");
+        return start == std::string::npos
+                   ? shown.out
+                   : shown.out.substr(start + 11, shown.out.size() - start - 11 - 2);
+    }
+
+    TempDir dir_;
+    fs::path data_ = dir_ / "data";
+};
+
+TEST_F(CommandLine, ShowJsonOfAFreshDataFolderIsTheFactoryProfile) {
+    const Outcome shown = runIn({"show", "--json"});
+    ASSERT_EQ(shown.status, cli::kExitOk) << shown.err;
+    EXPECT_EQ(shown.out, R"({"currentConfig": 1, "uiLanguage": 1, "profile": )" +
+                             kFactoryProfile1Json + "}\n");
+    EXPECT_TRUE(fs::exists(data_ / "config.ini"));
+}
+
+TEST_F(CommandLine, ShowReadsTheNamedProfileAsLoadProfileDoes) {
+    writeFile(data_ / "config.ini",
+              "[Init]\r\nCurConfig=03\r\nVER_SEL=256\r\n[Config2]\r\nK0=12345\r\nDPI_SET1=-1\r\n"
+              "DPI_SET_EN2=7\r\n");
+    const Outcome shown = runIn({"show", "--profile", "2", "--json"});
+    ASSERT_EQ(shown.status, cli::kExitOk) << shown.err;
+    EXPECT_EQ(shown.out,
+              R"({"currentConfig": 3, "uiLanguage": 0, "profile": {"buttonFunction": )"
+              R"([1234, 0, 0, 0, 0, 0, 0, 0], "dpiLevel": 0, "wheelStatus": 0, "macroMode": 0, )"
+              R"("dpiSet": [0, 255, 0, 0], "dpiEnabled": [0, 0, 1, 0], "ledStatus": 0, )"
+              R"("pointerSpeed": 0, "wheelSpeed": 0, "pollingRate": 0, "fireTime": 0}})"
+              "\n");
+}
+
+TEST_F(CommandLine, ShowWithoutJsonIsReadable) {
+    const Outcome shown = runIn({"show"});
+    ASSERT_EQ(shown.status, cli::kExitOk) << shown.err;
+    EXPECT_NE(shown.out.find("Profile 1"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("primary click"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("English"), std::string::npos) << shown.out;
+}
+
+TEST_F(CommandLine, WithoutDataDirTheUserFolderIsCreatedOnceAndKept) {
+    const fs::path user = dir_ / "xdg" / "mdx-gmouse";
+    ASSERT_EQ(run({"show"}).status, cli::kExitOk);
+    ASSERT_TRUE(fs::exists(user / "config.ini"));
+    writeFile(user / "config.ini", "[Init]\r\nCurConfig=2\r\n");
+    const Outcome shown = run({"show", "--json"});
+    EXPECT_EQ(shown.out.find(R"({"currentConfig": 2, "uiLanguage": 0,)"), 0u) << shown.out;
+}
+
+TEST_F(CommandLine, ExportThenImportCopiesAProfileBetweenSlots) {
+    ASSERT_EQ(runIn({"show"}).status, cli::kExitOk);           // fills the data folder
+    const Outcome exported = runIn({"export", "office.ini"});  // relative to the working folder
+    ASSERT_EQ(exported.status, cli::kExitOk) << exported.err;
+    EXPECT_EQ(readFile(dir_ / "office.ini").substr(0, 11), "[Config7]\r\n");
+
+    const std::string config = readFile(data_ / "config.ini");
+    writeFile(data_ / "config.ini",
+              "[Init]\r\nCurConfig=4\r\n" + config.substr(config.find("[Config1]")));
+    const std::string before = readFile(data_ / "config.ini");
+    const Outcome imported = runIn({"import", (dir_ / "office.ini").string()});
+    ASSERT_EQ(imported.status, cli::kExitOk) << imported.err;
+    EXPECT_EQ(showJson("4"), kFactoryProfile1Json);
+    EXPECT_NE(readFile(data_ / "config.ini"), before);
+}
+
+TEST_F(CommandLine, ExportIntoAnExistingFileKeepsItsOtherSections) {
+    writeFile(dir_ / "mine.ini", "[Notes]\r\nkeep=this\r\n[Config7]\r\nK0=9\r\n");
+    ASSERT_EQ(runIn({"export", (dir_ / "mine.ini").string()}).status, cli::kExitOk);
+    const std::string text = readFile(dir_ / "mine.ini");
+    EXPECT_EQ(text.find("[Notes]\r\nkeep=this\r\n[Config7]\r\nK0=1\r\n"), 0u) << text;
+}
+
+TEST_F(CommandLine, DefaultsRestoresEveryProfileFromTheFactorySections) {
+    ASSERT_EQ(runIn({"show"}).status, cli::kExitOk);
+    const std::string factory = readFile(data_ / "config.ini");
+    writeFile(dir_ / "junk.ini", "[Config7]\r\nK0=1\r\nFIRE_TIME=7\r\n");
+    ASSERT_EQ(runIn({"import", (dir_ / "junk.ini").string()}).status, cli::kExitOk);
+    ASSERT_NE(readFile(data_ / "config.ini"), factory);
+
+    const Outcome restored = runIn({"defaults"});
+    ASSERT_EQ(restored.status, cli::kExitOk) << restored.err;
+    EXPECT_EQ(readFile(data_ / "config.ini"), factory);
+}
+
+struct FailureCase {
+    const char* what;
+    std::vector<std::string> words;
+    int status;
+};
+
+TEST_F(CommandLine, BadCommandsFailWithAMessage) {
+    ASSERT_EQ(runIn({"show"}).status, cli::kExitOk);
+    writeFile(dir_ / "not-a-folder", "x");
+    writeFile(dir_ / "no-profile.ini", "[Config1]\r\nK0=1\r\n");
+    fs::create_directory(dir_ / "a-folder.ini");
+    const std::string dataDir = data_.string();
+    const FailureCase cases[] = {
+        {"unknown option", {"show", "--frobnicate"}, cli::kExitUsage},
+        {"option without value", {"show", "--profile"}, cli::kExitUsage},
+        {"profile out of range",
+         {"show", "--profile", "9", "--data-dir", dataDir},
+         cli::kExitUsage},
+        {"profile not a number", {"show", "--profile", "2x"}, cli::kExitUsage},
+        {"extra argument", {"show", "extra"}, cli::kExitUsage},
+        {"export without file", {"export", "--data-dir", dataDir}, cli::kExitUsage},
+        {"import two files", {"import", "a", "b"}, cli::kExitUsage},
+        {"missing data folder",
+         {"show", "--data-dir", (dir_ / "missing").string()},
+         cli::kExitFailure},
+        {"data folder is a file",
+         {"show", "--data-dir", (dir_ / "not-a-folder").string()},
+         cli::kExitFailure},
+        {"export into a missing folder",
+         {"export", (dir_ / "missing/x.ini").string(), "--data-dir", dataDir},
+         cli::kExitFailure},
+        {"export onto a folder",
+         {"export", (dir_ / "a-folder.ini").string(), "--data-dir", dataDir},
+         cli::kExitFailure},
+        {"import a missing file",
+         {"import", (dir_ / "missing.ini").string(), "--data-dir", dataDir},
+         cli::kExitFailure},
+        {"import a folder",
+         {"import", (dir_ / "a-folder.ini").string(), "--data-dir", dataDir},
+         cli::kExitFailure},
+        {"import without Config7",
+         {"import", (dir_ / "no-profile.ini").string(), "--data-dir", dataDir},
+         cli::kExitFailure},
+    };
+    for (const FailureCase& c : cases) {
+        const std::string config = readFile(data_ / "config.ini");
+        const Outcome failed = run(c.words);
+        EXPECT_EQ(failed.status, c.status) << c.what;
+        EXPECT_EQ(failed.err.find("mdx-gmouse "), 0u) << c.what << ": " << failed.err;
+        EXPECT_EQ(failed.out, "") << c.what;
+        EXPECT_EQ(readFile(data_ / "config.ini"), config) << c.what;
+    }
+}
+
+TEST_F(CommandLine, AWriteThatCannotBeDoneLeavesTheOldFile) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "permissions do not stop root";
+    }
+    ASSERT_EQ(runIn({"show"}).status, cli::kExitOk);
+    writeFile(dir_ / "other.ini", "[Config7]\r\nK0=1\r\nK1=21\r\n");
+    const std::string config = readFile(data_ / "config.ini");
+    fs::permissions(data_, fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(data_ / "config.ini", fs::perms::owner_read);
+    const Outcome failed = runIn({"import", (dir_ / "other.ini").string()});
+    fs::permissions(data_, fs::perms::owner_all);
+    EXPECT_EQ(failed.status, cli::kExitFailure);
+    EXPECT_NE(failed.err.find("cannot write"), std::string::npos) << failed.err;
+    EXPECT_EQ(readFile(data_ / "config.ini"), config);
+}
+
+}  // namespace
+}  // namespace mdx

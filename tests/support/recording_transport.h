@@ -1,0 +1,63 @@
+#pragma once
+
+// A transport that keeps every feature report it is given, for tests of what goes on the wire.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "device/transport.h"
+
+namespace mdx::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The reports, shared with the test after the transport itself was handed over.
+struct ReportRecord {
+    std::mutex lock;
+    std::vector<Bytes> featureReports;
+    std::deque<Bytes> inputReports;  // handed out one per read; then reads report Gone
+
+    std::vector<Bytes> take() {
+        std::lock_guard guard(lock);
+        return std::exchange(featureReports, {});
+    }
+};
+
+class RecordingTransport : public Transport {
+  public:
+    explicit RecordingTransport(std::shared_ptr<ReportRecord> record, std::size_t featureLength = 8,
+                                std::size_t inputLength = 8)
+        : record_(std::move(record)), featureLength_(featureLength), inputLength_(inputLength) {}
+
+    std::size_t inputReportLength() const override { return inputLength_; }
+    std::size_t featureReportLength() const override { return featureLength_; }
+    bool sendFeatureReport(std::span<const std::uint8_t> report) override {
+        std::lock_guard guard(record_->lock);
+        record_->featureReports.emplace_back(report.begin(), report.end());
+        return true;
+    }
+    ReadResult readInputReport(std::vector<std::uint8_t>& report) override {
+        std::lock_guard guard(record_->lock);
+        if (record_->inputReports.empty()) {
+            return ReadResult::Gone;
+        }
+        report = std::move(record_->inputReports.front());
+        record_->inputReports.pop_front();
+        return ReadResult::Report;
+    }
+    void wake() override {}
+    void setRemovalCallback(std::function<void()>) override {}
+
+  private:
+    std::shared_ptr<ReportRecord> record_;
+    std::size_t featureLength_;
+    std::size_t inputLength_;
+};
+
+}  // namespace mdx::test
