@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <iostream>
 
+#include "app/device_session.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
+#include "platform/runtime_dir.h"
 
 namespace mdx::app {
 
@@ -17,10 +20,8 @@ struct WindowOption {
 };
 
 constexpr WindowOption kWindowOptions[] = {
-    {"--hidden", false},
-    {"--simulate", false},
-    {"--data-dir", true},
-    {"--screenshot", true},
+    {"--hidden", false},  {"--simulate", false},  {"--report-log", true},
+    {"--data-dir", true}, {"--screenshot", true},
 };
 
 const WindowOption* findOption(std::string_view word) {
@@ -55,6 +56,8 @@ std::optional<WindowOptions> parseWindowOptions(std::span<const std::string_view
             options.hidden = true;
         } else if (option->name == "--simulate") {
             options.simulate = true;
+        } else if (option->name == "--report-log") {
+            options.reportLog = std::filesystem::path(args[++i]);
         } else if (option->name == "--data-dir") {
             options.dataDir = std::filesystem::path(args[++i]);
         } else {
@@ -65,10 +68,10 @@ std::optional<WindowOptions> parseWindowOptions(std::span<const std::string_view
 }
 
 CMDX_GMouseApp::CMDX_GMouseApp(WindowOptions options, std::filesystem::path runtimeFolder,
-                               SessionFactory makeSession)
+                               DataPaths paths)
     : options_(std::move(options)),
       runtimeFolder_(std::move(runtimeFolder)),
-      makeSession_(makeSession) {}
+      paths_(std::move(paths)) {}
 
 CMDX_GMouseApp::~CMDX_GMouseApp() = default;
 
@@ -82,8 +85,18 @@ int CMDX_GMouseApp::exec() {
     }
 
     QApplication::setQuitOnLastWindowClosed(false);
-    const std::unique_ptr<DriverSession> session = makeSession_(options_);
-    CMDX_GMouseDlg window(*session);
+    DeviceSession session(MouseOptions{options_.simulate, options_.reportLog}, paths_);
+    CMDX_GMouseDlg window(session);
+    session.setNotifier(&window);
+    StartSequence& steps = window.startSequence();
+    steps.set(StartStep::ReadCurConfig, [&session] {
+        session.store().loadAtStart();
+        return true;
+    });
+    steps.set(StartStep::ReadLanguage, [&session, &window] {
+        window.setUiLanguage(session.store().uiLanguage());
+        return true;
+    });
     TerminationSignals termination;
     QObject::connect(&instance, &SingleInstance::showRequested, &window,
                      &CMDX_GMouseDlg::showAndRestore);
@@ -107,6 +120,36 @@ int CMDX_GMouseApp::exec() {
     QApplication::exec();
     window.ExitDriver();
     return 0;
+}
+
+}  // namespace mdx::app
+
+namespace mdx::app {
+
+int runWindow(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    std::string error;
+    const std::optional<WindowOptions> options = parseWindowOptions(args, error);
+    if (!options) {
+        std::cerr << "mdx-gmouse: " << error << " (see mdx-gmouse --help)\n";
+        return 64;
+    }
+    DataPaths paths;
+    if (const Status status = locateDataDir(processDataDirSearch(options->dataDir), paths);
+        !status) {
+        std::cerr << "mdx-gmouse: " << status.message() << '\n';
+        return 1;
+    }
+    std::filesystem::path runtimeFolder;
+    if (const Status status = runtimeDir(runtimeFolder); !status) {
+        std::cerr << "mdx-gmouse: " << status.message() << '\n';
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("mdx-gmouse"));
+    QApplication::setApplicationVersion(QStringLiteral(MDX_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("mdx-gmouse"));
+    return CMDX_GMouseApp(*options, runtimeFolder, paths).exec();
 }
 
 }  // namespace mdx::app

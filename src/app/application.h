@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/driver_session.h"
+#include "platform/data_dir.h"
 
 namespace mdx::app {
 
@@ -18,8 +18,9 @@ class CMDX_GMouseDlg;
 
 // The options of the window (the words after the program name when no subcommand is given).
 struct WindowOptions {
-    bool hidden = false;    // start in the tray (the autostart entry)
-    bool simulate = false;  // the simulated mouse instead of the real one
+    bool hidden = false;                             // start in the tray (the autostart entry)
+    bool simulate = false;                           // the simulated mouse instead of the real one
+    std::optional<std::filesystem::path> reportLog;  // every report to the mouse, one per line
     std::optional<std::filesystem::path> dataDir;
     std::optional<std::filesystem::path> screenshotDir;
 };
@@ -34,11 +35,7 @@ std::optional<WindowOptions> parseWindowOptions(std::span<const std::string_view
 
 class CMDX_GMouseApp {
   public:
-    // Makes the session of the mouse for the options given (the device part provides it).
-    using SessionFactory = std::unique_ptr<DriverSession> (*)(const WindowOptions&);
-
-    CMDX_GMouseApp(WindowOptions options, std::filesystem::path runtimeFolder,
-                   SessionFactory makeSession);
+    CMDX_GMouseApp(WindowOptions options, std::filesystem::path runtimeFolder, DataPaths paths);
     ~CMDX_GMouseApp();
 
     // Runs the program in the QApplication that exists; returns the exit status.
@@ -47,7 +44,11 @@ class CMDX_GMouseApp {
   private:
     WindowOptions options_;
     std::filesystem::path runtimeFolder_;
-    SessionFactory makeSession_;
+    DataPaths paths_;
 };
+
+// The window's main(): parses the options, finds the data and runtime folders, creates the
+// QApplication and runs CMDX_GMouseApp.
+int runWindow(int argc, char** argv);
 
 }  // namespace mdx::app

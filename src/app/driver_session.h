@@ -16,10 +16,9 @@ class DriverSession {
     virtual bool openDevice() = 0;
     // Sends the current profile to the mouse and sets the desktop's pointer speed and wheel lines.
     virtual void applyProfile() = 0;
-    // The exit report (0x20), when the mouse is open.
-    virtual void sendExitReport() = 0;
-    // Sets the desktop's pointer speed back to 10, when it can be read.
-    virtual void restorePointerSpeed() = 0;
+    // The exit report (0x20) when the mouse is open, then the desktop's pointer speed back to 10
+    // when it can be read.
+    virtual void exitDevice() = 0;
     // Stops and joins the worker threads.
     virtual void stopWorkers() = 0;
 };
@@ -31,8 +30,7 @@ class IdleDriverSession final : public DriverSession {
     void startWorkers() override {}
     bool openDevice() override { return true; }
     void applyProfile() override {}
-    void sendExitReport() override {}
-    void restorePointerSpeed() override {}
+    void exitDevice() override {}
     void stopWorkers() override {}
 };
 

@@ -16,6 +16,7 @@
 #include "app/menu_resources.h"
 #include "app/program_icon.h"
 #include "app/ui_language.h"
+#include "device/mouse_connection.h"
 
 namespace mdx::app {
 
@@ -90,7 +91,7 @@ void CMDX_GMouseDlg::installOwnSteps() {
         if (session_.openDevice()) {
             return true;
         }
-        showMessageHere(plugInPrompt(uiLanguage_));
+        showMessageHere(QString::fromStdString(plugInPrompt(uiLanguage_)));
         ExitDriver();
         return false;
     });
@@ -125,8 +126,7 @@ void CMDX_GMouseDlg::ExitDriver() {
     }
     exited_ = true;
     tray_.remove();
-    session_.sendExitReport();
-    session_.restorePointerSpeed();
+    session_.exitDevice();
     hide();
     session_.stopWorkers();
     emit driverExited();

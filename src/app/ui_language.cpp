@@ -29,12 +29,6 @@ QString languageTitle(int uiLanguage) {
                                  : QStringLiteral("米罗德R520V竞技游戏鼠标");
 }
 
-QString plugInPrompt(int uiLanguage) {
-    const QString brand = QStringLiteral("MIRODEX");
-    return isEnglish(uiLanguage) ? QStringLiteral("Please plug-in【%1】USB Mouse").arg(brand)
-                                 : QStringLiteral("请插入【%1】USB鼠标").arg(brand);
-}
-
 int trayMenuResource(int uiLanguage) {
     return isEnglish(uiLanguage) ? kTrayMenuEnglish : kTrayMenuChinese;
 }

@@ -15,9 +15,6 @@ constexpr bool isEnglish(int uiLanguage) {
 // The window title, which is also the tray tip.
 QString languageTitle(int uiLanguage);
 
-// The message shown when no mouse is found at start.
-QString plugInPrompt(int uiLanguage);
-
 int trayMenuResource(int uiLanguage);
 int macroMenuResource(int uiLanguage);
 

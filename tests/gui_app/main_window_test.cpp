@@ -28,8 +28,7 @@ class RecordingSession : public DriverSession {
         return mousePresent;
     }
     void applyProfile() override { calls.push_back("applyProfile"); }
-    void sendExitReport() override { calls.push_back("sendExitReport"); }
-    void restorePointerSpeed() override { calls.push_back("restorePointerSpeed"); }
+    void exitDevice() override { calls.push_back("exitDevice"); }
     void stopWorkers() override { calls.push_back("stopWorkers"); }
 };
 
@@ -109,9 +108,8 @@ TEST_F(MainWindowTest, WithoutAMouseShowsThePromptOfTheLanguageAndEnds) {
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0], uiLanguage ? QStringLiteral("Please plug-in【MIRODEX】USB Mouse")
                                        : QStringLiteral("请插入【MIRODEX】USB鼠标"));
-        EXPECT_EQ(noMouse.calls,
-                  (std::vector<std::string>{"startWorkers", "openDevice", "sendExitReport",
-                                            "restorePointerSpeed", "stopWorkers"}));
+        EXPECT_EQ(noMouse.calls, (std::vector<std::string>{"startWorkers", "openDevice",
+                                                           "exitDevice", "stopWorkers"}));
         EXPECT_FALSE(dlg.trayIcon().isAdded());
         EXPECT_TRUE(dlg.hasExited());
         EXPECT_EQ(ended, 1);
@@ -127,8 +125,7 @@ TEST_F(MainWindowTest, ExitDriverRunsOnceFromTheTrayMenu) {
     QMenu* tray = window.trayMenu().popupMenu();
     ASSERT_NE(tray, nullptr);
     tray->actions()[1]->trigger();  // "Exit Driver"
-    EXPECT_EQ(session.calls,
-              (std::vector<std::string>{"sendExitReport", "restorePointerSpeed", "stopWorkers"}));
+    EXPECT_EQ(session.calls, (std::vector<std::string>{"exitDevice", "stopWorkers"}));
     EXPECT_FALSE(window.trayIcon().isAdded());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(exits, 1);
@@ -137,7 +134,7 @@ TEST_F(MainWindowTest, ExitDriverRunsOnceFromTheTrayMenu) {
     window.requestExit();
     QCoreApplication::processEvents();
     EXPECT_EQ(exits, 1);
-    EXPECT_EQ(session.calls.size(), 3u);
+    EXPECT_EQ(session.calls.size(), 2u);
     window.showAndRestore();
     EXPECT_FALSE(window.isVisible()) << "an ended window stays gone";
 }
