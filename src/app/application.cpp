@@ -67,6 +67,20 @@ std::optional<WindowOptions> parseWindowOptions(std::span<const std::string_view
     return options;
 }
 
+void connectSession(CMDX_GMouseDlg& window, DeviceSession& session) {
+    session.setNotifier(&window);
+    StartSequence& steps = window.startSequence();
+    // "CurConfig", "VER_SEL" and the current profile are read together.
+    steps.set(StartStep::ReadCurConfig, [&session] {
+        session.store().loadAtStart();
+        return true;
+    });
+    steps.set(StartStep::ReadLanguage, [&session, &window] {
+        window.setUiLanguage(session.store().uiLanguage());
+        return true;
+    });
+}
+
 CMDX_GMouseApp::CMDX_GMouseApp(WindowOptions options, std::filesystem::path runtimeFolder,
                                DataPaths paths)
     : options_(std::move(options)),
@@ -87,16 +101,7 @@ int CMDX_GMouseApp::exec() {
     QApplication::setQuitOnLastWindowClosed(false);
     DeviceSession session(MouseOptions{options_.simulate, options_.reportLog}, paths_);
     CMDX_GMouseDlg window(session);
-    session.setNotifier(&window);
-    StartSequence& steps = window.startSequence();
-    steps.set(StartStep::ReadCurConfig, [&session] {
-        session.store().loadAtStart();
-        return true;
-    });
-    steps.set(StartStep::ReadLanguage, [&session, &window] {
-        window.setUiLanguage(session.store().uiLanguage());
-        return true;
-    });
+    connectSession(window, session);
     TerminationSignals termination;
     QObject::connect(&instance, &SingleInstance::showRequested, &window,
                      &CMDX_GMouseDlg::showAndRestore);

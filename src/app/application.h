@@ -15,6 +15,11 @@
 namespace mdx::app {
 
 class CMDX_GMouseDlg;
+class DeviceSession;
+
+// Connects the session's profile store to the window's start sequence and the window to the
+// session as its notifier.
+void connectSession(CMDX_GMouseDlg& window, DeviceSession& session);
 
 // The options of the window (the words after the program name when no subcommand is given).
 struct WindowOptions {
