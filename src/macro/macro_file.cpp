@@ -1,0 +1,64 @@
+#include "macro/macro_file.h"
+
+#include <algorithm>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "macro/macro_record.h"
+#include "platform/ini.h"
+
+namespace mdx {
+
+namespace {
+
+constexpr std::string_view kSection = "Macros";
+constexpr std::string_view kCountKey = "macroNum";
+constexpr std::size_t kCountBuffer = 3;  // two digits and the terminator
+constexpr std::size_t kRecordBuffer = kRecordLength + 1;
+
+}  // namespace
+
+void loadMacroFile(MacroStore& store, const std::filesystem::path& path, MacroTable table,
+                   Notifier& notifier) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        notifier.showMessage(kMissingFileMessage);
+    }
+    const int capacity = table == MacroTable::kUser ? kMaxUserMacros : kConstSlotCount;
+    const int declared = ini::readInt(path, kSection, kCountKey, kCountBuffer);
+    const int count = std::clamp(declared, 0, capacity);
+
+    std::vector<MacroSlot> slots;
+    slots.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        slots.push_back(decodeRecord(
+            std::string_view(ini::readString(path, kSection, std::to_string(i), kRecordBuffer))));
+    }
+
+    auto& slotTable = table == MacroTable::kUser ? store.userMacros : store.constMacros;
+    {
+        std::lock_guard lock(store.slotLock);
+        std::copy(slots.begin(), slots.end(), slotTable.begin());
+    }
+    if (table == MacroTable::kUser) {
+        store.userMacroCount = static_cast<std::int16_t>(count);
+        store.currentMacro = std::max(count - 1, 0);
+    } else {
+        store.constMacroCount = static_cast<std::int16_t>(count);
+    }
+}
+
+Status saveMacroFile(const MacroStore& store, const std::filesystem::path& path) {
+    const int count = std::clamp<int>(store.userMacroCount, 0, kMaxUserMacros);
+    std::vector<ini::Write> writes;
+    writes.reserve(count + 1);
+    writes.push_back({std::string(kSection), std::string(kCountKey), std::to_string(count)});
+    for (int i = 0; i < count; ++i) {
+        writes.push_back(
+            {std::string(kSection), std::to_string(i), encodeRecord(store.userMacros[i])});
+    }
+    return ini::writeStrings(path, writes);
+}
+
+}  // namespace mdx

@@ -1,0 +1,27 @@
+#pragma once
+
+// The four loaders of the layout tables. Each builds its file path from the skins folder and
+// the language at the time of the call, reads every entry even after failures and replaces
+// every entry it reads. Nothing is validated: odd rectangles are stored as they are.
+
+#include <filesystem>
+
+#include "platform/notifier.h"
+#include "skin/layout.h"
+
+namespace mdx::skin {
+
+void LoadMainLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
+                    Notifier& notifier);
+void LoadColourLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
+                      Notifier& notifier);
+void LoadAdvancedLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
+                        Notifier& notifier);
+void LoadWarningLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
+                       Notifier& notifier);
+
+// The four in the order of start-up and of a language switch.
+void LoadAllLayouts(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
+                    Notifier& notifier);
+
+}  // namespace mdx::skin

@@ -1,0 +1,128 @@
+#include "skin/qt/page_compositor.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <type_traits>
+
+#include "skin/page_plan.h"
+#include "skin/qt/skin_fonts.h"
+
+namespace mdx::skin {
+namespace {
+
+const QString kMainMask = QStringLiteral("main_mask.jpg");
+const QString kPreviewBlue = QStringLiteral("color_over_blue.jpg");
+const QString kPreviewGray = QStringLiteral("color_normal_gray.jpg");
+
+QRect qRect(const PaintRect& rect) {
+    return {rect.x, rect.y, rect.width, rect.height};
+}
+
+QColor qColour(Rgb colour) {
+    return {colour.red, colour.green, colour.blue};
+}
+
+QImage blankCanvas(SkinImages& images) {
+    const QImage mask = images.LoadSkinImage(kMainMask);
+    QImage canvas(mask.isNull() ? QSize(1, 1) : mask.size(), QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    return canvas;
+}
+
+class PageSources {
+  public:
+    PageSources(SkinImages& images, Page page) : images_(images) {
+        const PageImageNames names = pageImageNames(page);
+        over_ = images.LoadSkinImage(names.over);
+        down_ = images.LoadSkinImage(names.down);
+    }
+
+    // The preview images are only decoded when a paint needs them.
+    QImage image(ImageSource source) {
+        switch (source) {
+            case ImageSource::Over:
+                return over_;
+            case ImageSource::Down:
+                return down_;
+            case ImageSource::PreviewBlue:
+                return images_.LoadSkinImage(kPreviewBlue);
+            case ImageSource::PreviewGray:
+                return images_.LoadSkinImage(kPreviewGray);
+        }
+        return {};
+    }
+
+  private:
+    SkinImages& images_;
+    QImage over_;
+    QImage down_;
+};
+
+void drawCaption(QPainter& painter, const QFontMetrics& metrics, const CaptionOp& caption) {
+    const QString text = QString::fromStdString(caption.text);
+    const int width = metrics.horizontalAdvance(text);
+    const int height = metrics.height();
+    const PaintRect& area = caption.area;
+    const int x =
+        caption.align == CaptionAlign::Centre ? area.x + (area.width - width) / 2 : area.x + 5;
+    const int y = area.y + (area.height - height) / 2;
+    painter.setPen(qColour(caption.colour));
+    painter.drawText(x, y + metrics.ascent(), text);
+}
+
+}  // namespace
+
+PageImageNames pageImageNames(Page page) {
+    switch (page) {
+        case Page::Advanced:
+            return {QStringLiteral("advanced_normal.jpg"), QStringLiteral("advanced_over.jpg"),
+                    QStringLiteral("advanced_down.jpg")};
+        case Page::Colour:
+            return {QStringLiteral("color_normal_pink.jpg"), QStringLiteral("color_over_red.jpg"),
+                    QStringLiteral("color_down_purple.jpg")};
+        case Page::Main:
+            break;
+    }
+    return {QStringLiteral("main_normal.jpg"), QStringLiteral("main_over.jpg"),
+            QStringLiteral("main_down.jpg")};
+}
+
+QImage ComposePage(SkinImages& images, const SkinLayouts& layouts, const PageState& state) {
+    PagePlan plan;
+    PlanPage(layouts, state, plan);
+    const Page page = static_cast<int>(state.currentPage) < 3 ? state.currentPage : Page::Main;
+
+    QImage canvas = images.LoadSkinImage(pageImageNames(page).base);
+    if (canvas.isNull()) {
+        canvas = blankCanvas(images);
+    }
+    PageSources sources(images, page);
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const PaintOp& op : plan.ops) {
+        std::visit(
+            [&](const auto& step) {
+                using Step = std::decay_t<decltype(step)>;
+                if (step.rect.width <= 0 || step.rect.height <= 0) {
+                    return;
+                }
+                if constexpr (std::is_same_v<Step, CopyOp>) {
+                    const QRect rect = qRect(step.rect);
+                    painter.drawImage(rect.topLeft(), sources.image(step.source), rect);
+                } else {
+                    painter.fillRect(qRect(step.rect), qColour(step.colour));
+                }
+            },
+            op);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setFont(languageFont(state.uiLanguage));
+    const QFontMetrics metrics = painter.fontMetrics();
+    for (const CaptionOp& caption : plan.captions) {
+        drawCaption(painter, metrics, caption);
+    }
+    painter.end();
+    return canvas;
+}
+
+}  // namespace mdx::skin

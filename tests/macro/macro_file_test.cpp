@@ -1,0 +1,244 @@
+#include "macro/macro_file.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <unistd.h>
+
+#include "macro/key_codes.h"
+#include "macro/macro_record.h"
+#include "test_notifier.h"
+
+namespace mdx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MacroFileTest : public ::testing::Test {
+  protected:
+    MacroFileTest() {
+        dir = fs::temp_directory_path() /
+              ("macro_file_test_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    ~MacroFileTest() override { fs::remove_all(dir); }
+
+    fs::path writeFile(const std::string& name, const std::string& bytes) {
+        const fs::path path = dir / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static std::string readFile(const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    // A file with "macroNum" = count and records of macros named "r0", "r1", ... for
+    // records keys 0..records-1.
+    fs::path fileWith(const std::string& count, int records) {
+        std::string text = "[Macros]\r\nmacroNum=" + count + "\r\n";
+        for (int i = 0; i < records; ++i) {
+            text += std::to_string(i) + "=" + encodeRecord(named(i)) + "\r\n";
+        }
+        return writeFile("macros.dat", text);
+    }
+    static MacroSlot named(int i) {
+        MacroSlot slot{};
+        setSlotName(slot, u"r" + utf8ToUtf16(std::to_string(i)));
+        slot.repeatCount = 1;
+        slot.eventCount = 1;
+        setEventAt(slot, 0, {static_cast<std::uint8_t>(4 + i), kActionPress, 30});
+        return slot;
+    }
+
+    fs::path dir;
+    MacroStore store;
+    test::RecordingNotifier notifier;
+};
+
+TEST_F(MacroFileTest, SaveWritesOneRecordPerMacro) {
+    store.createMacro(u"ab");
+    MacroSlot& slot = store.userMacros[0];
+    slot.eventCount = 2;
+    setEventAt(slot, 0, {4, kActionPress, 50});
+    setEventAt(slot, 1, {4, kActionRelease, 30});
+    store.createMacro(u"second");
+    const fs::path path = dir / "out.dat";
+    ASSERT_TRUE(saveMacroFile(store, path).ok());
+    EXPECT_EQ(readFile(path), "[Macros]\r\nmacroNum=2\r\n0=" + encodeRecord(store.userMacros[0]) +
+                                  "\r\n1=" + encodeRecord(store.userMacros[1]) + "\r\n");
+}
+
+TEST_F(MacroFileTest, SaveAndLoadGiveBackTheSameSlots) {
+    const char16_t* names[] = {u"复制", u"Copy", u"a name of nineteen!", u"x"};
+    for (const char16_t* name : names) {
+        store.createMacro(name);
+    }
+    for (int i = 0; i < 4; ++i) {
+        MacroSlot& slot = store.userMacros[i];
+        slot.repeatEnabled = static_cast<std::uint8_t>(i % 2);
+        slot.repeatCount = static_cast<std::uint16_t>(1000 * i + 1);
+        for (int k = 0; k < kSlotEventCapacity; ++k) {  // valid and stale events
+            setEventAt(slot, k, {virtualKeyToUsage(usageToVirtualKey(k)),
+                                 static_cast<std::uint8_t>(1 + k % 2),
+                                 static_cast<std::uint16_t>(k * 257)});
+        }
+        slot.eventCount = static_cast<std::uint8_t>(i * 3);
+    }
+    const fs::path path = dir / "round.dat";
+    ASSERT_TRUE(saveMacroFile(store, path).ok());
+
+    MacroStore loaded;
+    loadMacroFile(loaded, path, MacroTable::kUser, notifier);
+    EXPECT_TRUE(notifier.messages.empty());
+    EXPECT_EQ(loaded.userMacroCount, 4);
+    EXPECT_EQ(loaded.currentMacro, 3);
+    for (int i = 0; i < kUserSlotCount; ++i) {
+        EXPECT_TRUE(sameBytes(loaded.userMacros[i], store.userMacros[i])) << i;
+    }
+}
+
+TEST_F(MacroFileTest, KeysBeyondTheCountStayInTheFile) {
+    for (const char16_t* name : {u"a", u"b", u"c"}) {
+        store.createMacro(name);
+    }
+    const fs::path path = dir / "shrink.dat";
+    ASSERT_TRUE(saveMacroFile(store, path).ok());
+    store.deleteMacro(2);
+    store.deleteMacro(1);
+    ASSERT_TRUE(saveMacroFile(store, path).ok());
+    const std::string text = readFile(path);
+    EXPECT_NE(text.find("macroNum=1\r\n"), std::string::npos);
+    EXPECT_NE(text.find("\r\n2="), std::string::npos);
+
+    MacroStore loaded;
+    loadMacroFile(loaded, path, MacroTable::kUser, notifier);
+    EXPECT_EQ(loaded.userMacroCount, 1);
+    EXPECT_TRUE(sameBytes(loaded.userMacros[1], MacroSlot{}));
+}
+
+TEST_F(MacroFileTest, MacroNumReadsTwoDigitsAndFitsTheTable) {
+    struct Case {
+        std::string macroNum;
+        int records;
+        int userCount;
+        int constCount;
+    };
+    const Case cases[] = {
+        {"2", 3, 2, 2},   {"0", 3, 0, 0},    {"99", 14, 12, 13}, {"100", 14, 10, 10},
+        {"-5", 3, 0, 0},  {"junk", 3, 0, 0}, {"7x", 7, 7, 7},    {"", 3, 0, 0},
+        {"13", 13, 12, 13}, {"5", 2, 5, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.macroNum);
+        const fs::path path = fileWith(c.macroNum, c.records);
+        MacroStore loaded;
+        loadMacroFile(loaded, path, MacroTable::kUser, notifier);
+        loadMacroFile(loaded, path, MacroTable::kConstant, notifier);
+        EXPECT_EQ(loaded.userMacroCount, c.userCount);
+        EXPECT_EQ(loaded.currentMacro, std::max(c.userCount - 1, 0));
+        EXPECT_EQ(loaded.constMacroCount, c.constCount);
+        for (int i = 0; i < c.constCount; ++i) {
+            // A declared record without a key gives an all-zero slot.
+            const MacroSlot expected = i < c.records ? named(i) : MacroSlot{};
+            EXPECT_TRUE(sameBytes(loaded.constMacros[i], expected)) << i;
+            if (i < c.userCount) {
+                EXPECT_TRUE(sameBytes(loaded.userMacros[i], expected)) << i;
+            }
+        }
+        EXPECT_TRUE(sameBytes(loaded.userMacros[12], MacroSlot{}));
+    }
+    EXPECT_TRUE(notifier.messages.empty());
+}
+
+TEST_F(MacroFileTest, SlotsPastTheCountKeepWhatTheyHeld) {
+    for (int i = 0; i < 4; ++i) {
+        store.userMacros[i] = named(10 + i);
+    }
+    loadMacroFile(store, fileWith("2", 2), MacroTable::kUser, notifier);
+    EXPECT_TRUE(sameBytes(store.userMacros[0], named(0)));
+    EXPECT_TRUE(sameBytes(store.userMacros[2], named(12)));
+    EXPECT_TRUE(sameBytes(store.userMacros[3], named(13)));
+}
+
+TEST_F(MacroFileTest, MissingFileShowsTheMessageAndEmptiesTheSet) {
+    store.createMacro(u"kept");
+    store.createMacro(u"bytes");
+    loadMacroFile(store, dir / "absent.dat", MacroTable::kUser, notifier);
+    EXPECT_EQ(notifier.messages, (std::vector<std::string>{"找不到配置文件"}));
+    EXPECT_EQ(store.userMacroCount, 0);
+    EXPECT_EQ(store.currentMacro, 0);
+    EXPECT_EQ(slotName(store.userMacros[1]), u"bytes");
+
+    loadMacroFile(store, dir, MacroTable::kConstant, notifier);  // a folder is no file
+    EXPECT_EQ(notifier.messages.size(), 2u);
+    EXPECT_EQ(store.constMacroCount, 0);
+}
+
+TEST_F(MacroFileTest, FilesOfAnotherFormatGiveNoMacros) {
+    const char binary[] = "\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\0[Macros]\nmacroNum=3";
+    const std::string inputs[] = {
+        std::string(binary, sizeof binary - 1),
+        "just some text\nmacroNum=5\n",
+        "[Other]\nmacroNum=5\n0=097\n",
+        "[Macros]\nmacroNum=1\n0=" + std::string(70000, '9') + "\n",
+    };
+    const int expectedCounts[] = {0, 0, 0, 1};
+    for (std::size_t i = 0; i < std::size(inputs); ++i) {
+        MacroStore loaded;
+        loadMacroFile(loaded, writeFile("other.dat", inputs[i]), MacroTable::kUser, notifier);
+        EXPECT_EQ(loaded.userMacroCount, expectedCounts[i]) << i;
+    }
+    EXPECT_TRUE(notifier.messages.empty());
+}
+
+TEST_F(MacroFileTest, OverlongRecordsAndFieldsAbove255) {
+    // Every field "999" keeps its low 8 bits, 231; units past 3192 are ignored.
+    std::string record;
+    for (std::size_t f = 0; f < kRecordFieldCount + 10; ++f) {
+        record += "999";
+    }
+    MacroStore loaded;
+    loadMacroFile(loaded, writeFile("big.dat", "[Macros]\r\nmacroNum=1\r\n0=" + record + "\r\n"),
+                  MacroTable::kUser, notifier);
+    ASSERT_EQ(loaded.userMacroCount, 1);
+    EXPECT_EQ(loaded.userMacros[0].eventCount, 231);
+    EXPECT_EQ(loaded.userMacros[0].repeatCount, 231 * 257);
+    EXPECT_EQ(loaded.userMacros[0].steps[254].code, virtualKeyToUsage(231));
+    EXPECT_TRUE(sameBytes(loaded.userMacros[1], MacroSlot{}));
+}
+
+TEST_F(MacroFileTest, UnicodeFilesFromWindowsLoad) {
+    const MacroSlot first = named(0);
+    const std::string text = "[Macros]\r\nmacroNum=1\r\n0=" + encodeRecord(first) + "\r\n";
+    std::string utf16 = "\xff\xfe";
+    for (char c : text) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    MacroStore loaded;
+    loadMacroFile(loaded, writeFile("windows.dat", utf16), MacroTable::kUser, notifier);
+    ASSERT_EQ(loaded.userMacroCount, 1);
+    EXPECT_TRUE(sameBytes(loaded.userMacros[0], first));
+
+    // Saving into it keeps it UTF-16LE with its BOM.
+    loaded.userMacros[0].repeatCount = 2;
+    ASSERT_TRUE(saveMacroFile(loaded, dir / "windows.dat").ok());
+    EXPECT_EQ(readFile(dir / "windows.dat").substr(0, 4), std::string("\xff\xfe[\0", 4));
+    MacroStore again;
+    loadMacroFile(again, dir / "windows.dat", MacroTable::kUser, notifier);
+    EXPECT_EQ(again.userMacros[0].repeatCount, 2);
+}
+
+TEST_F(MacroFileTest, SaveIntoAMissingFolderFails) {
+    store.createMacro(u"a");
+    EXPECT_FALSE(saveMacroFile(store, dir / "no" / "such.dat").ok());
+    EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+}  // namespace
+}  // namespace mdx

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "macro/key_codes.h"
+#include "macro/macro_file.h"
+#include "test_notifier.h"
+
+namespace mdx {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+    int status;
+    std::string out;
+};
+
+// Runs mdx-gmouse with the arguments (already quoted for the shell); standard error goes to
+// the file err.
+Run run(const std::string& arguments, const fs::path& err) {
+    const std::string command =
+        std::string(MDX_BINARY) + " macros " + arguments + " 2>'" + err.string() + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    Run result{-1, {}};
+    std::array<char, 4096> buffer;
+    while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
+        result.out.append(buffer.data(), n);
+    }
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class MacrosCommandTest : public ::testing::Test {
+  protected:
+    MacrosCommandTest() {
+        dir = fs::temp_directory_path() / ("macros_command_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        err = dir / "stderr.txt";
+    }
+    ~MacrosCommandTest() override { fs::remove_all(dir); }
+
+    // Saves a set of macros named by names into file.
+    void saveSet(const fs::path& file, std::initializer_list<const char16_t*> names) {
+        MacroStore store;
+        for (const char16_t* name : names) {
+            store.createMacro(name);
+        }
+        if (store.userMacroCount > 0) {
+            MacroSlot& slot = store.userMacros[0];
+            slot.eventCount = 2;
+            setEventAt(slot, 0, {225, kActionPress, 20});
+            setEventAt(slot, 1, {225, kActionRelease, 65535});
+            setEventAt(slot, 2, {9, kActionPress, 1});  // stale: not listed
+            slot.repeatEnabled = 1;
+            slot.repeatCount = 3;
+        }
+        ASSERT_TRUE(saveMacroFile(store, file).ok());
+    }
+
+    fs::path dir;
+    fs::path err;
+};
+
+TEST_F(MacrosCommandTest, JsonListsTheValidEvents) {
+    saveSet(dir / "set.dat", {u"Shift \"tap\"\\", u"复制"});
+    const Run result = run("--json --file '" + (dir / "set.dat").string() + "'", err);
+    EXPECT_EQ(result.status, 0) << readFile(err);
+    EXPECT_EQ(result.out,
+              "{\"userMacroCount\": 2, \"macros\": ["
+              "{\"name\": \"Shift \\\"tap\\\"\\\\\", \"repeatEnabled\": 1, \"repeatCount\": 3, "
+              "\"eventCount\": 2, \"events\": [{\"code\": 225, \"action\": 1, \"delayMs\": 20}, "
+              "{\"code\": 225, \"action\": 2, \"delayMs\": 65535}]}, "
+              "{\"name\": \"复制\", \"repeatEnabled\": 0, \"repeatCount\": 1, \"eventCount\": 0, "
+              "\"events\": []}]}\n");
+}
+
+TEST_F(MacrosCommandTest, TextShowsTheEventListLines) {
+    saveSet(dir / "set.dat", {u"Shift"});
+    const Run result = run("--file '" + (dir / "set.dat").string() + "'", err);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("1. Shift  (repeat 3 times, 2 events)\n"
+                              "    [↓]LSHIFT\n"
+                              "        20ms\n"
+                              "    [↑]LSHIFT\n"),
+              std::string::npos)
+        << result.out;
+}
+
+TEST_F(MacrosCommandTest, TheDataFolderLanguageChoosesTheFile) {
+    saveSet(dir / "Macro_EN.dat", {u"english"});
+    saveSet(dir / "Macro_CN.dat", {u"中文", u"第二"});
+    struct Case {
+        std::string config;
+        std::string count;
+    };
+    const Case cases[] = {
+        {"[Init]\r\nVER_SEL=1\r\n", "\"userMacroCount\": 1"},
+        {"[Init]\r\nVER_SEL=0\r\n", "\"userMacroCount\": 2"},
+        {"[Init]\r\nVER_SEL=256\r\n", "\"userMacroCount\": 2"},  // low 8 bits: Chinese
+        {"[Init]\r\nVER_SEL=2\r\n", "\"userMacroCount\": 1"},
+        {"", "\"userMacroCount\": 2"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(dir / "config.ini", std::ios::binary) << c.config;
+        const Run result = run("--json --data-dir '" + dir.string() + "'", err);
+        EXPECT_EQ(result.status, 0) << c.config;
+        EXPECT_NE(result.out.find(c.count), std::string::npos) << c.config << result.out;
+    }
+}
+
+TEST_F(MacrosCommandTest, ErrorsAndUsage) {
+    Run result = run("--file '" + (dir / "absent.dat").string() + "'", err);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.out.empty());
+    EXPECT_NE(readFile(err).find("找不到配置文件"), std::string::npos);
+
+    for (const char* arguments : {"--bogus", "extra", "--file"}) {
+        result = run(arguments, err);
+        EXPECT_EQ(result.status, 64) << arguments;
+        EXPECT_NE(readFile(err).find("usage"), std::string::npos) << arguments;
+    }
+}
+
+}  // namespace
+}  // namespace mdx
