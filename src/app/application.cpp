@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/termination_signals.h"
+#include "app/window_skin.h"
 #include "platform/runtime_dir.h"
 
 namespace mdx::app {
@@ -89,7 +90,33 @@ CMDX_GMouseApp::CMDX_GMouseApp(WindowOptions options, std::filesystem::path runt
 
 CMDX_GMouseApp::~CMDX_GMouseApp() = default;
 
+int CMDX_GMouseApp::writeScreenshots() {
+    // The pages of the data folder's state, composed without a mouse, a tray or a display.
+    DeviceSession session(MouseOptions{true, std::nullopt}, paths_);
+    CMDX_GMouseDlg window(session);
+    connectSession(window, session);
+    WindowSkin skin(window, session);
+    skin.connect();
+    window.setMessageHandler(
+        [](const QString& text) { QTextStream(stderr) << "mdx-gmouse: " << text << '\n'; });
+    for (const StartStep step : {StartStep::StartWorkers, StartStep::OpenDevice,
+                                 StartStep::ApplyProfile, StartStep::AddTrayIcon}) {
+        window.startSequence().set(step, {});
+    }
+    if (!window.initialise()) {
+        return 1;
+    }
+    if (const Status status = skin.writeScreenshots(*options_.screenshotDir); !status) {
+        std::cerr << "mdx-gmouse: " << status.message() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 int CMDX_GMouseApp::exec() {
+    if (options_.screenshotDir) {
+        return writeScreenshots();
+    }
     SingleInstance instance(runtimeFolder_);
     if (instance.start() == SingleInstance::Role::Secondary) {
         return 0;
@@ -102,6 +129,8 @@ int CMDX_GMouseApp::exec() {
     DeviceSession session(MouseOptions{options_.simulate, options_.reportLog}, paths_);
     CMDX_GMouseDlg window(session);
     connectSession(window, session);
+    WindowSkin skin(window, session);
+    skin.connect();
     TerminationSignals termination;
     QObject::connect(&instance, &SingleInstance::showRequested, &window,
                      &CMDX_GMouseDlg::showAndRestore);
@@ -149,6 +178,9 @@ int runWindow(int argc, char** argv) {
     if (const Status status = runtimeDir(runtimeFolder); !status) {
         std::cerr << "mdx-gmouse: " << status.message() << '\n';
         return 1;
+    }
+    if (options->screenshotDir) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mdx-gmouse"));

@@ -47,6 +47,8 @@ class CMDX_GMouseApp {
     int exec();
 
   private:
+    int writeScreenshots();
+
     WindowOptions options_;
     std::filesystem::path runtimeFolder_;
     DataPaths paths_;

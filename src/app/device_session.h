@@ -11,6 +11,7 @@
 #include "device/device_link.h"
 #include "device/mouse_connection.h"
 #include "device/sim_control.h"
+#include "macro/macro_store.h"
 #include "platform/data_dir.h"
 #include "platform/notifier.h"
 #include "platform/system_settings.h"
@@ -30,6 +31,7 @@ class DeviceSession final : public DriverSession {
 
     const DataPaths& paths() const { return paths_; }
     ProfileStore& store() { return store_; }
+    MacroStore& macros() { return macros_; }
     const AppliedState& applied() const { return applied_; }
     ActionState& actionState() { return actionState_; }
     // The simulated mouse when --simulate chose it and it is open; null otherwise.
@@ -48,6 +50,7 @@ class DeviceSession final : public DriverSession {
     DataPaths paths_;
     RealMouseOpener openReal_;
     ProfileStore store_;
+    MacroStore macros_;
     std::unique_ptr<SystemSettings> settings_;
     std::unique_ptr<DeviceLink> link_;
     SimulatedMouse* simulated_ = nullptr;

@@ -17,6 +17,7 @@
 #include "app/program_icon.h"
 #include "app/ui_language.h"
 #include "device/mouse_connection.h"
+#include "skin/qt/skin_fonts.h"
 
 namespace mdx::app {
 
@@ -80,7 +81,7 @@ void CMDX_GMouseDlg::installOwnSteps() {
         return true;
     });
     sequence_.set(StartStep::CreateFonts, [this] {
-        setFont(mdx::app::languageFont(uiLanguage_));
+        setFont(skin::languageFont(uiLanguage_));
         return true;
     });
     sequence_.set(StartStep::LoadMenus, [this] {
@@ -107,11 +108,17 @@ void CMDX_GMouseDlg::installOwnSteps() {
 }
 
 bool CMDX_GMouseDlg::initialise() {
-    return sequence_.run() == StartStep::Count && !exited_;
+    // A step that asked for the end (a missing layout file) ends the start right there: nothing
+    // more is sent to the mouse.
+    const StartStep last = sequence_.run([this] { return exitRequested_.load(); });
+    if (exitRequested_) {
+        ExitDriver();
+    }
+    return last == StartStep::Count && !exited_;
 }
 
 void CMDX_GMouseDlg::applyLanguage() {
-    const QFont font = mdx::app::languageFont(uiLanguage_);
+    const QFont font = skin::languageFont(uiLanguage_);
     setFont(font);
     trayMenu_.setItemFont(font);
     macroMenu_.setItemFont(font);
@@ -191,6 +198,7 @@ void CMDX_GMouseDlg::requestRepaint() {
 }
 
 void CMDX_GMouseDlg::requestExit() {
+    exitRequested_ = true;
     QMetaObject::invokeMethod(this, &CMDX_GMouseDlg::ExitDriver, Qt::QueuedConnection);
 }
 

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRegion>
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <string_view>
 
@@ -109,6 +110,7 @@ class CMDX_GMouseDlg : public QWidget, public Notifier {
     TrayIcon tray_;
     int uiLanguage_ = 0;
     bool exited_ = false;
+    std::atomic<bool> exitRequested_ = false;
     std::function<QImage()> pageSource_;
     WindowInput* input_ = nullptr;
     std::function<void(int)> macroMenuHandler_;

@@ -30,9 +30,9 @@ bool StartSequence::isSet(StartStep step) const {
     return static_cast<bool>(steps_.at(indexOf(step)));
 }
 
-StartStep StartSequence::run() const {
+StartStep StartSequence::run(const std::function<bool()>& stopRequested) const {
     for (std::size_t i = 0; i < kStartStepCount; ++i) {
-        if (steps_[i] && !steps_[i]()) {
+        if (steps_[i] && (!steps_[i]() || (stopRequested && stopRequested()))) {
             return static_cast<StartStep>(i);
         }
     }

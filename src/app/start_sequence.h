@@ -46,9 +46,10 @@ class StartSequence {
     void set(StartStep step, Step action);
     bool isSet(StartStep step) const;
 
-    // Runs the steps in order. Returns StartStep::Count when every step ran, otherwise the step
-    // that ended the sequence.
-    StartStep run() const;
+    // Runs the steps in order; stopRequested, when given, is asked after each step (a step may
+    // have asked for the end without saying so in its result). Returns StartStep::Count when
+    // every step ran, otherwise the step that ended the sequence.
+    StartStep run(const std::function<bool()>& stopRequested = {}) const;
 
   private:
     std::array<Step, kStartStepCount> steps_;

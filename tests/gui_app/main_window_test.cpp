@@ -12,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/termination_signals.h"
 #include "app/ui_language.h"
+#include "skin/qt/skin_fonts.h"
 
 namespace mdx::app {
 namespace {
@@ -82,7 +83,7 @@ TEST_F(MainWindowTest, StartsTheWorkersOpensTheMouseAppliesAndAddsTheTrayIcon) {
         EXPECT_EQ(dlg.trayIcon().tip(), QString::fromUtf8(c.title));
         ASSERT_NE(dlg.trayMenu().popupMenu(), nullptr);
         EXPECT_EQ(dlg.trayMenu().popupMenu()->actions()[0]->text(), c.firstTrayItem);
-        EXPECT_EQ(dlg.font(), languageFont(c.uiLanguage));
+        EXPECT_EQ(dlg.font(), skin::languageFont(c.uiLanguage));
         EXPECT_FALSE(dlg.windowIcon().isNull());
         EXPECT_TRUE(dlg.windowFlags() & Qt::FramelessWindowHint);
         EXPECT_FALSE(dlg.hasExited());

@@ -9,6 +9,7 @@
 #include "app/mdx_menu.h"
 #include "app/menu_resources.h"
 #include "app/ui_language.h"
+#include "skin/qt/skin_fonts.h"
 
 namespace mdx::app {
 namespace {
@@ -91,7 +92,7 @@ TEST(CMdxMenu, PopupIsAsWideAsTheWidestItemPlusCheckMarkRoom) {
     for (const Case c : {Case{kTrayMenuEnglish, 1, 88}, Case{kTrayMenuChinese, 0, 56}}) {
         SCOPED_TRACE(c.resource);
         CMdxMenu menu;
-        menu.setItemFont(languageFont(c.uiLanguage));
+        menu.setItemFont(skin::languageFont(c.uiLanguage));
         menu.load(menuResource(c.resource));
         QMenu* popup = menu.popupMenu();
         ASSERT_NE(popup, nullptr);
@@ -121,7 +122,7 @@ QImage drawn(const MdxMenuRecord& record, bool selected, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
-    painter.setFont(languageFont(1));
+    painter.setFont(skin::languageFont(1));
     CMdxMenu::drawItem(painter, QRect(QPoint(0, 0), size), record, selected);
     return image;
 }
