@@ -1,46 +1,24 @@
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/data_folder.h"
 #include "macro/macro_editor.h"
 #include "macro/macro_file.h"
-#include "platform/ini.h"
+#include "profile/init_settings.h"
 
 namespace mdx::cli {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kUsage = "usage: mdx-gmouse macros [--file FILE] [--json] [--data-dir DIR]";
-
-// The folder that holds config.ini and the macro files: the executable's folder when it holds
-// config.ini, else the per-user folder.
-fs::path defaultDataDir() {
-    std::error_code error;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", error);
-    if (!error && fs::is_regular_file(exe.parent_path() / "config.ini", error)) {
-        return exe.parent_path();
-    }
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config != nullptr && *config != 0) {
-        return fs::path(config) / "mdx-gmouse";
-    }
-    const char* home = std::getenv("HOME");
-    return fs::path(home != nullptr ? home : "") / ".config" / "mdx-gmouse";
-}
-
-// The user macro file of the language in "VER_SEL" (low 8 bits; 0 is Chinese).
-fs::path languageMacroFile(const fs::path& dataDir) {
-    const int language = ini::readInt(dataDir / "config.ini", "Init", "VER_SEL", 5) & 0xFF;
-    return dataDir / (language != 0 ? "Macro_EN.dat" : "Macro_CN.dat");
-}
 
 std::string jsonString(std::string_view text) {
     std::string out = "\"";
@@ -103,30 +81,27 @@ std::string macrosText(const MacroStore& store, const fs::path& file) {
 }  // namespace
 
 int runMacros(std::span<const std::string_view> args) {
+    constexpr std::string_view kCommand = "macros";
     const Args parsed(args, {"--json"}, {"--file", "--data-dir"});
-    if (!parsed.error().empty() || !parsed.positionals().empty()) {
-        std::cerr << "mdx-gmouse macros: "
-                  << (parsed.error().empty() ? "unexpected argument " + parsed.positionals()[0]
-                                             : parsed.error())
-                  << '\n'
-                  << kUsage << '\n';
+    if (!checkUsage(kCommand, parsed, 0)) {
         return kExitUsage;
     }
     fs::path file;
     if (const auto chosen = parsed.value("--file")) {
         file = fs::absolute(*chosen);
     } else {
-        const auto dataDir = parsed.value("--data-dir");
-        file = languageMacroFile(dataDir ? fs::absolute(*dataDir) : defaultDataDir());
+        const std::optional<DataPaths> paths = openDataFolder(kCommand, parsed);
+        if (!paths) {
+            return kExitFailure;
+        }
+        file = paths->userMacroPath(readUiLanguage(paths->configPath()));
     }
 
-    std::error_code error;
     StderrNotifier notifier;
     auto store = std::make_unique<MacroStore>();
     loadMacroFile(*store, file, MacroTable::kUser, notifier);
-    if (!fs::is_regular_file(file, error)) {
-        std::cerr << "mdx-gmouse macros: no macro file " << file.string() << '\n';
-        return kExitFailure;
+    if (std::error_code error; !fs::is_regular_file(file, error)) {
+        return fail(kCommand, "no macro file " + file.string(), kExitFailure);
     }
     std::cout << (parsed.has("--json") ? macrosJson(*store) : macrosText(*store, file));
     return kExitOk;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "macro/key_codes.h"
+#include "macro/macro_file.h"
 #include "macro/macro_record.h"
 
 namespace mdx {
@@ -217,6 +218,28 @@ void MacroEditor::delayEditEnded(std::string_view lineText) {
         slot->delays[selectedEvent] = parseDelayLine(lineText);
     }
     refillEventList(editMacro);
+}
+
+Status MacroEditor::saveButton() {
+    const int typed = parseLeadingInt(utf8ToUtf16(repeatFieldText));
+    const int stored = store_.setRepeatCount(typed);
+    if (stored != typed) {
+        repeatFieldText = std::to_string(stored);
+    }
+    return saveMacroFile(store_, store_.macroFilePath);
+}
+
+void MacroEditor::repeatButton() {
+    store_.toggleRepeat();
+    const int current = store_.currentMacro;
+    if (current >= 0 && current < kMaxUserMacros && store_.userMacros[current].repeatEnabled != 0) {
+        repeatFieldText = std::to_string(store_.userMacros[current].repeatCount);
+        repeatFieldEnabled = true;
+    } else {
+        repeatFieldText = "1";
+        repeatFieldEnabled = false;
+    }
+    notifier_.requestRepaint();
 }
 
 }  // namespace mdx

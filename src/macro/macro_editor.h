@@ -13,6 +13,7 @@
 
 #include "macro/macro_store.h"
 #include "platform/notifier.h"
+#include "platform/status.h"
 
 namespace mdx {
 
@@ -84,6 +85,14 @@ class MacroEditor {
     bool runMenuCommand(const EditorMenuItem& item);
     // The in-place editor ended; lineText is the text of line selectedLine now.
     void delayEditEnded(std::string_view lineText);
+
+    // The save button: the repeat field's number (corrected in the field when it had to be
+    // clamped) becomes the repeat count of currentMacro, then the set is written to
+    // macroFilePath.
+    Status saveButton();
+    // The repeat on/off button: flips repeat of currentMacro and shows its count in the field
+    // while repeat is on.
+    void repeatButton();
 
   private:
     MacroSlot* editableSlot(int index);

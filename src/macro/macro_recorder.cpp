@@ -83,6 +83,9 @@ bool MacroRecorder::releaseHeld(unsigned virtualKey) {
 }
 
 void MacroRecorder::recordKeyMessage(unsigned message, unsigned virtualKey) {
+    if (editor_.recording == 0) {
+        return;
+    }
     virtualKey &= 0xFF;
     const bool repeat = message == lastMessage_ && virtualKey == lastKey_;
     if (!repeat && recordedCount_ < kMaxRecordedSteps) {

@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "macro/key_codes.h"
+#include "macro/macro_editor.h"
 #include "macro/macro_record.h"
 #include "test_notifier.h"
 
@@ -83,9 +84,9 @@ TEST_F(MacroFileTest, SaveAndLoadGiveBackTheSameSlots) {
         slot.repeatEnabled = static_cast<std::uint8_t>(i % 2);
         slot.repeatCount = static_cast<std::uint16_t>(1000 * i + 1);
         for (int k = 0; k < kSlotEventCapacity; ++k) {  // valid and stale events
-            setEventAt(slot, k, {virtualKeyToUsage(usageToVirtualKey(k)),
-                                 static_cast<std::uint8_t>(1 + k % 2),
-                                 static_cast<std::uint16_t>(k * 257)});
+            setEventAt(slot, k,
+                       {virtualKeyToUsage(usageToVirtualKey(k)),
+                        static_cast<std::uint8_t>(1 + k % 2), static_cast<std::uint16_t>(k * 257)});
         }
         slot.eventCount = static_cast<std::uint8_t>(i * 3);
     }
@@ -129,8 +130,8 @@ TEST_F(MacroFileTest, MacroNumReadsTwoDigitsAndFitsTheTable) {
         int constCount;
     };
     const Case cases[] = {
-        {"2", 3, 2, 2},   {"0", 3, 0, 0},    {"99", 14, 12, 13}, {"100", 14, 10, 10},
-        {"-5", 3, 0, 0},  {"junk", 3, 0, 0}, {"7x", 7, 7, 7},    {"", 3, 0, 0},
+        {"2", 3, 2, 2},     {"0", 3, 0, 0},    {"99", 14, 12, 13}, {"100", 14, 10, 10},
+        {"-5", 3, 0, 0},    {"junk", 3, 0, 0}, {"7x", 7, 7, 7},    {"", 3, 0, 0},
         {"13", 13, 12, 13}, {"5", 2, 5, 5},
     };
     for (const Case& c : cases) {
@@ -180,7 +181,9 @@ TEST_F(MacroFileTest, MissingFileShowsTheMessageAndEmptiesTheSet) {
 }
 
 TEST_F(MacroFileTest, FilesOfAnotherFormatGiveNoMacros) {
-    const char binary[] = "\x7f" "ELF\x02\x01\x01\0\0\0\xff\xfe\0[Macros]\nmacroNum=3";
+    const char binary[] =
+        "\x7f"
+        "ELF\x02\x01\x01\0\0\0\xff\xfe\0[Macros]\nmacroNum=3";
     const std::string inputs[] = {
         std::string(binary, sizeof binary - 1),
         "just some text\nmacroNum=5\n",
@@ -238,6 +241,44 @@ TEST_F(MacroFileTest, SaveIntoAMissingFolderFails) {
     store.createMacro(u"a");
     EXPECT_FALSE(saveMacroFile(store, dir / "no" / "such.dat").ok());
     EXPECT_FALSE(fs::exists(dir / "no"));
+}
+
+TEST_F(MacroFileTest, PanelSaveCorrectsTheRepeatFieldAndWritesTheLanguageFile) {
+    MacroEditor editor(store, notifier);
+    store.createMacro(u"one");
+    store.macroFilePath = dir / "Macro_EN.dat";
+    struct Case {
+        std::string typed;
+        std::string shown;
+        int stored;
+    };
+    const Case cases[] = {
+        {"12", "12", 12}, {"0", "1", 1},  {"70000", "65535", 65535},
+        {"abc", "1", 1},  {"-3", "1", 1}, {"8 times", "8 times", 8},
+    };
+    for (const Case& c : cases) {
+        editor.repeatFieldText = c.typed;
+        ASSERT_TRUE(editor.saveButton().ok());
+        EXPECT_EQ(editor.repeatFieldText, c.shown) << c.typed;
+        MacroStore loaded;
+        loadMacroFile(loaded, store.macroFilePath, MacroTable::kUser, notifier);
+        EXPECT_EQ(loaded.userMacros[0].repeatCount, c.stored) << c.typed;
+    }
+}
+
+TEST_F(MacroFileTest, PanelRepeatButtonShowsTheCountWhileOn) {
+    MacroEditor editor(store, notifier);
+    store.createMacro(u"one");
+    store.setRepeatCount(9);
+    editor.repeatButton();
+    EXPECT_EQ(store.userMacros[0].repeatEnabled, 1);
+    EXPECT_EQ(editor.repeatFieldText, "9");
+    EXPECT_TRUE(editor.repeatFieldEnabled);
+    editor.repeatButton();
+    EXPECT_EQ(store.userMacros[0].repeatEnabled, 0);
+    EXPECT_EQ(editor.repeatFieldText, "1");
+    EXPECT_FALSE(editor.repeatFieldEnabled);
+    EXPECT_EQ(store.userMacros[0].repeatCount, 9);
 }
 
 }  // namespace

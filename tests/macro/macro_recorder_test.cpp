@@ -123,6 +123,13 @@ TEST_F(MacroRecorderTest, NothingToRecordIntoWithoutMacros) {
     EXPECT_TRUE(recorder.recording());
 }
 
+TEST_F(MacroRecorderTest, KeysOutsideARecordingAreNotStored) {
+    const MacroSlot before = slot(0);
+    press(kVkA);
+    EXPECT_TRUE(sameBytes(slot(0), before));
+    EXPECT_TRUE(editor.eventLines.empty());
+}
+
 TEST_F(MacroRecorderTest, StopStoresTheCountOnly) {
     recorder.startRecording(1);
     for (int i = 0; i < 5; ++i) {

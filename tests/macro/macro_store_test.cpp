@@ -140,6 +140,8 @@ TEST(MacroStore, CopiesAreTakenUnderTheSlotLock) {
     EXPECT_TRUE(sameBytes(store.copyConstMacro(-1), MacroSlot{}));
 
     // The executor copies while the window edits; each copy is one whole version of the slot.
+    store.userMacros[0].repeatCount = 0;
+    store.userMacros[0].delays[0] = 0;
     std::atomic<bool> done = false;
     std::thread executor([&] {
         while (!done) {

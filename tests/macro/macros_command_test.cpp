@@ -17,18 +17,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Run {
+struct CommandRun {
     int status;
     std::string out;
 };
 
 // Runs mdx-gmouse with the arguments (already quoted for the shell); standard error goes to
 // the file err.
-Run run(const std::string& arguments, const fs::path& err) {
+CommandRun run(const std::string& arguments, const fs::path& err) {
     const std::string command =
         std::string(MDX_BINARY) + " macros " + arguments + " 2>'" + err.string() + "'";
     FILE* pipe = ::popen(command.c_str(), "r");
-    Run result{-1, {}};
+    CommandRun result{-1, {}};
     std::array<char, 4096> buffer;
     while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe)) {
         result.out.append(buffer.data(), n);
@@ -77,7 +77,7 @@ class MacrosCommandTest : public ::testing::Test {
 
 TEST_F(MacrosCommandTest, JsonListsTheValidEvents) {
     saveSet(dir / "set.dat", {u"Shift \"tap\"\\", u"复制"});
-    const Run result = run("--json --file '" + (dir / "set.dat").string() + "'", err);
+    const CommandRun result = run("--json --file '" + (dir / "set.dat").string() + "'", err);
     EXPECT_EQ(result.status, 0) << readFile(err);
     EXPECT_EQ(result.out,
               "{\"userMacroCount\": 2, \"macros\": ["
@@ -90,7 +90,7 @@ TEST_F(MacrosCommandTest, JsonListsTheValidEvents) {
 
 TEST_F(MacrosCommandTest, TextShowsTheEventListLines) {
     saveSet(dir / "set.dat", {u"Shift"});
-    const Run result = run("--file '" + (dir / "set.dat").string() + "'", err);
+    const CommandRun result = run("--file '" + (dir / "set.dat").string() + "'", err);
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("1. Shift  (repeat 3 times, 2 events)\n"
                               "    [↓]LSHIFT\n"
@@ -116,14 +116,14 @@ TEST_F(MacrosCommandTest, TheDataFolderLanguageChoosesTheFile) {
     };
     for (const Case& c : cases) {
         std::ofstream(dir / "config.ini", std::ios::binary) << c.config;
-        const Run result = run("--json --data-dir '" + dir.string() + "'", err);
+        const CommandRun result = run("--json --data-dir '" + dir.string() + "'", err);
         EXPECT_EQ(result.status, 0) << c.config;
         EXPECT_NE(result.out.find(c.count), std::string::npos) << c.config << result.out;
     }
 }
 
 TEST_F(MacrosCommandTest, ErrorsAndUsage) {
-    Run result = run("--file '" + (dir / "absent.dat").string() + "'", err);
+    CommandRun result = run("--file '" + (dir / "absent.dat").string() + "'", err);
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.out.empty());
     EXPECT_NE(readFile(err).find("找不到配置文件"), std::string::npos);
@@ -131,7 +131,7 @@ TEST_F(MacrosCommandTest, ErrorsAndUsage) {
     for (const char* arguments : {"--bogus", "extra", "--file"}) {
         result = run(arguments, err);
         EXPECT_EQ(result.status, 64) << arguments;
-        EXPECT_NE(readFile(err).find("usage"), std::string::npos) << arguments;
+        EXPECT_NE(readFile(err).find("mdx-gmouse macros: "), std::string::npos) << arguments;
     }
 }
 
