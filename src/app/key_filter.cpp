@@ -18,6 +18,12 @@ KeyAction filterKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers)
             return type == QEvent::KeyRelease ? KeyAction::Pass : KeyAction::Swallow;
         case Qt::Key_F10:
             return KeyAction::Swallow;
+        case Qt::Key_F4:
+            if ((modifiers & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier |
+                              Qt::MetaModifier)) == Qt::AltModifier) {
+                return press ? KeyAction::Close : KeyAction::Swallow;
+            }
+            return KeyAction::Pass;
         case Qt::Key_Space:
             if ((modifiers & (Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier |
                               Qt::MetaModifier)) == Qt::AltModifier) {
@@ -51,6 +57,9 @@ bool KeyFilter::eventFilter(QObject* watched, QEvent* event) {
             return true;
         case KeyAction::OpenWindowMenu:
             emit windowMenuRequested();
+            return true;
+        case KeyAction::Close:
+            emit closeRequested();
             return true;
     }
     return false;

@@ -2,7 +2,8 @@
 
 // The keys the main window keeps from its controls: Escape and Enter presses never close or
 // confirm anything (their releases still reach the controls, where the in-place editors act on
-// them), F10 never reaches a menu, and Alt+Space opens the window menu.
+// them), F10 never reaches a menu, Alt+Space opens the window menu and Alt+F4 closes (where a
+// window manager does not take the key first).
 
 #include <QEvent>
 #include <QObject>
@@ -13,6 +14,7 @@ enum class KeyAction {
     Pass,
     Swallow,
     OpenWindowMenu,
+    Close,
 };
 
 KeyAction filterKey(QEvent::Type type, int key, Qt::KeyboardModifiers modifiers);
@@ -26,6 +28,7 @@ class KeyFilter : public QObject {
 
   signals:
     void windowMenuRequested();
+    void closeRequested();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

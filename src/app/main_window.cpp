@@ -52,6 +52,7 @@ CMDX_GMouseDlg::CMDX_GMouseDlg(DriverSession& session, QWidget* parent)
     auto* keys = new KeyFilter(this);
     qApp->installEventFilter(keys);
     connect(keys, &KeyFilter::windowMenuRequested, this, &CMDX_GMouseDlg::openWindowMenu);
+    connect(keys, &KeyFilter::closeRequested, this, &CMDX_GMouseDlg::closeToTray);
 
     connect(&tray_, &TrayIcon::showWindowRequested, this, &CMDX_GMouseDlg::showAndRestore);
     connect(&tray_, &TrayIcon::menuRequested, this,

@@ -33,6 +33,11 @@ class RecordingSession : public DriverSession {
     void stopWorkers() override { calls.push_back("stopWorkers"); }
 };
 
+void sendKey(QWidget* to, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = {}) {
+    QKeyEvent event(type, key, modifiers, key == Qt::Key_A ? QStringLiteral("a") : QString());
+    QApplication::sendEvent(to, &event);
+}
+
 // A main window with the language set as ReadLanguage would set it and messages collected.
 class MainWindowTest : public ::testing::Test {
   protected:
@@ -166,6 +171,9 @@ TEST_F(MainWindowTest, ClosingHidesToTheTrayOrMinimisesWithoutOne) {
 
     window.showAndRestore();
     EXPECT_TRUE(window.isVisible());
+    sendKey(&window, QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_FALSE(window.isVisible()) << "Alt+F4 closes to the tray too";
+    window.showAndRestore();
 
     window.trayIcon().setAvailabilityProbe([] { return false; });
     window.close();
@@ -192,11 +200,6 @@ class KeyCounter : public QLineEdit {
         QLineEdit::keyReleaseEvent(event);
     }
 };
-
-void sendKey(QWidget* to, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = {}) {
-    QKeyEvent event(type, key, modifiers, key == Qt::Key_A ? QStringLiteral("a") : QString());
-    QApplication::sendEvent(to, &event);
-}
 
 TEST_F(MainWindowTest, EscapeEnterAndF10NeverReachTheControlsButTypingDoes) {
     auto* edit = new KeyCounter(&window);
