@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "app/application.h"
 #include "app/device_session.h"
 #include "app/main_window.h"
+#include "app/window_skin.h"
 #include "device/simulated_mouse.h"
 #include "platform/ini.h"
 
@@ -58,9 +61,18 @@ class WindowWithMouse : public ::testing::Test {
         return ini::readInt(simulatedDesktopFile(data), "Desktop", "MouseSpeed", 16);
     }
 
-    std::unique_ptr<DeviceSession> session(bool simulate, RealMouseOpener openReal) {
-        return std::make_unique<DeviceSession>(MouseOptions{simulate, log},
-                                               DataPaths(data, data / "skins"), openReal);
+    std::unique_ptr<DeviceSession> session(bool simulate, RealMouseOpener openReal,
+                                           fs::path skins = fs::path(MDX_SOURCE_DIR) /
+                                                            "res/skins") {
+        return std::make_unique<DeviceSession>(MouseOptions{simulate, log}, DataPaths(data, skins),
+                                               openReal);
+    }
+
+    void copyMacroFiles() {
+        for (const char* file : {"Macro_EN.dat", "Macro_CN.dat", "constMacro.dat"}) {
+            fs::copy_file(fs::path(MDX_SOURCE_DIR) / "res" / file, data / file,
+                          fs::copy_options::overwrite_existing);
+        }
     }
 
     static RealMouseOpener noRealMouse() {
@@ -133,6 +145,72 @@ TEST_F(WindowWithMouse, RemovingTheMouseEndsTheProgram) {
     EXPECT_EQ(exits, 1);
     EXPECT_TRUE(window.hasExited());
     EXPECT_EQ(desktopPointerSpeed(), 10);
+}
+
+TEST_F(WindowWithMouse, TheSkinShapesTheWindowAndItPaintsTheComposedPage) {
+    setLanguage("1");
+    copyMacroFiles();
+    auto mouse = session(true, noRealMouse());
+    CMDX_GMouseDlg window(*mouse);
+    connectSession(window, *mouse);
+    WindowSkin skin(window, *mouse);
+    skin.connect();
+    window.setMessageHandler([this](const QString& text) { messages.push_back(text); });
+
+    ASSERT_TRUE(window.initialise());
+    EXPECT_TRUE(messages.empty()) << messages.front().toStdString();
+    const QImage page = skin.composePage(skin::Page::Main);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(window.size(), page.size());
+    EXPECT_FALSE(window.mask().isEmpty());
+    EXPECT_NE(window.mask(), QRegion(window.rect())) << "the mask cuts the corners";
+    const QImage shown = window.grab().toImage().convertToFormat(page.format());
+    EXPECT_EQ(shown.pixel(page.width() / 2, page.height() / 2),
+              page.pixel(page.width() / 2, page.height() / 2));
+    EXPECT_EQ(skin.layouts().mainLayout[9].caption.empty(), false);
+}
+
+TEST_F(WindowWithMouse, AMissingLayoutFileEndsTheStartBeforeTheMouseIsTouched) {
+    const fs::path skins = fs::path(temp.path().toStdString()) / "skins";
+    fs::copy(fs::path(MDX_SOURCE_DIR) / "res/skins", skins, fs::copy_options::recursive);
+    fs::remove(skins / "INI_EN/skin_color_en.ini");
+    setLanguage("1");
+    copyMacroFiles();
+    auto mouse = session(true, noRealMouse(), skins);
+    CMDX_GMouseDlg window(*mouse);
+    connectSession(window, *mouse);
+    WindowSkin skin(window, *mouse);
+    skin.connect();
+    window.setMessageHandler([this](const QString& text) { messages.push_back(text); });
+
+    EXPECT_FALSE(window.initialise());
+    EXPECT_TRUE(window.hasExited());
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.front(), QStringLiteral("找不到配置文件"));
+    EXPECT_EQ(mouse->simulatedMouse(), nullptr) << "the mouse was never opened";
+    EXPECT_FALSE(fs::exists(log));
+}
+
+TEST_F(WindowWithMouse, ScreenshotsOfEveryPageNeedNoDisplay) {
+    copyMacroFiles();
+    const fs::path shots = fs::path(temp.path().toStdString()) / "shots";
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    program.setProcessEnvironment(env);
+    program.start(MDX_BINARY, {"--screenshot", QString::fromStdString(shots.string()), "--data-dir",
+                               QString::fromStdString(data.string())});
+    ASSERT_TRUE(program.waitForFinished(30000));
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    for (const char* name : {"main.png", "advanced.png", "colour.png"}) {
+        SCOPED_TRACE(name);
+        const QImage image(QString::fromStdString((shots / name).string()));
+        EXPECT_FALSE(image.isNull());
+        EXPECT_GT(image.width(), 100);
+    }
+    EXPECT_FALSE(fs::exists(log)) << "nothing was sent";
 }
 
 }  // namespace
