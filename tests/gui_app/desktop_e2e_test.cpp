@@ -51,6 +51,13 @@ class DesktopSession : public ::testing::Test {
         env.insert("XDG_CURRENT_DESKTOP", "");
         env.remove("QT_QPA_PLATFORM");
         env.remove("DBUS_SESSION_BUS_ADDRESS");
+        // Under LeakSanitizer: the system D-Bus library Qt's tray probes keeps a buffer to the
+        // end of the process.
+        QFile suppressions(temp.filePath("lsan.supp"));
+        ASSERT_TRUE(suppressions.open(QFile::WriteOnly));
+        suppressions.write("leak:libdbus-1.so\n");
+        suppressions.close();
+        env.insert("LSAN_OPTIONS", "suppressions=" + suppressions.fileName());
         trayer.setProcessEnvironment(env);
         trayer.start("trayer", {"--edge", "top", "--align", "right", "--height", "24"});
         ASSERT_TRUE(waitUntil([this] { return xdotool({"search", "--class", "trayer"}) != ""; }));
@@ -165,7 +172,7 @@ TEST_F(DesktopSession, SecondStartAltF4AndTheTrayMenuExit) {
     xdotool({"click", "1"});
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 
     QFile reports(log);
     ASSERT_TRUE(reports.open(QFile::ReadOnly));
