@@ -1,13 +1,86 @@
+#include <charconv>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "cli/args.h"
 #include "cli/commands.h"
+#include "cli/data_folder.h"
+#include "device/apply_profile.h"
+#include "device/device_link.h"
+#include "device/mouse_connection.h"
+#include "profile/init_settings.h"
+#include "profile/profile_io.h"
 
 namespace mdx::cli {
 
-int runApply(std::span<const std::string_view>) {
-    std::cerr << "mdx-gmouse: 'apply' is not available in this build\n";
-    return kExitFailure;
+namespace {
+
+constexpr std::string_view kCommand = "apply";
+
+std::optional<int> parseProfileButton(const std::string& text) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < 1 ||
+        number > kUserProfileCount) {
+        return std::nullopt;
+    }
+    return number;
+}
+
+}  // namespace
+
+// apply [--profile N] [--simulate] [--report-log FILE] [--data-dir DIR]: sends the current
+// profile (or profile N, selected as its button would) to the mouse and the desktop, and stores
+// it as the applied and current one.
+int runApply(std::span<const std::string_view> words) {
+    const Args args(words, {"--simulate"}, {"--profile", "--report-log", "--data-dir"});
+    if (!checkUsage(kCommand, args, 0)) {
+        return kExitUsage;
+    }
+    std::optional<int> selected;
+    if (const std::optional<std::string> text = args.value("--profile")) {
+        selected = parseProfileButton(*text);
+        if (!selected) {
+            return fail(kCommand,
+                        "--profile takes a profile number 1-" + std::to_string(kUserProfileCount) +
+                            ", not '" + *text + "'",
+                        kExitUsage);
+        }
+    }
+    const std::optional<DataPaths> paths = openDataFolder(kCommand, args);
+    if (!paths) {
+        return kExitFailure;
+    }
+    const std::filesystem::path configPath = paths->configPath();
+    const int uiLanguage = readUiLanguage(configPath);
+
+    MouseOptions options;
+    options.simulate = args.has("--simulate");
+    if (const std::optional<std::string> log = args.value("--report-log")) {
+        options.reportLog = *log;
+    }
+    OpenedMouse mouse;
+    if (const Status opened = openMouse(options, mouse); !opened) {
+        return fail(kCommand, opened.message(), kExitFailure);
+    }
+    if (!mouse.transport) {
+        std::cerr << plugInPrompt(uiLanguage) << '\n';
+        return kExitNoMouse;
+    }
+
+    const int currentConfig = selected.value_or(readCurrentConfig(configPath));
+    const MouseProfile profile = LoadProfile(configPath, currentConfig, false, uiLanguage);
+    DeviceLink device(std::move(mouse.transport));
+    const std::unique_ptr<SystemSettings> settings = systemSettingsFor(options, paths->dataDir());
+    ActionState actionState;
+    AppliedState applied;
+    ApplyTargets targets{device, *settings, actionState, applied};
+    if (const Status stored = ApplyProfile(configPath, currentConfig, profile, targets); !stored) {
+        return fail(kCommand, "the profile was sent but not stored: " + stored.message(),
+                    kExitFailure);
+    }
+    return kExitOk;
 }
 
 }  // namespace mdx::cli

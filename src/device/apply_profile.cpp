@@ -1,5 +1,6 @@
 #include "device/apply_profile.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,12 +42,22 @@ void sendDpiStages(const MouseProfile& profile, DeviceLink& device, AppliedState
     }
 }
 
-void setDesktopSettings(const MouseProfile& profile, SystemSettings& settings) {
-    if (settings.pointerSpeed()) {
-        settings.setPointerSpeed(pointerSpeedOfStep(profile.pointerSpeed));
+// A setting is changed only when it can be read, and left alone when it already has the value:
+// each change costs the desktop a settings write and a notification of every program.
+void setPointerSpeed(SystemSettings& settings, int speed) {
+    const std::optional<int> current = settings.pointerSpeed();
+    if (current && *current != speed) {
+        settings.setPointerSpeed(speed);
     }
-    if (settings.wheelScrollLines()) {
-        settings.setWheelScrollLines(static_cast<std::uint8_t>(profile.wheelSpeed + 1));
+}
+
+void setDesktopSettings(const MouseProfile& profile, SystemSettings& settings) {
+    setPointerSpeed(settings, pointerSpeedOfStep(profile.pointerSpeed));
+    // Not wrapped to a byte: a wheelSpeed of 255 from an edited file would stop the wheel.
+    const int lines = profile.wheelSpeed + 1;
+    const std::optional<int> current = settings.wheelScrollLines();
+    if (current && *current != lines) {
+        settings.setWheelScrollLines(lines);
     }
 }
 
@@ -71,9 +82,7 @@ Status ApplyProfile(const std::filesystem::path& configPath, int currentConfig,
 
 void ExitDevice(DeviceLink& device, SystemSettings& settings) {
     device.SendReport(encodeExit());
-    if (settings.pointerSpeed()) {
-        settings.setPointerSpeed(kNeutralPointerSpeed);
-    }
+    setPointerSpeed(settings, kNeutralPointerSpeed);
 }
 
 }  // namespace mdx

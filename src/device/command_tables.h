@@ -21,10 +21,6 @@ inline constexpr std::array<std::uint8_t, kButtonCount> reportIndex{1, 2, 3, 5, 
 // DPI value index (a dpiSet entry, 0-11) -> the mouse's DPI code (a nibble).
 inline constexpr std::array<std::uint8_t, 12> dpiCodeTable{1, 2, 3, 4, 5, 6, 7, 9, 11, 13, 14, 15};
 
-// The DPI each code stands for, as the window shows it (index = DPI code; 0 = no such code).
-inline constexpr std::array<std::uint16_t, 16> dpiOfCode{0, 200,  400, 600,  800, 1000, 1200, 1600,
-                                                         0, 2000, 0,   2400, 0,   3200, 4000, 4800};
-
 // ledStatus (0-3) -> p in the LED report's byte 3 = 0x10 + p.
 inline constexpr std::array<std::uint8_t, 4> ledParameterTable{0, 3, 6, 7};
 
@@ -53,24 +49,24 @@ struct MouseFunction {
 
 // Codes 0-17; every other code is sent as 0 (the mouse then reports the button to the program).
 inline constexpr std::array<MouseFunction, 18> mouseFunctionTable{{
-    {0, false, false},
-    {1, false, false},
-    {2, false, false},
-    {3, false, false},
-    {4, false, false},
-    {5, false, false},
-    {6, true, false},
-    {0, false, false},
-    {0, false, false},
-    {0, false, false},
-    {0, false, false},
-    {7, false, false},
-    {8, false, false},
-    {9, false, false},
-    {10, false, true},
-    {11, true, false},
-    {12, true, false},
-    {13, false, false},
+    {0, false, false},   // 0
+    {1, false, false},   // 1
+    {2, false, false},   // 2
+    {3, false, false},   // 3
+    {4, false, false},   // 4
+    {5, false, false},   // 5
+    {6, true, false},    // 6
+    {0, false, false},   // 7
+    {0, false, false},   // 8
+    {0, false, false},   // 9
+    {0, false, false},   // 10
+    {7, false, false},   // 11
+    {8, false, false},   // 12
+    {9, false, false},   // 13
+    {10, false, true},   // 14
+    {11, true, false},   // 15
+    {12, true, false},   // 16
+    {13, false, false},  // 17
 }};
 
 static_assert(std::ranges::all_of(reportIndex, [](auto i) { return i >= 1 && i <= 0x0F; }),
@@ -78,8 +74,6 @@ static_assert(std::ranges::all_of(reportIndex, [](auto i) { return i >= 1 && i <
 static_assert(std::ranges::is_sorted(dpiCodeTable) &&
                   std::ranges::all_of(dpiCodeTable, [](auto c) { return c >= 1 && c <= 15; }),
               "a DPI code fills the high nibble of a byte");
-static_assert(std::ranges::all_of(dpiCodeTable, [](auto c) { return dpiOfCode[c] != 0; }),
-              "every code sent has a DPI to show");
 static_assert(std::ranges::all_of(ledParameterTable, [](auto p) { return p <= 0x0F; }),
               "the LED parameter fills the low nibble of 0x10 + p");
 static_assert(ConsumerUsageTable.size() == 30 - kFirstConsumerFunction + 1);

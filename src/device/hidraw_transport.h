@@ -39,7 +39,8 @@ struct HidrawNodes {
 
 class HidrawTransport : public Transport {
   public:
-    // monitor may be null: a failing read then still tells of the removal.
+    // monitor may be null: a failing read then still tells of the removal. Destroy the
+    // transport only after the thread reading from it has stopped (wake() it, then join it).
     HidrawTransport(HidrawNodes nodes, std::unique_ptr<RemovalMonitor> monitor,
                     FeatureSender sendFeature = sendHidrawFeature);
     ~HidrawTransport() override;

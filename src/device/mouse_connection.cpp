@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "device/hidraw_transport.h"
 #include "device/logging_transport.h"
 #include "device/simulated_mouse.h"
 
@@ -35,7 +36,23 @@ Status openMouse(const MouseOptions& options, const RealMouseOpener& openReal,
             return status;
         }
     }
+    if (opened.simulated != nullptr && options.serveSimControl) {
+        std::filesystem::path socketPath;
+        Status status = simSocketPath(socketPath);
+        if (status) {
+            status = SimControlServer::start(*opened.simulated, socketPath, opened.control);
+        }
+        if (!status) {
+            opened = {};
+            return status;
+        }
+    }
     return {};
+}
+
+Status openMouse(const MouseOptions& options, OpenedMouse& opened) {
+    return openMouse(
+        options, [](std::string* problem) { return OpenHidrawMouse(problem); }, opened);
 }
 
 std::filesystem::path simulatedDesktopFile(const std::filesystem::path& dataDir) {

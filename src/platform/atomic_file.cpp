@@ -67,14 +67,17 @@ std::filesystem::path temporaryName(const std::filesystem::path& file) {
 }  // namespace
 
 std::filesystem::path writeTarget(const std::filesystem::path& file) {
-    std::error_code error;
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(file, error))) {
-        const auto target = std::filesystem::canonical(file, error);
-        if (!error) {
-            return target;
+    // Follows a chain of links (also one to a file not yet created); 40 as the kernel does.
+    std::filesystem::path target = file;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        const std::filesystem::path next = std::filesystem::read_symlink(target, error);
+        if (error) {
+            break;
         }
+        target = next.is_absolute() ? next : folderOf(target) / next;
     }
-    return file;
+    return target;
 }
 
 Status replaceFile(const std::filesystem::path& requested, std::string_view bytes) {
@@ -102,8 +105,13 @@ Status replaceFile(const std::filesystem::path& requested, std::string_view byte
         ::unlink(temporary.c_str());
         return Status::error(describe(file, what, error));
     };
-    if (exists && ::fchmod(out.get(), old.st_mode & 07777) != 0) {
-        return fail("keep the permissions of");
+    if (exists) {
+        // Keeps the owner when root writes a user's file (sudo); others cannot give files
+        // away, and for them the new file is theirs anyway.
+        [[maybe_unused]] const int owned = ::fchown(out.get(), old.st_uid, old.st_gid);
+        if (::fchmod(out.get(), old.st_mode & 07777) != 0) {
+            return fail("keep the permissions of");
+        }
     }
     if (!writeAll(out.get(), bytes) || ::fsync(out.get()) != 0 || out.close() != 0) {
         return fail("write");

@@ -11,9 +11,10 @@
 namespace mdx {
 
 // Writes bytes to a new file in the same folder, flushes it to disk and renames it over file,
-// then flushes the folder. The permission bits of an existing file are kept; a new file gets
-// 0666 less the umask. A missing folder, a read-only file or folder leave everything as it was
-// and give an error. A symbolic link is followed: its target is replaced.
+// then flushes the folder. The permission bits (and, for root, the owner) of an existing file
+// are kept; a new file gets 0666 less the umask. A missing folder, a read-only file or folder
+// leave everything as it was and give an error. A symbolic link is followed: its target is
+// replaced.
 Status replaceFile(const std::filesystem::path& file, std::string_view bytes);
 
 // An advisory lock (flock) that serialises the writers of one file between processes. It is

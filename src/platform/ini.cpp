@@ -51,19 +51,32 @@ Status editFile(const std::filesystem::path& file, const EditFunction& edit) {
 
 }  // namespace
 
-std::string readString(const std::filesystem::path& file, std::string_view section,
-                       std::string_view key, std::size_t bufferSize) {
+Snapshot snapshot(const std::filesystem::path& file) {
+    return Snapshot(parseCache().load(file).document);
+}
+
+std::string Snapshot::readString(std::string_view section, std::string_view key,
+                                 std::size_t bufferSize) const {
     if (bufferSize <= 1) {
         return {};
     }
-    const Parsed parsed = parseCache().load(file);
-    const auto value = parsed.document->find(section, key);
+    const auto value = document_->find(section, key);
     return value ? std::string(utf16Prefix(unquote(*value), bufferSize - 1)) : std::string();
+}
+
+int Snapshot::readInt(std::string_view section, std::string_view key,
+                      std::size_t bufferSize) const {
+    return toInt(readString(section, key, bufferSize));
+}
+
+std::string readString(const std::filesystem::path& file, std::string_view section,
+                       std::string_view key, std::size_t bufferSize) {
+    return snapshot(file).readString(section, key, bufferSize);
 }
 
 int readInt(const std::filesystem::path& file, std::string_view section, std::string_view key,
             std::size_t bufferSize) {
-    return toInt(readString(file, section, key, bufferSize));
+    return snapshot(file).readInt(section, key, bufferSize);
 }
 
 void setParseCacheEnabled(bool enabled) {

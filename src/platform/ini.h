@@ -11,9 +11,11 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/status.h"
 
@@ -31,10 +33,31 @@ std::string readString(const std::filesystem::path& file, std::string_view secti
 int readInt(const std::filesystem::path& file, std::string_view section, std::string_view key,
             std::size_t bufferSize);
 
-// The parse cache behind readString, on by default. A file is parsed once and reused while its
-// size, times (nanoseconds) and inode are unchanged; for two seconds after a change the bytes
-// are also compared, since file times advance in ticks. Switched off, every read opens and
-// parses the file again: benchmarks use that as the baseline of re-parsing per key.
+class Document;
+
+// The file as it is on disk now, parsed: reads many keys with one look at the disk (a whole
+// profile). It keeps this version even when the file changes afterwards. A missing or
+// unreadable file gives an empty snapshot.
+class Snapshot {
+  public:
+    std::string readString(std::string_view section, std::string_view key,
+                           std::size_t bufferSize) const;
+    int readInt(std::string_view section, std::string_view key, std::size_t bufferSize) const;
+
+  private:
+    friend Snapshot snapshot(const std::filesystem::path& file);
+    explicit Snapshot(std::shared_ptr<const Document> document) : document_(std::move(document)) {}
+    std::shared_ptr<const Document> document_;
+};
+
+Snapshot snapshot(const std::filesystem::path& file);
+
+// The parse cache behind readString, readInt and snapshot; on by default, thread-safe. A file is
+// parsed once and reused while its size, times (nanoseconds) and inode are unchanged. File times
+// advance in ticks (up to 2 s on FAT), so for 2 s after a change each read also reads the bytes
+// and compares them with the parsed version (no parse when equal).
+// Switched off, every read opens and parses the file again: the baseline of re-parsing per key
+// for benchmarks. To measure the steady state, let a freshly written file age 2 s first.
 void setParseCacheEnabled(bool enabled);
 
 // _wtoi: leading blanks, one optional sign, decimal digits up to the first other character;

@@ -93,17 +93,24 @@ Document Document::parse(std::string_view bytes) {
     const std::size_t unit = codeUnitSize(document.encoding_);
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t end = start;
+        std::size_t end =
+            unit == 1 ? std::min(bytes.find_first_of("\r\n", start), bytes.size()) : start;
         std::size_t eol = 0;
         while (end < bytes.size() && (eol = lineBreakAt(bytes, end, unit)) == 0) {
             end += std::min(unit, bytes.size() - end);
         }
+        const std::string_view content = bytes.substr(start, end - start);
         Line line{std::string(bytes.substr(start, end - start + eol)),
                   static_cast<std::uint32_t>(eol),
                   Line::Kind::Other,
                   {},
                   {}};
-        classify(line, decodeText(bytes.substr(start, end - start), document.encoding_));
+        // Detection has checked a UTF-8 file; ASCII reads the same in every 8-bit encoding.
+        if (document.encoding_ == TextEncoding::Utf8 || (unit == 1 && isAscii(content))) {
+            classify(line, content);
+        } else {
+            classify(line, decodeText(content, document.encoding_));
+        }
         document.lines_.push_back(std::move(line));
         start = end + eol;
     }
@@ -168,7 +175,8 @@ void Document::terminate(Line& line) const {
         return;
     }
     const std::size_t unit = codeUnitSize(encoding_);
-    line.raw.resize((line.raw.size() + unit - 1) / unit * unit, '\0');  // an odd UTF-16 byte
+    // An odd last byte of a UTF-16 file becomes a unit U+FFxx: never a line break or surrogate.
+    line.raw.resize((line.raw.size() + unit - 1) / unit * unit, '\xFF');
     line.raw += *encodeText("\r\n", encoding_);
     line.eolSize = static_cast<std::uint32_t>(2 * unit);
 }

@@ -75,15 +75,6 @@ void appendUtf16Le(std::string& out, char32_t unit) {
     out += static_cast<char>(unit >> 8);
 }
 
-bool isAscii(std::string_view bytes) {
-    for (const char c : bytes) {
-        if (static_cast<std::uint8_t>(c) >= 0x80) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string decodeUtf8(std::string_view bytes) {
     if (isValidUtf8(bytes)) {
         return std::string(bytes);
@@ -236,6 +227,15 @@ std::string_view byteOrderMark(TextEncoding encoding) {
         default:
             return {};
     }
+}
+
+bool isAscii(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (static_cast<std::uint8_t>(c) >= 0x80) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool isValidUtf8(std::string_view bytes) {

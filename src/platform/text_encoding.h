@@ -27,6 +27,7 @@ inline std::size_t codeUnitSize(TextEncoding encoding) {
     return encoding == TextEncoding::Utf16Le ? 2 : 1;
 }
 
+bool isAscii(std::string_view bytes);
 bool isValidUtf8(std::string_view bytes);
 
 // Bytes of the encoding -> UTF-8. Undecodable sequences become U+FFFD, so the result is always

@@ -31,14 +31,14 @@ enum class Offer : std::uint8_t {
 };
 
 struct FunctionInfo {
-    ButtonFunction code;
-    std::uint8_t mouseByte;  // sent for the button in the button report; 0 leaves it to the program
-    ProgramAction action;
-    std::uint16_t consumerUsage;  // HID consumer-page usage of a ConsumerKey
-    std::uint8_t macroSlot;       // slot of a ConstantMacro or UserMacro
-    Offer offer;
-    std::uint8_t menuItem;   // main menu item 1-10
-    std::uint8_t menuEntry;  // sub-menu entry, from 1
+    ButtonFunction code = 0;
+    std::uint8_t mouseByte = 0;  // sent for the button in the button report; 0: the program acts
+    ProgramAction action = ProgramAction::None;
+    std::uint16_t consumerUsage = 0;  // HID consumer-page usage of a ConsumerKey
+    std::uint8_t macroSlot = 0;       // slot of a ConstantMacro or UserMacro
+    Offer offer = Offer::Never;
+    std::uint8_t menuItem = 0;   // main menu item 1-10
+    std::uint8_t menuEntry = 0;  // sub-menu entry, from 1
 };
 
 constexpr int kFunctionCodeCount = 55;
@@ -48,38 +48,44 @@ namespace function_table_detail {
 
 constexpr FunctionInfo plain(ButtonFunction code, std::uint8_t mouseByte, Offer offer,
                              std::uint8_t item, std::uint8_t entry = 0) {
-    return {code, mouseByte, ProgramAction::None, 0, 0, offer, item, entry};
+    return {
+        .code = code, .mouseByte = mouseByte, .offer = offer, .menuItem = item, .menuEntry = entry};
 }
 constexpr FunctionInfo followUp(ButtonFunction code, std::uint8_t mouseByte, ProgramAction action,
                                 Offer offer, std::uint8_t item, std::uint8_t entry = 0) {
-    return {code, mouseByte, action, 0, 0, offer, item, entry};
+    return {.code = code,
+            .mouseByte = mouseByte,
+            .action = action,
+            .offer = offer,
+            .menuItem = item,
+            .menuEntry = entry};
 }
 constexpr FunctionInfo consumer(ButtonFunction code, std::uint16_t usage) {
-    return {code,           0, ProgramAction::ConsumerKey,          usage, 0,
-            Offer::SubMenu, 8, static_cast<std::uint8_t>(code - 20)};
+    return {.code = code,
+            .action = ProgramAction::ConsumerKey,
+            .consumerUsage = usage,
+            .offer = Offer::SubMenu,
+            .menuItem = 8,
+            .menuEntry = static_cast<std::uint8_t>(code - 20)};
 }
 constexpr FunctionInfo constantMacro(ButtonFunction code) {
-    return {code,
-            0,
-            ProgramAction::ConstantMacro,
-            0,
-            static_cast<std::uint8_t>(code - 31),
-            Offer::SubMenu,
-            10,
-            static_cast<std::uint8_t>(code - 30)};
+    return {.code = code,
+            .action = ProgramAction::ConstantMacro,
+            .macroSlot = static_cast<std::uint8_t>(code - 31),
+            .offer = Offer::SubMenu,
+            .menuItem = 10,
+            .menuEntry = static_cast<std::uint8_t>(code - 30)};
 }
 constexpr FunctionInfo userMacro(ButtonFunction code) {
-    return {code,
-            0,
-            ProgramAction::UserMacro,
-            0,
-            static_cast<std::uint8_t>(code - 41),
-            Offer::SubMenu,
-            9,
-            static_cast<std::uint8_t>(code - 40)};
+    return {.code = code,
+            .action = ProgramAction::UserMacro,
+            .macroSlot = static_cast<std::uint8_t>(code - 41),
+            .offer = Offer::SubMenu,
+            .menuItem = 9,
+            .menuEntry = static_cast<std::uint8_t>(code - 40)};
 }
 constexpr FunctionInfo program(ButtonFunction code, ProgramAction action) {
-    return {code, 0, action, 0, 0, Offer::Never, 0, 0};
+    return {.code = code, .action = action, .offer = Offer::Never};
 }
 
 using enum Offer;

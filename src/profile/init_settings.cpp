@@ -1,6 +1,7 @@
 #include "profile/init_settings.h"
 
 #include <cstdint>
+#include <string>
 
 #include "platform/ini.h"
 
@@ -8,16 +9,26 @@ namespace mdx {
 
 namespace {
 constexpr const char* kInitSection = "Init";
+constexpr const char* kCurConfigKey = "CurConfig";
+constexpr const char* kLanguageKey = "VER_SEL";
 constexpr std::size_t kInitBuffer = 5;  // at most 4 digits
 }  // namespace
 
 int readCurrentConfig(const std::filesystem::path& configPath) {
-    return ini::readInt(configPath, kInitSection, "CurConfig", kInitBuffer);
+    return ini::readInt(configPath, kInitSection, kCurConfigKey, kInitBuffer);
 }
 
 int readUiLanguage(const std::filesystem::path& configPath) {
     return static_cast<std::uint8_t>(
-        ini::readInt(configPath, kInitSection, "VER_SEL", kInitBuffer));
+        ini::readInt(configPath, kInitSection, kLanguageKey, kInitBuffer));
+}
+
+Status writeCurrentConfig(const std::filesystem::path& configPath, int currentConfig) {
+    return ini::writeString(configPath, kInitSection, kCurConfigKey, std::to_string(currentConfig));
+}
+
+Status writeUiLanguage(const std::filesystem::path& configPath, int uiLanguage) {
+    return ini::writeString(configPath, kInitSection, kLanguageKey, std::to_string(uiLanguage));
 }
 
 }  // namespace mdx

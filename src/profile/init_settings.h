@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "platform/status.h"
+
 namespace mdx {
 
 // "CurConfig": the number of the current profile, 0 when the key is missing.
@@ -11,5 +13,11 @@ int readCurrentConfig(const std::filesystem::path& configPath);
 
 // "VER_SEL": the language of the interface, 0 Chinese, 1 English; only its low 8 bits count.
 int readUiLanguage(const std::filesystem::path& configPath);
+
+// Stores "CurConfig" (the first step of applying a profile).
+Status writeCurrentConfig(const std::filesystem::path& configPath, int currentConfig);
+
+// Stores "VER_SEL" (the language switch).
+Status writeUiLanguage(const std::filesystem::path& configPath, int uiLanguage);
 
 }  // namespace mdx

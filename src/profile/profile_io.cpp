@@ -164,16 +164,23 @@ std::string factorySection(int number, int uiLanguage) {
     return "CfgReset" + std::to_string(number);
 }
 
+MouseProfile loadProfileKeys(const ProfileKeyReader& readKey) {
+    MouseProfile profile;
+    for (const std::size_t index : kLoadOrder) {
+        const ProfileKey& key = kProfileKeys[index];
+        store(profile, key, readKey(key.name, bufferOf(key.field)));
+    }
+    return profile;
+}
+
 MouseProfile LoadProfile(const std::filesystem::path& file, int number, bool fromDefaults,
                          int uiLanguage) {
     const std::string section =
         fromDefaults ? factorySection(number, uiLanguage) : configSection(number);
-    MouseProfile profile;
-    for (const std::size_t index : kLoadOrder) {
-        const ProfileKey& key = kProfileKeys[index];
-        store(profile, key, ini::readInt(file, section, key.name, bufferOf(key.field)));
-    }
-    return profile;
+    const ini::Snapshot snapshot = ini::snapshot(file);
+    return loadProfileKeys([&](std::string_view key, std::size_t bufferSize) {
+        return snapshot.readInt(section, key, bufferSize);
+    });
 }
 
 std::vector<ini::Write> profileWrites(int number, const MouseProfile& profile) {
@@ -200,8 +207,9 @@ Status SavePollingRate(const std::filesystem::path& file, int number, const Mous
 
 bool hasProfileKeys(const std::filesystem::path& file, int number) {
     const std::string section = configSection(number);
+    const ini::Snapshot snapshot = ini::snapshot(file);
     for (const ProfileKey& key : kProfileKeys) {
-        if (!ini::readString(file, section, key.name, bufferOf(key.field)).empty()) {
+        if (!snapshot.readString(section, key.name, bufferOf(key.field)).empty()) {
             return true;
         }
     }

@@ -3,8 +3,11 @@
 // Moving a profile between memory and an INI file: section "Config" + number (or a factory
 // section), 24 keys of decimal numbers. Loading checks no ranges; missing keys read as 0.
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ini.h"
@@ -24,9 +27,16 @@ std::string configSection(int number);
 // profile 5 when uiLanguage is exactly 1.
 std::string factorySection(int number, int uiLanguage);
 
-// Reads "Config" + number, or the factory section when fromDefaults. Every field is replaced.
+// Reads "Config" + number, or the factory section when fromDefaults, from one version of the
+// file (a write by another program in between never mixes two versions). Every field is
+// replaced.
 MouseProfile LoadProfile(const std::filesystem::path& file, int number, bool fromDefaults,
                          int uiLanguage);
+
+// The key-by-key reading behind LoadProfile: each key in LoadProfile's order is read through
+// readKey(key, bufferSize), and the number stored by the 8-bit and enable-flag rules.
+using ProfileKeyReader = std::function<int(std::string_view key, std::size_t bufferSize)>;
+MouseProfile loadProfileKeys(const ProfileKeyReader& readKey);
 
 // Writes the 24 keys into "Config" + number as one replacement of the file.
 Status SaveProfile(const std::filesystem::path& file, int number, const MouseProfile& profile);

@@ -33,6 +33,12 @@ Status ProfileStore::savePollingRate() const {
     return SavePollingRate(configPath_, currentConfig(), profile_.get());
 }
 
+Status ProfileStore::returnToAppliedProfile() {
+    Status saved = SaveDpiLevel(configPath_, kAppliedConfig, profile_.get());
+    profile_.set(LoadProfile(configPath_, kAppliedConfig, false, uiLanguage()));
+    return saved;
+}
+
 Status ProfileStore::restoreDefaultProfiles() {
     const std::int32_t macroMode = profile_.get().macroMode;
     Status written = writeFactoryProfiles(configPath_, uiLanguage(), macroMode);

@@ -42,6 +42,10 @@ class ProfileStore {
     Status saveDpiLevel() const;
     Status savePollingRate() const;
 
+    // Hiding the window: stores the in-memory dpiLevel (the mouse may have changed its stage)
+    // into the applied profile "Config6", then loads that profile, so memory matches the mouse.
+    Status returnToAppliedProfile();
+
     // The profile steps of restoring defaults: factory profile 1 (keeping macroMode) and the
     // factory sections of profiles 2-5 are written into "Config1" ... "Config5", then the
     // current profile is loaded again. The caller continues with the macros and the apply.

@@ -435,9 +435,12 @@ TEST(HidIdTest, ParsesTheHidIdProperty) {
     }
 }
 
-TEST(UdevEnumeratorTest, FindsNoMouseWhereNoneIsPlugged) {
-    // The machines the tests run on have no such mouse; this shows enumeration runs cleanly.
-    EXPECT_TRUE(UdevEnumerator().findNodes(0x18F8, 0x1286).empty());
+TEST(UdevEnumeratorTest, ListsOnlyNodesWithTheirDescriptors) {
+    // Usually no such mouse is plugged in; when one is, each node comes with its descriptor.
+    for (const HidrawNode& node : UdevEnumerator().findNodes(0x18F8, 0x1286)) {
+        EXPECT_TRUE(node.devnode.starts_with("/dev/")) << node.devnode;
+        EXPECT_FALSE(node.reportDescriptor.empty()) << node.devnode;
+    }
 }
 
 }  // namespace

@@ -14,25 +14,13 @@
 #include <string>
 
 #include "device/simulated_mouse.h"
+#include "device_sim/fakes.h"
 #include "platform/runtime_dir.h"
 
 namespace mdx {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "mdx-sim-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 // Connects, sends raw bytes, and returns the reply line.
 std::string rawExchange(const fs::path& socketPath, const std::string& bytes,
@@ -95,7 +83,7 @@ class SimControlTest : public ::testing::Test {
         return reports;
     }
 
-    TempDir dir_;
+    test::TempDir dir_;
     fs::path socketPath_;
     SimulatedMouse mouse_;
     std::unique_ptr<SimControlServer> server_;
@@ -190,7 +178,7 @@ TEST_F(SimControlTest, RefusesPeersOfAnotherUser) {
 }
 
 TEST(SimControl, StaleSocketOfAnEndedProcessIsReplaced) {
-    TempDir dir;
+    test::TempDir dir;
     const fs::path path = dir.path() / "sim.sock";
     {
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -212,7 +200,7 @@ TEST(SimControl, StaleSocketOfAnEndedProcessIsReplaced) {
 }
 
 TEST(RuntimeDir, CreatesAPrivateFolderAndRefusesOneThatIsNot) {
-    TempDir dir;
+    test::TempDir dir;
     const fs::path fresh = dir.path() / "fresh";
     ASSERT_TRUE(ensurePrivateDir(fresh));
     EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, fs::perms::owner_all);
@@ -239,7 +227,7 @@ TEST(RuntimeDir, CreatesAPrivateFolderAndRefusesOneThatIsNot) {
 }
 
 TEST(RuntimeDir, FollowsXdgRuntimeDirAndFallsBackToTmp) {
-    TempDir dir;
+    test::TempDir dir;
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
     const std::string restore = saved ? saved : "";
     ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);

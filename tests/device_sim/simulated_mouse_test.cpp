@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include "device/report_descriptor.h"
 
 namespace mdx {
 namespace {
@@ -24,16 +27,19 @@ std::vector<std::uint8_t> readOne(SimulatedMouse& mouse) {
 }
 
 TEST(SimulatedMouse, DescribesTwoVendorCollectionsOfEightByteReports) {
-    EXPECT_EQ(SimulatedMouse().inputReportLength(), 8u);
-    EXPECT_EQ(SimulatedMouse().featureReportLength(), 8u);
-    const auto descriptor = SimulatedMouse::reportDescriptor();
-    const std::vector<std::uint8_t> bytes(descriptor.begin(), descriptor.end());
-    const std::vector<std::uint8_t> inputPage{0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 6};
-    const std::vector<std::uint8_t> featurePage{0x06, 0x01, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 7};
-    EXPECT_NE(std::search(bytes.begin(), bytes.end(), inputPage.begin(), inputPage.end()),
-              bytes.end());
-    EXPECT_NE(std::search(bytes.begin(), bytes.end(), featurePage.begin(), featurePage.end()),
-              bytes.end());
+    std::string error;
+    const auto descriptor = parseReportDescriptor(SimulatedMouse::reportDescriptor(), &error);
+    ASSERT_TRUE(descriptor) << error;
+    const MouseCollections collections = findMouseCollections(*descriptor);
+    SimulatedMouse mouse;
+    EXPECT_EQ(collections.inputReportLength, mouse.inputReportLength());
+    EXPECT_EQ(collections.featureReportLength, mouse.featureReportLength());
+    EXPECT_EQ(mouse.featureReportLength(), 8u);
+    ASSERT_EQ(descriptor->collections.size(), 2u);
+    EXPECT_EQ(descriptor->collections[0].reports,
+              (std::vector<ReportLengths>{{.reportId = 6, .input = 8}}));
+    EXPECT_EQ(descriptor->collections[1].reports,
+              (std::vector<ReportLengths>{{.reportId = 7, .feature = 8}}));
 }
 
 TEST(SimulatedMouse, RefusesReportsADeviceWouldStall) {

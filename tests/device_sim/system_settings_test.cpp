@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "device_sim/fakes.h"
 #include "platform/command_runner.h"
 
 namespace mdx {
@@ -32,19 +33,6 @@ class FakeRunner final : public CommandRunner {
     std::vector<Argv> commands;
     std::optional<std::string> getOutput = "0.0\n";
     bool setSucceeds = true;
-};
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "mdx-settings-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
 };
 
 std::string slurp(const fs::path& file) {
@@ -136,7 +124,7 @@ TEST(GnomeSettings, FailsWhenGsettingsDoesAndHasNoWheelLines) {
 }
 
 TEST(KdeSettings, KeepsTheValuesInKcminputrcAndKdeglobals) {
-    TempDir dir;
+    test::TempDir dir;
     std::ofstream(dir.path() / "kcminputrc") << "[Mouse]\ncursorTheme=breeze_cursors\n\n"
                                                 "[Keyboard]\nNumLock=2\n";
     auto runner = std::make_shared<FakeRunner>();
@@ -159,7 +147,7 @@ TEST(KdeSettings, KeepsTheValuesInKcminputrcAndKdeglobals) {
 }
 
 TEST(FileSettings, StoresBothValuesAndStartsFromTheUsualDefaults) {
-    TempDir dir;
+    test::TempDir dir;
     const fs::path file = dir.path() / "desktop.ini";
     auto settings = makeFileSettings(file);
     EXPECT_EQ(settings->pointerSpeed(), 10);

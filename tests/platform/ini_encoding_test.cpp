@@ -114,7 +114,7 @@ TEST(IniEncoding, OddUtf16FileGetsAWholeUnitBeforeNewLines) {
     test::writeFile(file, "\xFF\xFE" + utf16("[S]\r\nx=1") + "!");
     ASSERT_TRUE(writeString(file, "T", "y", "2"));
     EXPECT_EQ(test::readFile(file),
-              "\xFF\xFE" + utf16("[S]\r\nx=1") + bytes("!\0") + utf16("\r\n[T]\r\ny=2\r\n"));
+              "\xFF\xFE" + utf16("[S]\r\nx=1") + "!\xFF" + utf16("\r\n[T]\r\ny=2\r\n"));
 }
 
 TEST(IniEncoding, GbkTrailBytesAreNotSyntax) {

@@ -90,12 +90,17 @@ TEST(IniFile, WriteReplacesTheFileAndKeepsItsPermissions) {
     const auto file = folder / "config.ini";
     test::writeFile(file, "[S]\r\nk=1\r\n");
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    if (geteuid() == 0) {  // root writing a user's file leaves it the user's
+        ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    }
     const struct stat before = statOf(file);
 
     ASSERT_TRUE(writeString(file, "S", "k", "2"));
     const struct stat after = statOf(file);
     EXPECT_NE(after.st_ino, before.st_ino);  // a new file renamed into place, not an overwrite
     EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"config.ini"});  // no temp left
 }
 
@@ -148,6 +153,11 @@ TEST(IniFile, SymbolicLinkStaysALink) {
     ASSERT_TRUE(writeString(folder / "config.ini", "S", "k", "2"));
     EXPECT_TRUE(fs::is_symlink(folder / "config.ini"));
     EXPECT_EQ(test::readFile(target), "[S]\r\nk=2\r\n");
+
+    fs::create_symlink("real/new.ini", folder / "link.ini");  // relative, to no file yet
+    ASSERT_TRUE(writeString(folder / "link.ini", "S", "k", "3"));
+    EXPECT_TRUE(fs::is_symlink(folder / "link.ini"));
+    EXPECT_EQ(test::readFile(folder / "real" / "new.ini"), "[S]\r\nk=3\r\n");
 }
 
 TEST(IniFile, HugeValuesAndJunkSurviveWrites) {
@@ -205,6 +215,23 @@ TEST(IniCache, ParsesAnUnchangedFileOnce) {
     }
 }
 
+// Sets the modification time, which also sets the change time to now.
+void setModified(const fs::path& file, timespec modified) {
+    const timespec times[2] = {{0, UTIME_OMIT}, modified};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+// Waits until the clock of file times has moved on, so that the next change of file gets a
+// change time it did not have before (file times advance in ticks of a few milliseconds).
+void awaitNextTimeTick(const fs::path& file) {
+    const timespec before = statOf(file).st_ctim;
+    while (statOf(file).st_ctim.tv_sec == before.tv_sec &&
+           statOf(file).st_ctim.tv_nsec == before.tv_nsec) {
+        ASSERT_EQ(::chmod(file.c_str(), statOf(file).st_mode & 07777), 0);
+    }
+}
+
+// With a tick of 0 a stamp counts as settled at once, so only the stamp decides.
 TEST(IniCache, SettledStampNoticesEveryChange) {
     test::TempFolder folder;
     const auto file = folder / "config.ini";
@@ -214,17 +241,26 @@ TEST(IniCache, SettledStampNoticesEveryChange) {
         return found ? std::string(*found) : std::string("-");
     };
     test::writeFile(file, "[S]\r\nk=1\r\n");
+    setModified(file, {1'000'000, 0});
     EXPECT_EQ(value(), "1");
+
     test::writeFile(file, "[S]\r\nk=22\r\n");  // size
+    setModified(file, {1'000'000, 0});
     EXPECT_EQ(value(), "22");
-    const struct stat before = statOf(file);
-    test::writeFile(file, "[S]\r\nk=33\r\n");  // only the change time differs
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+    test::writeFile(file, "[S]\r\nk=33\r\n");  // modification time
+    setModified(file, {2'000'000, 0});
     EXPECT_EQ(value(), "33");
-    test::writeFile(folder / "new.ini", "[S]\r\nk=44\r\n");  // inode
-    fs::rename(folder / "new.ini", file);
+
+    awaitNextTimeTick(file);
+    test::writeFile(file, "[S]\r\nk=44\r\n");  // change time only
+    setModified(file, {2'000'000, 0});
     EXPECT_EQ(value(), "44");
+
+    test::writeFile(folder / "new.ini", "[S]\r\nk=55\r\n");  // inode
+    setModified(folder / "new.ini", {2'000'000, 0});
+    fs::rename(folder / "new.ini", file);
+    EXPECT_EQ(value(), "55");
 }
 
 TEST(IniCache, SwitchedOffEveryReadParses) {
@@ -291,6 +327,24 @@ TEST(IniLocking, ProcessesLoseNoWrite) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     expectEveryKey(file, kWriters);
+}
+
+}  // namespace
+}  // namespace mdx::ini
+
+namespace mdx::ini {
+namespace {
+
+TEST(IniSnapshot, ReadsOneVersionOfTheFile) {
+    test::TempFolder folder;
+    const auto file = folder / "config.ini";
+    test::writeFile(file, "[Config1]\r\nDPI_SET0=123456\r\nNAME=\"abc\"\r\n");
+    const Snapshot before = snapshot(file);
+    ASSERT_TRUE(writeString(file, "Config1", "DPI_SET0", "7"));
+    EXPECT_EQ(before.readInt("config1", "dpi_set0", 5), 1234);
+    EXPECT_EQ(before.readString("Config1", "NAME", 3), "ab");
+    EXPECT_EQ(snapshot(file).readInt("Config1", "DPI_SET0", 5), 7);
+    EXPECT_EQ(snapshot(folder / "missing.ini").readString("Config1", "NAME", 256), "");
 }
 
 }  // namespace

@@ -130,6 +130,12 @@ TEST_F(ProfileFile, MissingFileOrSectionGivesTheAllZeroProfile) {
     EXPECT_EQ(LoadProfile(config_, 1, false, 0), MouseProfile{});
 }
 
+TEST_F(ProfileFile, AnEditByAnotherProgramIsSeenByTheNextLoad) {
+    EXPECT_EQ(loadLines("K0=1\r\nK1=2\r\n").buttonFunction[1], 2);
+    writeFile(config_, "[Config1]\r\nK0=1\r\nK1=3\r\n");  // same size, same moment
+    EXPECT_EQ(LoadProfile(config_, 1, false, 0).buttonFunction[1], 3);
+}
+
 TEST_F(ProfileFile, SaveIntoANewFileWritesTheTwentyFourKeysInOrder) {
     ASSERT_TRUE(SaveProfile(config_, 3, sampleProfile()));
     EXPECT_EQ(readFile(config_), "[Config3]\r\n" + kAllKeysInOrder);
@@ -239,6 +245,13 @@ TEST_F(ProfileFile, InitSettings) {
         EXPECT_EQ(readCurrentConfig(config_), c.currentConfig);
         EXPECT_EQ(readUiLanguage(config_), c.uiLanguage);
     }
+}
+
+TEST_F(ProfileFile, InitSettingsAreWrittenAsDecimal) {
+    writeFile(config_, "[Init]\r\nCurConfig=1\r\nVER_SEL=0\r\n[Config1]\r\nK0=1\r\n");
+    ASSERT_TRUE(writeCurrentConfig(config_, 4));
+    ASSERT_TRUE(writeUiLanguage(config_, 1));
+    EXPECT_EQ(readFile(config_), "[Init]\r\nCurConfig=4\r\nVER_SEL=1\r\n[Config1]\r\nK0=1\r\n");
 }
 
 }  // namespace

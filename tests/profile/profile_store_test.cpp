@@ -50,6 +50,13 @@ TEST_F(Store, StartReadsInitAndTheCurrentProfile) {
     EXPECT_EQ(store_.profile().get().buttonFunction[1], 103);
 }
 
+TEST_F(Store, CurConfigIsReadAsANumber) {
+    writeFile(config_, "[Init]\r\nCurConfig=03\r\n[Config3]\r\nK0=33\r\n");
+    store_.loadAtStart();
+    EXPECT_EQ(store_.currentConfig(), 3);
+    EXPECT_EQ(store_.profile().get().buttonFunction[0], 33);
+}
+
 TEST_F(Store, MissingCurConfigSelectsProfileZero) {
     writeFile(config_, "[Config0]\r\nK0=7\r\n[Config1]\r\nK0=1\r\n");
     store_.loadAtStart();
@@ -68,6 +75,18 @@ TEST_F(Store, SelectingAProfileReloadsItAndWritesNothing) {
     EXPECT_EQ(store_.currentConfig(), 2);
     EXPECT_EQ(store_.profile().get().buttonFunction[1], 102);
     EXPECT_EQ(readFile(config_), before);
+}
+
+TEST_F(Store, HidingTheWindowReturnsToTheAppliedProfileWithTheMousesStage) {
+    writeConfig(2, 0, "[Config6]\r\nK0=1\r\nK1=6\r\nDPI_LEVEL=0\r\n");
+    store_.loadAtStart();
+    store_.profile().update([](MouseProfile& p) { p.dpiLevel = 2; });
+    ASSERT_TRUE(store_.returnToAppliedProfile());
+    const MouseProfile p = store_.profile().get();
+    EXPECT_EQ(p.buttonFunction[1], 6);
+    EXPECT_EQ(p.dpiLevel, 2);
+    EXPECT_EQ(store_.currentConfig(), 2);
+    EXPECT_EQ(LoadProfile(config_, 2, false, 0).dpiLevel, 0);
 }
 
 TEST_F(Store, RestoringDefaultsWritesEveryProfileAndReloadsTheCurrentOne) {

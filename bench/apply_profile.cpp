@@ -1,0 +1,169 @@
+// Cost of one ApplyProfile: the fifteen reports composed and handed to the simulated mouse, the
+// desktop settings of the simulated desktop, and the config.ini saves ("CurConfig" with
+// "Config6", then the current profile's section), each an atomic replacement of the file.
+//
+// Baseline: composing the fifteen reports alone into the shared report buffer, with no
+// transport, no files and no settings: what the apply would cost if the mouse and the disk were
+// free. The ratio shows how much of an apply is the device link and the saves.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device/apply_profile.h"
+#include "device/commands.h"
+#include "device/device_link.h"
+#include "device/feature_report.h"
+#include "device/simulated_mouse.h"
+#include "platform/system_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mdx;
+
+MouseProfile benchProfile() {
+    MouseProfile p;
+    p.buttonFunction = {1, 2, 3, 5, 4, 16, 15, 41};
+    p.dpiLevel = 1;
+    p.dpiSet = {4, 6, 8, 10};
+    p.dpiEnabled = {1, 1, 1, 1};
+    p.ledStatus = 2;
+    p.pointerSpeed = 4;
+    p.wheelSpeed = 2;
+    p.pollingRate = 2;
+    p.fireTime = 50;
+    return p;
+}
+
+class ScratchDir {
+  public:
+    ScratchDir() {
+        std::string pattern = (fs::temp_directory_path() / "mdx-bench-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~ScratchDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+void BM_ComposeReportsOnly(benchmark::State& state) {
+    const MouseProfile profile = benchProfile();
+    FeatureReport report(SimulatedMouse::kReportLength);
+    for (auto _ : state) {
+        for (int button = 0; button < kButtonCount; ++button) {
+            report.apply(encodeButtonFunction(button, profile.buttonFunction[button]));
+        }
+        report.apply(encodeWheel(profile.wheelStatus));
+        for (int stage = 0; stage < kDpiStageCount; ++stage) {
+            report.apply(encodeDpiStage(profile, stage));
+        }
+        report.apply(encodeLed(profile.ledStatus));
+        report.apply(encodeFireTime(profile.fireTime));
+        benchmark::DoNotOptimize(report.report().data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ComposeReportsOnly);
+
+// The reports through DeviceLink into the simulated mouse, no files: the device link's share.
+void BM_ReportsToSimulatedMouse(benchmark::State& state) {
+    const MouseProfile profile = benchProfile();
+    DeviceLink device(std::make_unique<SimulatedMouse>(), [](auto) {});
+    for (auto _ : state) {
+        for (int button = 0; button < kButtonCount; ++button) {
+            device.SendReport(encodeButtonFunction(button, profile.buttonFunction[button]));
+        }
+        device.SendReport(encodeWheel(profile.wheelStatus));
+        for (int stage = 0; stage < kDpiStageCount; ++stage) {
+            device.SendReport(encodeDpiStage(profile, stage));
+        }
+        device.SendReport(encodeLed(profile.ledStatus));
+        device.SendReport(encodeFireTime(profile.fireTime));
+    }
+}
+BENCHMARK(BM_ReportsToSimulatedMouse);
+
+// Two profiles that differ in the desktop settings, applied in turn, so that every apply writes
+// both settings as a user's changed profile would.
+void BM_ApplyProfile(benchmark::State& state) {
+    const ScratchDir dir;
+    MouseProfile profiles[2] = {benchProfile(), benchProfile()};
+    profiles[1].pointerSpeed = 6;
+    profiles[1].wheelSpeed = 5;
+    std::size_t turn = 0;
+    DeviceLink device(std::make_unique<SimulatedMouse>(), [](auto) {});
+    const std::unique_ptr<SystemSettings> settings =
+        makeFileSettings(dir.path() / "simulated-desktop.ini");
+    ActionState actionState;
+    AppliedState applied;
+    ApplyTargets targets{device, *settings, actionState, applied};
+    const fs::path configPath = dir.path() / "config.ini";
+    for (auto _ : state) {
+        if (!ApplyProfile(configPath, 1, profiles[turn++ % 2], targets)) {
+            state.SkipWithError("config.ini could not be written");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ApplyProfile)->Unit(benchmark::kMicrosecond);
+
+// Keeps each benchmark's time per iteration so the summary can relate them.
+class SummaryReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.iterations > 0 && !run.error_occurred) {
+                nanoseconds[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() * nsPerUnit(run.time_unit);
+            }
+        }
+    }
+    std::map<std::string, double> nanoseconds;
+
+  private:
+    static double nsPerUnit(benchmark::TimeUnit unit) {
+        switch (unit) {
+            case benchmark::kNanosecond:
+                return 1;
+            case benchmark::kMicrosecond:
+                return 1e3;
+            case benchmark::kMillisecond:
+                return 1e6;
+            case benchmark::kSecond:
+                return 1e9;
+        }
+        return 1;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto& ns = reporter.nanoseconds;
+    const auto base = ns.find("BM_ComposeReportsOnly");
+    const auto link = ns.find("BM_ReportsToSimulatedMouse");
+    const auto full = ns.find("BM_ApplyProfile");
+    if (base != ns.end() && full != ns.end() && link != ns.end() && base->second > 0) {
+        std::printf(
+            "summary: one ApplyProfile %.1f us = %.0fx composing the fifteen reports alone "
+            "(%.0f ns); the reports through the simulated mouse %.0f ns (%.1fx), the rest is the "
+            "config.ini saves and desktop settings\n",
+            full->second / 1e3, full->second / base->second, base->second, link->second,
+            link->second / base->second);
+    }
+    return 0;
+}

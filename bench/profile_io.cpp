@@ -1,0 +1,135 @@
+// LoadProfile and SaveProfile on the delivered config.ini, and what parsing the file once gains
+// over parsing it again for each of the 24 keys.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "platform/ini.h"
+#include "profile/profile_io.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct BenchFiles {
+    BenchFiles() {
+        std::string pattern = (fs::temp_directory_path() / "mdx-bench-XXXXXX").string();
+        dir = mkdtemp(pattern.data());
+        const fs::path factory = fs::path(MDX_SOURCE_DIR) / "res" / "config.ini";
+        fs::copy_file(factory, readOnly());
+        fs::copy_file(factory, written());
+        // The cache trusts a file's stamp only once its times are older than the file clock's
+        // tick; steady-state reads are measured on a file left alone for longer than that.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    }
+    ~BenchFiles() { fs::remove_all(dir); }
+    fs::path readOnly() const { return dir / "loaded.ini"; }
+    fs::path written() const { return dir / "saved.ini"; }
+    fs::path dir;
+};
+
+const BenchFiles& files() {
+    static const BenchFiles instance;
+    return instance;
+}
+
+void BM_LoadProfile(benchmark::State& state) {
+    const fs::path file = files().readOnly();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(mdx::LoadProfile(file, 3, false, 1));
+    }
+}
+
+// The baseline: the same 24 keys, each read on its own with the file opened and parsed again.
+void BM_LoadProfileReparsingPerKey(benchmark::State& state) {
+    const fs::path file = files().readOnly();
+    const std::string section = mdx::configSection(3);
+    mdx::ini::setParseCacheEnabled(false);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            mdx::loadProfileKeys([&](std::string_view key, std::size_t bufferSize) {
+                return mdx::ini::readInt(file, section, key, bufferSize);
+            }));
+    }
+    mdx::ini::setParseCacheEnabled(true);
+}
+
+// Each save changes one value, so every iteration really replaces the file.
+void BM_SaveProfile(benchmark::State& state) {
+    const fs::path file = files().written();
+    mdx::MouseProfile profile = mdx::LoadProfile(file, 3, false, 1);
+    for (auto _ : state) {
+        profile.fireTime = profile.fireTime == 80 ? 81 : 80;
+        if (!mdx::SaveProfile(file, 3, profile)) {
+            state.SkipWithError("SaveProfile failed");
+            break;
+        }
+    }
+}
+
+// The save button followed by selecting the profile again: a load right after a write.
+void BM_SaveThenLoadProfile(benchmark::State& state) {
+    const fs::path file = files().written();
+    mdx::MouseProfile profile = mdx::LoadProfile(file, 3, false, 1);
+    for (auto _ : state) {
+        profile.fireTime = profile.fireTime == 80 ? 81 : 80;
+        if (!mdx::SaveProfile(file, 3, profile)) {
+            state.SkipWithError("SaveProfile failed");
+            break;
+        }
+        benchmark::DoNotOptimize(mdx::LoadProfile(file, 3, false, 1));
+    }
+}
+
+BENCHMARK(BM_LoadProfile);
+BENCHMARK(BM_LoadProfileReparsingPerKey);
+BENCHMARK(BM_SaveProfile);
+BENCHMARK(BM_SaveThenLoadProfile);
+
+// Keeps each benchmark's time per iteration for the summary.
+class SummaryReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
+                nanoseconds[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() * 1e9 /
+                    benchmark::GetTimeUnitMultiplier(run.time_unit);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> nanoseconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    files();
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto& ns = reporter.nanoseconds;
+    const auto time = [&](const char* name) {
+        const auto found = ns.find(name);
+        return found == ns.end() ? 0.0 : found->second;
+    };
+    const double load = time("BM_LoadProfile");
+    const double reparse = time("BM_LoadProfileReparsingPerKey");
+    const double save = time("BM_SaveProfile");
+    std::printf("\nLoadProfile %.1f us, SaveProfile %.1f us, save then load %.1f us\n", load / 1e3,
+                save / 1e3, time("BM_SaveThenLoadProfile") / 1e3);
+    if (load > 0 && reparse > 0) {
+        std::printf("parse once: LoadProfile %.1f us vs %.1f us re-parsing per key: %.1fx faster\n",
+                    load / 1e3, reparse / 1e3, reparse / load);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

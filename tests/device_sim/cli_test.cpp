@@ -1,0 +1,173 @@
+// The apply and sim commands, run as the user runs them.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "device/sim_control.h"
+#include "device/simulated_mouse.h"
+#include "device_sim/fakes.h"
+#include "platform/ini.h"
+#include "platform/runtime_dir.h"
+#include "profile/profile_io.h"
+
+namespace mdx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        result.push_back(line);
+    }
+    return result;
+}
+
+class CliTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dataDir_ = dir_.path() / "data";
+        runtimeDir_ = dir_.path() / "run";
+        fs::create_directories(dataDir_);
+        fs::create_directories(runtimeDir_);
+        MouseProfile profile;
+        profile.buttonFunction = {1, 2, 3, 5, 4, 16, 15, 13};
+        profile.dpiSet = {4, 6, 8, 10};
+        profile.dpiEnabled = {1, 1, 1, 1};
+        profile.ledStatus = 1;
+        profile.pointerSpeed = 4;
+        profile.wheelSpeed = 4;
+        profile.fireTime = 50;
+        std::vector<ini::Write> writes{{"Init", "CurConfig", "2"}, {"Init", "VER_SEL", "1"}};
+        for (int number : {2, 4}) {
+            profile.dpiLevel = number == 4 ? 3 : 0;
+            const auto section = profileWrites(number, profile);
+            writes.insert(writes.end(), section.begin(), section.end());
+        }
+        ASSERT_TRUE(ini::writeStrings(configPath(), writes));
+    }
+
+    // Runs mdx-gmouse with its runtime folder in the test's folder; returns the exit status.
+    int run(const std::string& arguments) {
+        const std::string command = "XDG_RUNTIME_DIR='" + runtimeDir_.string() + "' '" +
+                                    MDX_BINARY + "' " + arguments + " 2>'" +
+                                    (dir_.path() / "stderr").string() + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string errors() const { return slurp(dir_.path() / "stderr"); }
+    fs::path configPath() const { return dataDir_ / "config.ini"; }
+    std::string dataArg() const { return "--data-dir '" + dataDir_.string() + "'"; }
+    fs::path logPath() const { return dir_.path() / "reports.jsonl"; }
+
+    test::TempDir dir_;
+    fs::path dataDir_;
+    fs::path runtimeDir_;
+};
+
+TEST_F(CliTest, ApplySimulatedLogsExactlyTheFifteenReports) {
+    ASSERT_EQ(run("apply --simulate --report-log '" + logPath().string() + "' " + dataArg()), 0)
+        << errors();
+    const std::vector<std::string> expected{
+        "0710010100000000", "0710020200000000", "0710030300000000", "0710050500000000",
+        "0710040400000000", "0710060c00000000", "0710080b00000000", "0710090900000000",
+        "0711000000000000", "070940580f000000", "070940790f000000", "070940ba0f000000",
+        "070940eb0f000000", "07137f130f000000", "0712000600000000",
+    };
+    const std::regex line(
+        "\\{\"t_us\": (\\d+), \"dir\": \"feature\", \"data\": \"([0-9a-f]{16})\"\\}");
+    const std::vector<std::string> logged = lines(slurp(logPath()));
+    ASSERT_EQ(logged.size(), expected.size());
+    long long previous = -1;
+    for (std::size_t i = 0; i < logged.size(); ++i) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(logged[i], match, line)) << logged[i];
+        EXPECT_EQ(match[2], expected[i]) << "report " << i;
+        const long long t = std::stoll(match[1]);
+        EXPECT_GE(t, previous);
+        previous = t;
+    }
+    EXPECT_EQ(ini::readString(configPath(), "Init", "CurConfig", 5), "2");
+    EXPECT_EQ(LoadProfile(configPath(), 6, false, 1), LoadProfile(configPath(), 2, false, 1));
+    EXPECT_EQ(ini::readString(dataDir_ / "simulated-desktop.ini", "Desktop", "MouseSpeed", 8), "8");
+    EXPECT_EQ(ini::readString(dataDir_ / "simulated-desktop.ini", "Desktop", "WheelScrollLines", 8),
+              "5");
+}
+
+TEST_F(CliTest, ApplyWithAProfileNumberSelectsItFirst) {
+    ASSERT_EQ(
+        run("apply --simulate --profile 4 --report-log '" + logPath().string() + "' " + dataArg()),
+        0)
+        << errors();
+    EXPECT_EQ(ini::readString(configPath(), "Init", "CurConfig", 5), "4");
+    const std::vector<std::string> logged = lines(slurp(logPath()));
+    ASSERT_EQ(logged.size(), 15u);
+    EXPECT_NE(logged[9].find("\"070943580f000000\""), std::string::npos) << logged[9];
+}
+
+TEST_F(CliTest, ApplyWithoutAMouseShowsThePromptAndWritesNothing) {
+    const std::string before = slurp(configPath());
+    EXPECT_EQ(run("apply --report-log '" + logPath().string() + "' " + dataArg()), 2);
+    EXPECT_EQ(errors(), "Please plug-in【MIRODEX】USB Mouse\n");
+    EXPECT_EQ(slurp(configPath()), before);
+    EXPECT_FALSE(fs::exists(logPath()));
+
+    ASSERT_TRUE(ini::writeString(configPath(), "Init", "VER_SEL", "0"));
+    EXPECT_EQ(run("apply --profile 3 " + dataArg()), 2);
+    EXPECT_EQ(errors(), "请插入【MIRODEX】USB鼠标\n");
+}
+
+TEST_F(CliTest, ApplyRefusesBadArguments) {
+    for (const char* bad :
+         {"--profile 0", "--profile 6", "--profile x", "--profile", "extra", "--frobnicate"}) {
+        EXPECT_EQ(run(std::string("apply --simulate ") + bad + " " + dataArg()), 64) << bad;
+    }
+    const std::string before = slurp(configPath());
+    EXPECT_EQ(run("apply --simulate --report-log '" + (dir_.path() / "no" / "log").string() + "' " +
+                  dataArg()),
+              1);
+    EXPECT_EQ(slurp(configPath()), before);
+}
+
+TEST_F(CliTest, SimDrivesTheRunningSimulatedMouse) {
+    EXPECT_EQ(run("sim press 0"), 2);
+    EXPECT_NE(errors().find("no simulated mouse is running"), std::string::npos) << errors();
+
+    SimulatedMouse mouse;
+    ASSERT_TRUE(mouse.sendFeatureReport(std::vector<std::uint8_t>{7, 0x10, 9, 0, 0, 0, 0, 0}));
+    std::unique_ptr<SimControlServer> server;
+    const fs::path socketPath = runtimeDir_ / "mdx-gmouse" / "sim.sock";
+    ASSERT_TRUE(ensurePrivateDir(socketPath.parent_path()));
+    ASSERT_TRUE(SimControlServer::start(mouse, socketPath, server));
+    EXPECT_EQ(run("sim press 7"), 0) << errors();
+    EXPECT_EQ(run("sim release 7"), 0) << errors();
+    for (const char* bad : {"sim", "sim press", "sim press 8", "sim push 1", "sim press 1 2",
+                            "sim unplug now", "sim --force press 1"}) {
+        EXPECT_EQ(run(bad), 64) << bad;
+    }
+    EXPECT_EQ(mouse.pendingInputReports(), 2u);
+    EXPECT_EQ(run("sim unplug"), 0) << errors();
+    std::vector<std::uint8_t> report;
+    EXPECT_EQ(mouse.readInputReport(report), ReadResult::Gone);
+    EXPECT_EQ(run("sim press 7"), 1);
+    EXPECT_NE(errors().find("unplugged"), std::string::npos) << errors();
+}
+
+}  // namespace
+}  // namespace mdx

@@ -1,0 +1,72 @@
+#pragma once
+
+// Fakes shared by the tests of this folder: a temporary folder and desktop settings that record
+// what they are asked.
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/system_settings.h"
+
+namespace mdx::test {
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "mdx-devsim-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() { std::filesystem::remove_all(path_); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Desktop settings in memory. Each call is noted as "get speed", "set speed 18", ...; onSet runs
+// at every set so a test can see what else had happened by then.
+class FakeSettings final : public SystemSettings {
+  public:
+    std::string_view name() const override { return "fake"; }
+    std::optional<int> pointerSpeed() override {
+        calls.push_back("get speed");
+        return speedReadable ? std::optional<int>(speed) : std::nullopt;
+    }
+    Status setPointerSpeed(int value) override {
+        calls.push_back("set speed " + std::to_string(value));
+        speed = value;
+        if (onSet) {
+            onSet();
+        }
+        return {};
+    }
+    std::optional<int> wheelScrollLines() override {
+        calls.push_back("get wheel");
+        return wheelReadable ? std::optional<int>(wheelLines) : std::nullopt;
+    }
+    Status setWheelScrollLines(int value) override {
+        calls.push_back("set wheel " + std::to_string(value));
+        wheelLines = value;
+        if (onSet) {
+            onSet();
+        }
+        return {};
+    }
+
+    bool speedReadable = true;
+    bool wheelReadable = true;
+    int speed = 10;
+    int wheelLines = 3;
+    std::vector<std::string> calls;
+    std::function<void()> onSet;
+};
+
+}  // namespace mdx::test
