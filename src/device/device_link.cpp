@@ -32,13 +32,19 @@ bool DeviceLink::SendKeyEvent(std::uint8_t code, std::uint8_t action) {
 
 void DeviceLink::ReleaseAll() {
     sleep_(kReleasePause);
-    {
-        std::lock_guard lock(reportLock_);
-        sendLocked(heldKeys_.releaseButtons());
-    }
+    ReleaseMouseButtons();
     sleep_(kReleasePause);
+    ReleaseKeys();
+}
+
+bool DeviceLink::ReleaseMouseButtons() {
     std::lock_guard lock(reportLock_);
-    sendLocked(heldKeys_.releaseKeys());
+    return sendLocked(heldKeys_.releaseButtons());
+}
+
+bool DeviceLink::ReleaseKeys() {
+    std::lock_guard lock(reportLock_);
+    return sendLocked(heldKeys_.releaseKeys());
 }
 
 bool DeviceLink::sendLocked(const ReportPatch& patch) {

@@ -42,6 +42,11 @@ class DeviceLink {
     // report after a 10 ms pause.
     void ReleaseAll();
 
+    // The two reports of ReleaseAll without its pauses, for the macro player, which keeps the
+    // pauses on its own schedule.
+    bool ReleaseMouseButtons();
+    bool ReleaseKeys();
+
   private:
     bool sendLocked(const ReportPatch& patch);
 

@@ -1,0 +1,143 @@
+// Macro timing: a 100-step macro played through the simulated mouse; the lateness of every
+// report against its schedule (p99) and the drift of the last one. Steps on absolute deadlines
+// against the original design's plain sleeps after each step, in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+
+#include "device/device_link.h"
+#include "device/simulated_mouse.h"
+#include "macro/macro_store.h"
+#include "runtime/device_link_output.h"
+#include "runtime/macro_player.h"
+#include "runtime_bench_support.h"
+
+namespace mdx::bench {
+namespace {
+
+constexpr int kSteps = 100;
+// Delays as recorded macros have them; below 15 ms the step still takes 15.
+constexpr std::uint16_t kDelays[] = {5, 15, 20, 32, 0, 17};
+
+struct Result {
+    double p99LatenessUs = -1;
+    double driftUs = 0;
+};
+Result deadlines;
+Result sleeps;
+
+MacroSlot hundredStepMacro() {
+    MacroSlot slot{};
+    slot.eventCount = kSteps;
+    for (int k = 0; k < kSteps; ++k) {
+        const auto key = static_cast<std::uint8_t>(4 + (k / 2) % 20);
+        setEventAt(
+            slot, k,
+            {key, static_cast<std::uint8_t>(k % 2 == 0 ? 1 : 2), kDelays[k % std::size(kDelays)]});
+    }
+    return slot;
+}
+
+// When each report should go out, relative to the first.
+std::vector<std::chrono::microseconds> schedule(const MacroSlot& slot) {
+    std::vector<std::chrono::microseconds> at;
+    std::chrono::microseconds t{0};
+    for (int k = 0; k < slot.eventCount; ++k) {
+        at.push_back(t);
+        t += std::max<std::chrono::microseconds>(
+            std::chrono::milliseconds(eventAt(slot, k).delayMs), kMinStepTime);
+    }
+    at.push_back(t + kReleaseAllWait);
+    at.push_back(t + 2 * kReleaseAllWait);
+    return at;
+}
+
+struct Rig {
+    SimulatedMouse mouse;
+    TimingTransport* timing;
+    DeviceLink link;
+    MacroStore store;
+
+    Rig() : link(makeTiming()) { store.userMacros[0] = hundredStepMacro(); }
+    std::unique_ptr<Transport> makeTiming() {
+        auto transport = std::make_unique<TimingTransport>(mouse);
+        timing = transport.get();
+        return transport;
+    }
+
+    // Lateness of each report against the schedule from start, when playing began.
+    Result measure(Clock::time_point start) {
+        const auto planned = schedule(store.userMacros[0]);
+        const auto sent = timing->sent();
+        std::vector<double> lateness;
+        for (std::size_t i = 0; i < sent.size() && i < planned.size(); ++i) {
+            lateness.push_back(microseconds(sent[i].at - start - planned[i]));
+        }
+        return {percentile(lateness, 0.99), lateness.empty() ? 0 : lateness.back()};
+    }
+};
+
+void report(benchmark::State& state, const Result& result) {
+    state.counters["p99_lateness_us"] = result.p99LatenessUs;
+    state.counters["drift_us"] = result.driftUs;
+}
+
+void BM_Macro100Steps_Deadlines(benchmark::State& state) {
+    for (auto _ : state) {
+        Rig rig;
+        MacroStoreSource macros(rig.store);
+        DeviceLinkOutput output;
+        output.attach(rig.link);
+        SteadyStepTimer timer;
+        std::atomic<int> stopRequested = 0;
+        MacroPlayer player(macros, output, timer, stopRequested);
+        std::stop_source never;
+        const auto start = Clock::now();
+        player.play(MacroTable::kUser, 0, 0, never.get_token());
+        deadlines = rig.measure(start);
+    }
+    report(state, deadlines);
+}
+
+// The original design: a sleep of the step's delay (at least 15 ms) after each report.
+void BM_Macro100Steps_Sleeps(benchmark::State& state) {
+    for (auto _ : state) {
+        Rig rig;
+        const MacroSlot slot = rig.store.copyUserMacro(0);
+        const auto start = Clock::now();
+        for (int k = 0; k < slot.eventCount; ++k) {
+            const MacroEvent step = eventAt(slot, k);
+            rig.link.SendKeyEvent(step.code, step.action);
+            std::this_thread::sleep_for(std::max<std::chrono::milliseconds>(
+                std::chrono::milliseconds(step.delayMs), kMinStepTime));
+        }
+        rig.link.ReleaseAll();
+        sleeps = rig.measure(start);
+    }
+    report(state, sleeps);
+}
+
+BENCHMARK(BM_Macro100Steps_Deadlines)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Macro100Steps_Sleeps)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace mdx::bench
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    using mdx::bench::deadlines;
+    using mdx::bench::sleeps;
+    if (deadlines.p99LatenessUs >= 0 && sleeps.p99LatenessUs >= 0) {
+        std::printf(
+            "macro of 100 steps: deadlines p99 lateness %.0f us, drift %.0f us; plain sleeps p99 "
+            "lateness %.0f us, drift %.0f us; ratio (sleeps / deadlines) p99 %.1fx, drift %.1fx "
+            "(target: p99 under 1000 us, drift under 2000 us)\n",
+            deadlines.p99LatenessUs, deadlines.driftUs, sleeps.p99LatenessUs, sleeps.driftUs,
+            sleeps.p99LatenessUs / std::max(deadlines.p99LatenessUs, 1.0),
+            sleeps.driftUs / std::max(deadlines.driftUs, 1.0));
+    }
+    return 0;
+}

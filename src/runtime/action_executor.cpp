@@ -1,0 +1,106 @@
+#include "runtime/action_executor.h"
+
+#include <optional>
+
+#include "device/command_tables.h"
+#include "profile/function_table.h"
+
+namespace mdx {
+
+namespace {
+
+// The button whose input reports carry eventCode (0xF0 + its reportIndex), if any.
+std::optional<int> buttonOfEventCode(std::uint8_t eventCode) {
+    for (int button = 0; button < kButtonCount; ++button) {
+        if (reportIndex[button] + 0xF0 == eventCode) {
+            return button;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+ActionExecutor::ActionExecutor(ExecutorContext context)
+    : context_(context),
+      player_(context.macros, context.output, context.timer, context.state.stopRequested) {}
+
+void ActionExecutor::start() {
+    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
+}
+
+void ActionExecutor::stop() {
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        thread_.join();
+    }
+}
+
+void ActionExecutor::run(std::stop_token stop) {
+    while (context_.state.waitForPress(stop)) {
+        runAction(stop);
+        context_.state.finishAction();
+    }
+}
+
+bool ActionExecutor::runAction(std::stop_token stop) {
+    ActionState& state = context_.state;
+    const std::uint8_t code = state.pressedCode.load();
+    const std::uint8_t value = state.pressedValue.load();
+    const std::optional<int> button = buttonOfEventCode(code);
+    if (!button) {
+        return true;
+    }
+    if (state.dpiButton[*button].load() != 0) {
+        followDpiSwitch(value);
+    }
+    if (state.pollingButton[*button].load() != 0) {
+        followPollingSwitch();
+    }
+    const auto [function, macroMode] = context_.profile.update([&](const MouseProfile& p) {
+        return std::pair{p.buttonFunction[*button], p.macroMode};
+    });
+    return carryOut(function, macroMode, stop);
+}
+
+void ActionExecutor::followDpiSwitch(std::uint8_t dpiStage) {
+    context_.profile.update([&](MouseProfile& p) { p.dpiLevel = dpiStage; });
+    context_.notifier.requestRepaint();
+    context_.store.saveDpiLevel(dpiStage);
+}
+
+void ActionExecutor::followPollingSwitch() {
+    // The mouse steps through its four report rates: 0, 1, 2, 3, 0, ...
+    const int rate = context_.profile.update([](MouseProfile& p) {
+        p.pollingRate = p.pollingRate == 3 ? 0 : p.pollingRate + 1;
+        return int{p.pollingRate};
+    });
+    context_.notifier.requestRepaint();
+    context_.store.savePollingRate(rate);
+}
+
+bool ActionExecutor::carryOut(ButtonFunction code, int macroMode, std::stop_token stop) {
+    const FunctionInfo& function = functionInfo(code);
+    switch (function.action) {
+        case ProgramAction::ConsumerKey:
+            context_.output.sendConsumerKey(function.consumerUsage);
+            return true;
+        case ProgramAction::StartCalculator:
+            context_.launcher.launch(Program::Calculator);
+            return true;
+        case ProgramAction::StartCommandPrompt:
+            context_.launcher.launch(Program::Terminal);
+            return true;
+        case ProgramAction::ConstantMacro:
+            return player_.play(MacroTable::kConstant, function.macroSlot, macroMode, stop);
+        case ProgramAction::UserMacro:
+            return player_.play(MacroTable::kUser, function.macroSlot, macroMode, stop);
+        case ProgramAction::None:
+        case ProgramAction::DpiFollowUp:  // followed through ActionState's flags
+        case ProgramAction::PollingRateFollowUp:
+            break;
+    }
+    return true;
+}
+
+}  // namespace mdx

@@ -1,0 +1,31 @@
+#include "runtime/device_link_output.h"
+
+#include "device/commands.h"
+
+namespace mdx {
+
+void DeviceLinkOutput::sendKeyEvent(std::uint8_t code, std::uint8_t action) {
+    if (DeviceLink* link = link_.load()) {
+        link->SendKeyEvent(code, action);
+    }
+}
+
+void DeviceLinkOutput::releaseMouseButtons() {
+    if (DeviceLink* link = link_.load()) {
+        link->ReleaseMouseButtons();
+    }
+}
+
+void DeviceLinkOutput::releaseKeys() {
+    if (DeviceLink* link = link_.load()) {
+        link->ReleaseKeys();
+    }
+}
+
+void DeviceLinkOutput::sendConsumerKey(std::uint16_t usage) {
+    if (DeviceLink* link = link_.load()) {
+        link->SendReport(encodeConsumerKey(usage));
+    }
+}
+
+}  // namespace mdx

@@ -1,0 +1,199 @@
+// mdx-gmouse run as a user starts it: the simulated mouse driven with 'mdx-gmouse sim', and
+// the exit sequence on a signal and on removal of the mouse.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ini.h"
+
+extern char** environ;
+
+namespace mdx {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kExitReport = "0720000000000000";
+
+class RunCommand : public testing::Test {
+  protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("mdx-run-" + std::to_string(getpid()) + "-" +
+                   testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(data());
+        fs::create_directories(runtimeDir());
+        fs::permissions(runtimeDir(), fs::perms::owner_all);
+        // English, profile 1: button 1 sends AC Home, pointer speed step 2 (desktop speed 4).
+        const fs::path config = data() / "config.ini";
+        ASSERT_TRUE(ini::writeStrings(config, std::vector<ini::Write>{
+                                                  {"Init", "CurConfig", "1"},
+                                                  {"Init", "VER_SEL", "1"},
+                                                  {"Config1", "K0", "1"},
+                                                  {"Config1", "K1", "21"},
+                                                  {"Config1", "DPI_SET_EN0", "1"},
+                                                  {"Config1", "DPI_SPEED", "2"},
+                                              }));
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path data() const { return folder_ / "data"; }
+    fs::path runtimeDir() const { return folder_ / "xdg"; }
+    fs::path log() const { return folder_ / "reports.jsonl"; }
+    fs::path errors() const { return folder_ / "stderr.txt"; }
+
+    // Starts the program with the test's runtime folder and no desktop to change.
+    pid_t spawn(std::vector<std::string> words) {
+        words.insert(words.begin(), MDX_BINARY);
+        std::vector<char*> argv;
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtimeDir().string(),
+                                     "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
+                                     "HOME=" + folder_.string(), "PATH=/usr/bin:/bin"};
+        std::vector<char*> envp;
+        for (std::string& entry : env) {
+            envp.push_back(entry.data());
+        }
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors().c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, MDX_BINARY, &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+    // Exit status of the process, or -1 when it did not end within 10 s.
+    int exitStatus(pid_t pid) {
+        for (int i = 0; i < 1000; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    int sim(const std::string& command) {
+        std::vector<std::string> words{"sim"};
+        std::istringstream in(command);
+        for (std::string word; in >> word;) {
+            words.push_back(word);
+        }
+        return exitStatus(spawn(words));
+    }
+
+    // The "data" of each logged report, in order.
+    std::vector<std::string> loggedReports() {
+        std::ifstream in(log());
+        std::vector<std::string> reports;
+        for (std::string line; std::getline(in, line);) {
+            const auto at = line.find("\"data\": \"");
+            if (at != std::string::npos) {
+                reports.push_back(line.substr(at + 9, line.find('"', at + 9) - at - 9));
+            }
+        }
+        return reports;
+    }
+    // Waits until the log holds a report for which match holds (up to 10 s).
+    template <class Match>
+    bool waitForReport(Match match) {
+        for (int i = 0; i < 1000; ++i) {
+            for (const std::string& report : loggedReports()) {
+                if (match(report)) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+    std::string desktopSpeed() {
+        return ini::readString(data() / "simulated-desktop.ini", "Desktop", "MouseSpeed", 16);
+    }
+    std::string stderrText() {
+        std::ifstream in(errors());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Starts run with the simulated mouse and waits until it applied the profile and the
+    // sim socket answers a button press with the button's consumer key.
+    pid_t startResident() {
+        const pid_t pid = spawn(
+            {"run", "--simulate", "--report-log", log().string(), "--data-dir", data().string()});
+        EXPECT_TRUE(waitForReport([](const std::string& r) { return r.starts_with("0712"); }))
+            << stderrText();
+        EXPECT_EQ(desktopSpeed(), "4");
+        for (int i = 0; i < 100 && sim("press 1") != 0; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(sim("release 1"), 0);
+        EXPECT_TRUE(waitForReport([](const std::string& r) { return r.starts_with("07170223"); }));
+        return pid;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(RunCommand, EndsThroughTheExitSequenceOnSignals) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove(log());
+        const pid_t pid = startResident();
+        kill(pid, signal);
+        EXPECT_EQ(exitStatus(pid), 0) << stderrText();
+        const auto reports = loggedReports();
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back(), kExitReport);
+        EXPECT_EQ(desktopSpeed(), "10");
+    }
+}
+
+TEST_F(RunCommand, EndsThroughTheExitSequenceWhenTheMouseIsUnplugged) {
+    const pid_t pid = startResident();
+    EXPECT_EQ(sim("unplug"), 0);
+    EXPECT_EQ(exitStatus(pid), 0) << stderrText();
+    const auto reports = loggedReports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), kExitReport);
+    EXPECT_EQ(desktopSpeed(), "10");
+}
+
+TEST_F(RunCommand, WithoutAMouseShowsThePromptAndEndsWithStatus2) {
+    // No --simulate: the real mouse, which a test machine does not have.
+    const pid_t pid = spawn({"run", "--report-log", log().string(), "--data-dir", data().string()});
+    EXPECT_EQ(exitStatus(pid), 2);
+    EXPECT_NE(stderrText().find("Please plug-in【MIRODEX】USB Mouse"), std::string::npos)
+        << stderrText();
+    EXPECT_FALSE(fs::exists(log()));
+}
+
+TEST_F(RunCommand, RejectsUnknownArguments) {
+    EXPECT_EQ(exitStatus(spawn({"run", "--bogus"})), 64);
+    EXPECT_EQ(exitStatus(spawn({"run", "extra"})), 64);
+}
+
+}  // namespace
+}  // namespace mdx
