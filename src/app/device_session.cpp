@@ -13,7 +13,9 @@ DeviceSession::DeviceSession(MouseOptions options, DataPaths paths, RealMouseOpe
       openReal_(std::move(openReal)),
       store_(paths_.configPath()),
       settings_(systemSettingsFor(options_, paths_.dataDir())),
-      link_(std::make_unique<DeviceLink>(nullptr)) {}
+      link_(std::make_unique<DeviceLink>(nullptr)),
+      runtime_({store_.profile(), macros_, forward_, paths_.configPath(),
+                [this] { return store_.currentConfig(); }}) {}
 
 DeviceSession::~DeviceSession() = default;
 
@@ -22,7 +24,7 @@ RealMouseOpener DeviceSession::defaultOpener() {
 }
 
 void DeviceSession::startWorkers() {
-    // The device event reader and the action executor join here once the runtime has them.
+    runtime_.start();
 }
 
 bool DeviceSession::openDevice() {
@@ -37,13 +39,10 @@ bool DeviceSession::openDevice() {
         }
         return false;
     }
-    opened.transport->setRemovalCallback([this] {
-        if (notifier_) {
-            notifier_->requestExit();
-        }
-    });
+    opened.transport->setRemovalCallback([this] { forward_.requestExit(); });
     simulated_ = opened.simulated;
     link_ = std::make_unique<DeviceLink>(std::move(opened.transport));
+    runtime_.attach(*link_);
     if (simulated_) {
         // Lets "mdx-gmouse sim press N" reach the window's simulated mouse.
         std::filesystem::path socket;
@@ -60,15 +59,18 @@ bool DeviceSession::openDevice() {
 }
 
 void DeviceSession::applyProfile() {
-    ApplyTargets targets{*link_, *settings_, actionState_, applied_, notifier_};
+    ApplyTargets targets{*link_, *settings_, runtime_.actionState(), applied_, &forward_};
     ApplyProfile(store_.configPath(), store_.currentConfig(), store_.profile().get(), targets);
 }
 
 void DeviceSession::exitDevice() {
+    // The workers stop first, so that no macro report follows the exit report.
+    runtime_.stop();
     ExitDevice(*link_, *settings_);
 }
 
 void DeviceSession::stopWorkers() {
+    runtime_.stop();
     simControl_.reset();
 }
 
