@@ -129,6 +129,11 @@ int CMDX_GMouseApp::exec() {
     DeviceSession session(MouseOptions{options_.simulate, options_.reportLog}, paths_);
     CMDX_GMouseDlg window(session);
     connectSession(window, session);
+    // The session's threads must not reach the window once it is gone.
+    struct Detach {
+        DeviceSession& session;
+        ~Detach() { session.setNotifier(nullptr); }
+    } detach{session};
     WindowSkin skin(window, session);
     skin.connect();
     TerminationSignals termination;
@@ -139,7 +144,7 @@ int CMDX_GMouseApp::exec() {
     QObject::connect(
         &window, &CMDX_GMouseDlg::driverExited, qApp, [] { QApplication::exit(0); },
         Qt::QueuedConnection);
-    // However the event loop ends (a session manager, a broken display), the mouse and the
+    // However the event loop ends (a session manager's quit, for one), the mouse and the
     // pointer speed are put back.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, &CMDX_GMouseDlg::ExitDriver);
 

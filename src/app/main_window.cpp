@@ -180,8 +180,9 @@ void CMDX_GMouseDlg::showMessage(std::string_view text) {
     if (QThread::currentThread() == thread()) {
         showMessageHere(message);
     } else {
+        // Queued, not awaited: a worker must never wait for the window.
         QMetaObject::invokeMethod(
-            this, [this, message] { showMessageHere(message); }, Qt::BlockingQueuedConnection);
+            this, [this, message] { showMessageHere(message); }, Qt::QueuedConnection);
     }
 }
 
