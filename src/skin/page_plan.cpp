@@ -1,10 +1,15 @@
 #include "skin/page_plan.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <span>
+
+#include "profile/function_table.h"
 
 namespace mdx::skin {
 namespace {
+
+static_assert(kFunctionNameCount == kFunctionCodeCount, "one display name per function code");
 
 // Main areas with a role on every page, and their numbers.
 constexpr int kCommonAreaCount = 20;
@@ -62,6 +67,16 @@ PaintRect paintRect(const LayoutArea& area) {
 
 int clampIndex(int value, int count) {
     return std::clamp(value, 0, count - 1);
+}
+
+std::int32_t saturated(std::int64_t value) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// A filled DPI segment leaves the cell's left, top and right edge lines visible.
+PaintRect segmentFill(const LayoutArea& cell) {
+    return {saturated(std::int64_t{cell.x} + 1), saturated(std::int64_t{cell.y} + 1),
+            saturated(std::int64_t{cell.width} - 2), saturated(std::int64_t{cell.height} - 1)};
 }
 
 bool inTable(int index, std::size_t size) {
@@ -128,9 +143,7 @@ class Planner {
             const int steps = std::min<int>(profile().dpiSet[stage], kDpiSteps - 1);
             for (int step = 0; step <= steps; ++step) {
                 const LayoutArea& cell = main[kDpiGridArea + kDpiSteps * stage + step];
-                plan_.ops.emplace_back(
-                    FillOp{{cell.x + 1, cell.y + 1, cell.width - 2, cell.height - 1},
-                           stageColours[stage]});
+                plan_.ops.emplace_back(FillOp{segmentFill(cell), stageColours[stage]});
             }
             if (profile().dpiEnabled[stage] == 1) {
                 copy(ImageSource::Down, main[kDpiEnableArea + stage]);

@@ -240,6 +240,21 @@ TEST_F(ComposedPage, EveryPageHasTheSizeOfTheMask) {
     }
 }
 
+TEST_F(ComposedPage, ExtremeLayoutNumbersAreNotDrawn) {
+    for (auto* table : {&layouts.mainLayout[0], &layouts.advancedLayout[0]}) {
+        table[0] = {INT32_MAX - 3, INT32_MIN, INT32_MAX, INT32_MAX, "far"};
+    }
+    for (int n = 66; n < 114; ++n) {
+        layouts.mainLayout[n] = {INT32_MAX, INT32_MAX, 1, INT32_MIN, "x"};
+    }
+    state.hoverArea = 0;
+    state.profile.dpiSet = {11, 11, 11, 11};
+    for (const Page page : {Page::Main, Page::Advanced, Page::Colour}) {
+        state.currentPage = page;
+        EXPECT_FALSE(compose().isNull());
+    }
+}
+
 TEST_F(ComposedPage, MissingImagesGiveABlankPageInsteadOfACrash) {
     images.setSkinsDir(QStringLiteral("/nonexistent-skin"));
     state.hoverArea = 3;

@@ -112,5 +112,15 @@ TEST(RepaintRegion, ARectangleOverAHoleAddsThatPart) {
     EXPECT_FALSE(repaint.contains(QPoint(85, 25)));
 }
 
+TEST(RepaintRegion, ReversedEdgesCutTheSameRectangle) {
+    SkinLayouts layouts;
+    layouts.nameFieldRect = {30, 20, 10, 10};  // a negative width and height in the file
+    const QRegion repaint =
+        buildRepaintRegion(ShapeFromMask(maskOf(50, 50, qRgb(0, 0, 0))), layouts);
+    EXPECT_FALSE(repaint.contains(QPoint(15, 15)));
+    EXPECT_TRUE(repaint.contains(QPoint(35, 15)));
+    EXPECT_TRUE(repaint.contains(QPoint(5, 5)));
+}
+
 }  // namespace
 }  // namespace mdx::skin

@@ -21,23 +21,23 @@ struct Entry {
 // Areas shared by every page: main areas 0-19.
 const std::vector<Entry>& commonEntries() {
     static const std::vector<Entry> entries{
-        {0, "save", {24, 494, 156, 36}, "SAVE", "保存", Look::Button},
+        {0, "save", {24, 494, 156, 36}, "Save", "保存", Look::Button},
         {1, "profiles", {24, 64, 156, 28}, "PROFILES", "配置文件", Look::Label},
         {2, "hide", {672, 14, 28, 24}, "", "", Look::Icon, Glyph::Hide},
-        {3, "apply", {24, 538, 156, 38}, "APPLY", "应用", Look::Accent},
-        {4, "profile1", {24, 100, 156, 34}, "PROFILE 1", "配置 1", Look::Button},
-        {5, "profile2", {24, 142, 156, 34}, "PROFILE 2", "配置 2", Look::Button},
-        {6, "profile3", {24, 184, 156, 34}, "PROFILE 3", "配置 3", Look::Button},
-        {7, "profile4", {24, 226, 156, 34}, "PROFILE 4", "配置 4", Look::Button},
-        {8, "profile5", {24, 268, 156, 34}, "PROFILE 5", "配置 5", Look::Button},
+        {3, "apply", {24, 538, 156, 38}, "Apply", "应用", Look::Accent},
+        {4, "profile1", {24, 100, 156, 34}, "Profile 1", "配置 1", Look::Button},
+        {5, "profile2", {24, 142, 156, 34}, "Profile 2", "配置 2", Look::Button},
+        {6, "profile3", {24, 184, 156, 34}, "Profile 3", "配置 3", Look::Button},
+        {7, "profile4", {24, 226, 156, 34}, "Profile 4", "配置 4", Look::Button},
+        {8, "profile5", {24, 268, 156, 34}, "Profile 5", "配置 5", Look::Button},
         {9, "tab_main", {200, 62, 190, 32}, "BUTTONS & DPI", "按键与DPI", Look::Tab},
         {10, "tab_advanced", {396, 62, 190, 32}, "MACROS & SPEED", "宏与速度", Look::Tab},
         {11, "tab_lighting", {592, 62, 190, 32}, "LIGHTING", "灯光", Look::Tab},
         {12, "minimise", {704, 14, 28, 24}, "", "", Look::Icon, Glyph::Minimise},
         {13, "close", {736, 14, 28, 24}, "", "", Look::Icon, Glyph::Close},
-        {14, "import", {24, 322, 156, 32}, "IMPORT", "导入配置", Look::Button},
-        {15, "export", {24, 360, 156, 32}, "EXPORT", "导出配置", Look::Button},
-        {16, "defaults", {24, 398, 156, 32}, "DEFAULTS", "恢复默认", Look::Button},
+        {14, "import", {24, 322, 156, 32}, "Import", "导入配置", Look::Button},
+        {15, "export", {24, 360, 156, 32}, "Export", "导出配置", Look::Button},
+        {16, "defaults", {24, 398, 156, 32}, "Defaults", "恢复默认", Look::Button},
         {17, "chinese", {584, 14, 40, 24}, "CN", "中文", Look::Toggle},
         {18, "english", {626, 14, 40, 24}, "EN", "英文", Look::Toggle},
         {19, "title", {40, 14, 280, 24}, "MIRODEX R520V", "米罗德 R520V", Look::Label},
@@ -66,8 +66,8 @@ std::vector<Entry> mainEntries() {
         add({25 + b, "button_function", {232, y, 212, 28}, "", "", Look::Field});
         add({33 + b, "button_number", {200, y, 28, 28}, kNumbers[b], kNumbers[b], Look::Badge});
     }
-    add({41, "wheel_standard", {540, 330, 118, 28}, "STANDARD", "标准", Look::Button});
-    add({42, "wheel_reversed", {664, 330, 118, 28}, "REVERSED", "反向", Look::Button});
+    add({41, "wheel_standard", {540, 330, 118, 28}, "Standard", "标准", Look::Button});
+    add({42, "wheel_reversed", {664, 330, 118, 28}, "Reversed", "反向", Look::Button});
     add({43,
          "hint",
          {456, 362, 328, 22},
@@ -91,23 +91,23 @@ std::vector<Entry> mainEntries() {
         }
     }
     // The mouse picture: zones of buttons 0-7, lit while their function is pointed at.
-    add({115, "picture_left", {572, 118, 39, 80}, "", "", Look::Zone});
-    add({116, "picture_right", {625, 118, 39, 80}, "", "", Look::Zone});
-    add({117, "picture_wheel", {612, 126, 12, 30}, "", "", Look::Zone});
-    add({118, "picture_side_front", {555, 212, 12, 30}, "", "", Look::Zone});
-    add({119, "picture_side_rear", {555, 246, 12, 30}, "", "", Look::Zone});
+    add({115, "picture_left", {564, 116, 47, 84}, "", "", Look::Zone});
+    add({116, "picture_right", {625, 116, 47, 84}, "", "", Look::Zone});
+    add({117, "picture_wheel", {612, 124, 12, 32}, "", "", Look::Zone});
+    add({118, "picture_side_front", {545, 214, 12, 32}, "", "", Look::Zone});
+    add({119, "picture_side_rear", {545, 250, 12, 32}, "", "", Look::Zone});
     add({120, "picture_dpi_up", {612, 162, 12, 14}, "", "", Look::Zone});
     add({121, "picture_dpi_down", {612, 180, 12, 14}, "", "", Look::Zone});
-    add({122, "picture_top", {606, 206, 24, 12}, "", "", Look::Zone});
+    add({122, "picture_top", {604, 204, 28, 12}, "", "", Look::Zone});
     return entries;
 }
 
 std::vector<Entry> colourEntries() {
     return {
-        {0, "led_breathing", {200, 130, 200, 34}, "BREATHING", "呼吸", Look::Button},
-        {1, "led_flashing", {200, 172, 200, 34}, "FLASHING", "闪烁", Look::Button},
-        {2, "led_steady", {200, 214, 200, 34}, "STEADY", "常亮", Look::Button},
-        {3, "led_off", {200, 256, 200, 34}, "OFF", "关闭", Look::Button},
+        {0, "led_breathing", {200, 130, 200, 34}, "Breathing", "呼吸", Look::Button},
+        {1, "led_flashing", {200, 172, 200, 34}, "Flashing", "闪烁", Look::Button},
+        {2, "led_steady", {200, 214, 200, 34}, "Steady", "常亮", Look::Button},
+        {3, "led_off", {200, 256, 200, 34}, "Off", "关闭", Look::Button},
         {4, "led_title", {200, 104, 200, 22}, "LIGHTING MODE", "灯光模式", Look::Label},
         {5, "dpi_title", {200, 306, 200, 22}, "CURRENT DPI", "当前 DPI", Look::Label},
         {9, "dpi_value", {200, 332, 200, 40}, "", "", Look::Display},
@@ -124,14 +124,14 @@ std::vector<Entry> colourEntries() {
 
 std::vector<Entry> advancedEntries() {
     std::vector<Entry> entries{
-        {0, "macro_import", {200, 420, 74, 28}, "IMPORT", "导入", Look::Button},
-        {1, "macro_export", {282, 420, 74, 28}, "EXPORT", "导出", Look::Button},
-        {2, "macro_new", {200, 386, 74, 28}, "NEW", "新建", Look::Button},
-        {3, "macro_delete", {282, 386, 74, 28}, "DELETE", "删除", Look::Button},
+        {0, "macro_import", {200, 420, 74, 28}, "Import", "导入", Look::Button},
+        {1, "macro_export", {282, 420, 74, 28}, "Export", "导出", Look::Button},
+        {2, "macro_new", {200, 386, 74, 28}, "New", "新建", Look::Button},
+        {3, "macro_delete", {282, 386, 74, 28}, "Delete", "删除", Look::Button},
         {4, "macro_record", {364, 386, 80, 28}, "Record", "录制", Look::Button},
-        {5, "macro_save", {452, 386, 80, 28}, "SAVE", "保存", Look::Button},
-        {6, "macro_repeat", {364, 420, 80, 28}, "REPEAT", "循环", Look::Button},
-        {7, "macro_mode", {200, 454, 332, 28}, "REPEAT WHILE HELD", "按住时循环播放", Look::Button},
+        {5, "macro_save", {452, 386, 80, 28}, "Save", "保存", Look::Button},
+        {6, "macro_repeat", {364, 420, 80, 28}, "Repeat", "循环", Look::Button},
+        {7, "macro_mode", {200, 454, 332, 28}, "Repeat while held", "按住时循环播放", Look::Button},
         {28, "pointer_title", {548, 104, 236, 22}, "POINTER SPEED", "指针速度", Look::Label},
         {29, "wheel_title", {548, 170, 236, 22}, "SCROLL LINES", "滚动行数", Look::Label},
         {30, "fire_bar", {548, 262, 236, 20}, "", "", Look::Track},
@@ -140,6 +140,12 @@ std::vector<Entry> advancedEntries() {
         {33, "fire_value", {592, 290, 148, 28}, "", "", Look::Display},
         {34, "macro_title", {200, 104, 332, 22}, "MACROS", "宏", Look::Label},
         {35, "fire_title", {548, 236, 236, 22}, "FIRE INTERVAL", "连发间隔", Look::Label},
+        {38,
+         "speed_hint",
+         {548, 336, 236, 22},
+         "Speeds apply desktop-wide",
+         "速度设置作用于整个桌面",
+         Look::Label},
         {43, "key_down_count", {364, 352, 80, 26}, "", "", Look::Display},
         {44, "key_up_count", {452, 352, 80, 26}, "", "", Look::Display},
     };
@@ -167,7 +173,7 @@ std::vector<Entry> advancedListEntries() {
 std::vector<Entry> warningEntries() {
     return {
         {0, "confirm", {70, 136, 120, 36}, "OK", "确定", Look::Button},
-        {1, "cancel", {230, 136, 120, 36}, "CANCEL", "取消", Look::Button},
+        {1, "cancel", {230, 136, 120, 36}, "Cancel", "取消", Look::Button},
         {2,
          "message",
          {20, 70, 380, 48},
@@ -339,7 +345,7 @@ std::vector<Panel> pagePanels(LayoutFile file) {
         case LayoutFile::Main:
             return {{{194, 100, 256, 288}}, {{454, 100, 334, 288}}, {{194, 390, 594, 190}}};
         case LayoutFile::Advanced:
-            return {{{194, 100, 346, 390}}, {{544, 100, 244, 226}}};
+            return {{{194, 100, 346, 390}}, {{544, 100, 244, 268}}};
         case LayoutFile::Colour:
             return {{{194, 100, 212, 280}}, {{410, 100, 378, 338}}};
         case LayoutFile::Warning:

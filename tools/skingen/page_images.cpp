@@ -74,7 +74,7 @@ QPainterPath mouseBody(const QRectF& box) {
 }
 
 void drawMousePicture(QPainter& painter, State state) {
-    const QRectF body(566, 110, 104, 210);
+    const QRectF body(558, 108, 120, 214);
     const QPainterPath path = mouseBody(body);
     QLinearGradient face(body.topLeft(), body.bottomRight());
     face.setColorAt(0, QColor(0x20, 0x26, 0x30));
@@ -82,9 +82,9 @@ void drawMousePicture(QPainter& painter, State state) {
     painter.fillPath(path, face);
     painter.strokePath(path, QPen(kEdge, 1.5));
     painter.setPen(QPen(QColor(0x2A, 0x32, 0x3D), 1));
-    painter.drawLine(QPointF(618, 200), QPointF(618, 236));
+    painter.drawLine(QPointF(618, 220), QPointF(618, 256));
     painter.setPen(QPen(QColor(0x1E, 0xD2, 0xFF, 90), 2));
-    painter.drawLine(QPointF(600, 292), QPointF(636, 292));
+    painter.drawLine(QPointF(598, 298), QPointF(638, 298));
     for (int b = 0; b < 8; ++b) {
         const Area& zone = area(LayoutFile::Main, 115 + b);
         drawArea(painter, zone, state == State::Over ? State::Over : State::Normal);
@@ -110,9 +110,12 @@ void drawPreview(QPainter& painter, PreviewLook look) {
     const QColor colour = previewColour(look);
     const bool lit = look != PreviewLook::Dark;
     if (lit) {
-        QRadialGradient glow(box.center(), box.height() * 0.55);
+        QColor wash = colour;
+        wash.setAlpha(40);
+        painter.fillRect(box, wash);
+        QRadialGradient glow(box.center(), box.height() * 0.6);
         QColor inner = colour;
-        inner.setAlpha(110);
+        inner.setAlpha(170);
         QColor outer = colour;
         outer.setAlpha(0);
         glow.setColorAt(0, inner);

@@ -37,9 +37,9 @@ void drawButton(QPainter& painter, const QRect& rect, State state, bool accent) 
     switch (state) {
         case State::Normal:
             if (accent) {
-                fillVertical(painter, path, box, QColor(0x0E, 0x86, 0xA3),
-                             QColor(0x0A, 0x5C, 0x70));
-                stroke(painter, path, kAccent);
+                fillVertical(painter, path, box, QColor(0x0B, 0x6D, 0x85),
+                             QColor(0x08, 0x4A, 0x5A));
+                stroke(painter, path, withAlpha(kAccent, 200));
             } else {
                 fillVertical(painter, path, box, kFace, kFaceLow);
                 stroke(painter, path, kEdge);
@@ -47,8 +47,8 @@ void drawButton(QPainter& painter, const QRect& rect, State state, bool accent) 
             break;
         case State::Over:
             if (accent) {
-                fillVertical(painter, path, box, QColor(0x18, 0xAE, 0xD2),
-                             QColor(0x0E, 0x7A, 0x94));
+                fillVertical(painter, path, box, QColor(0x14, 0xA4, 0xC6),
+                             QColor(0x0C, 0x72, 0x8A));
             } else {
                 fillVertical(painter, path, box, kHoverFace, QColor(0x18, 0x22, 0x2C));
             }

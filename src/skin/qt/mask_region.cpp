@@ -3,6 +3,7 @@
 #include <QRect>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "skin/mask.h"
@@ -39,9 +40,13 @@ void addBand(const std::vector<Run>& runs, int top, int height, std::vector<QRec
     }
 }
 
-// The size from one edge to the other; reversed edges give an empty rectangle.
-int extent(std::int32_t from, std::int32_t to) {
-    return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{to} - from, 0, INT32_MAX));
+// The rectangle between two pairs of edges, in either order (as a region rectangle takes them).
+QRect between(const LayoutRect& rect) {
+    const auto span = [](std::int32_t a, std::int32_t b) {
+        return static_cast<int>(std::min<std::int64_t>(std::abs(std::int64_t{b} - a), INT32_MAX));
+    };
+    return {std::min(rect.left, rect.right), std::min(rect.top, rect.bottom),
+            span(rect.left, rect.right), span(rect.top, rect.bottom)};
 }
 
 }  // namespace
@@ -74,8 +79,7 @@ QRegion ShapeFromMask(const QImage& mask) {
 QRegion buildRepaintRegion(const QRegion& windowRegion, const SkinLayouts& layouts) {
     QRegion region = windowRegion;
     for (const LayoutRect& cut : repaintCutouts(layouts)) {
-        region ^=
-            QRect(cut.left, cut.top, extent(cut.left, cut.right), extent(cut.top, cut.bottom));
+        region ^= between(cut);
     }
     return region;
 }

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <cstdlib>
 #include <type_traits>
 
 #include "skin/page_plan.h"
@@ -13,6 +14,14 @@ namespace {
 const QString kMainMask = QStringLiteral("main_mask.jpg");
 const QString kPreviewBlue = QStringLiteral("color_over_blue.jpg");
 const QString kPreviewGray = QStringLiteral("color_normal_gray.jpg");
+
+constexpr qint64 kFarAway = 1 << 24;
+
+// A rectangle worth drawing: not empty, and not so far out that its edges overflow.
+bool onCanvasScale(const PaintRect& rect) {
+    return rect.width > 0 && rect.height > 0 && rect.width <= kFarAway && rect.height <= kFarAway &&
+           std::abs(qint64{rect.x}) <= kFarAway && std::abs(qint64{rect.y}) <= kFarAway;
+}
 
 QRect qRect(const PaintRect& rect) {
     return {rect.x, rect.y, rect.width, rect.height};
@@ -60,14 +69,18 @@ class PageSources {
 
 void drawCaption(QPainter& painter, const QFontMetrics& metrics, const CaptionOp& caption) {
     const QString text = QString::fromStdString(caption.text);
-    const int width = metrics.horizontalAdvance(text);
-    const int height = metrics.height();
+    const qint64 width = metrics.horizontalAdvance(text);
+    const qint64 height = metrics.height();
     const PaintRect& area = caption.area;
-    const int x =
-        caption.align == CaptionAlign::Centre ? area.x + (area.width - width) / 2 : area.x + 5;
-    const int y = area.y + (area.height - height) / 2;
+    const qint64 x = caption.align == CaptionAlign::Centre ? area.x + (area.width - width) / 2
+                                                           : qint64{area.x} + 5;
+    const qint64 y = area.y + (area.height - height) / 2 + metrics.ascent();
+    // Far outside the canvas (an edited layout file): nothing to draw.
+    if (std::abs(x) > kFarAway || std::abs(y) > kFarAway) {
+        return;
+    }
     painter.setPen(qColour(caption.colour));
-    painter.drawText(x, y + metrics.ascent(), text);
+    painter.drawText(static_cast<int>(x), static_cast<int>(y), text);
 }
 
 }  // namespace
@@ -103,7 +116,7 @@ QImage ComposePage(SkinImages& images, const SkinLayouts& layouts, const PageSta
         std::visit(
             [&](const auto& step) {
                 using Step = std::decay_t<decltype(step)>;
-                if (step.rect.width <= 0 || step.rect.height <= 0) {
+                if (!onCanvasScale(step.rect)) {
                     return;
                 }
                 if constexpr (std::is_same_v<Step, CopyOp>) {
