@@ -20,9 +20,12 @@ constexpr int kSteps = 100;
 // Delays as recorded macros have them; below 15 ms the step still takes 15.
 constexpr std::uint16_t kDelays[] = {5, 15, 20, 32, 0, 17};
 
+constexpr int kRuns = 5;
+
 struct Result {
     double p99LatenessUs = -1;
-    double driftUs = 0;
+    double driftUs = 0;  // the median run's
+    double worstDriftUs = 0;
 };
 Result deadlines;
 Result sleeps;
@@ -67,23 +70,41 @@ struct Rig {
     }
 
     // Lateness of each report against the schedule from start, when playing began.
-    Result measure(Clock::time_point start) {
+    std::vector<double> lateness(Clock::time_point start) {
         const auto planned = schedule(store.userMacros[0]);
         const auto sent = timing->sent();
         std::vector<double> lateness;
         for (std::size_t i = 0; i < sent.size() && i < planned.size(); ++i) {
             lateness.push_back(microseconds(sent[i].at - start - planned[i]));
         }
-        return {percentile(lateness, 0.99), lateness.empty() ? 0 : lateness.back()};
+        return lateness;
     }
 };
 
-void report(benchmark::State& state, const Result& result) {
+// All runs' lateness together, and each run's drift: the lateness of its last report.
+struct Samples {
+    std::vector<double> lateness;
+    std::vector<double> drifts;
+
+    void add(const std::vector<double>& run) {
+        lateness.insert(lateness.end(), run.begin(), run.end());
+        if (!run.empty()) {
+            drifts.push_back(run.back());
+        }
+    }
+};
+
+void report(benchmark::State& state, const Samples& samples, Result& result) {
+    result = {percentile(samples.lateness, 0.99), percentile(samples.drifts, 0.5),
+              percentile(samples.drifts, 1.0)};
+    state.counters["p50_lateness_us"] = percentile(samples.lateness, 0.50);
     state.counters["p99_lateness_us"] = result.p99LatenessUs;
     state.counters["drift_us"] = result.driftUs;
+    state.counters["worst_drift_us"] = result.worstDriftUs;
 }
 
 void BM_Macro100Steps_Deadlines(benchmark::State& state) {
+    Samples samples;
     for (auto _ : state) {
         Rig rig;
         MacroStoreSource macros(rig.store);
@@ -95,13 +116,14 @@ void BM_Macro100Steps_Deadlines(benchmark::State& state) {
         std::stop_source never;
         const auto start = Clock::now();
         player.play(MacroTable::kUser, 0, 0, never.get_token());
-        deadlines = rig.measure(start);
+        samples.add(rig.lateness(start));
     }
-    report(state, deadlines);
+    report(state, samples, deadlines);
 }
 
 // The original design: a sleep of the step's delay (at least 15 ms) after each report.
 void BM_Macro100Steps_Sleeps(benchmark::State& state) {
+    Samples samples;
     for (auto _ : state) {
         Rig rig;
         const MacroSlot slot = rig.store.copyUserMacro(0);
@@ -113,13 +135,13 @@ void BM_Macro100Steps_Sleeps(benchmark::State& state) {
                 std::chrono::milliseconds(step.delayMs), kMinStepTime));
         }
         rig.link.ReleaseAll();
-        sleeps = rig.measure(start);
+        samples.add(rig.lateness(start));
     }
-    report(state, sleeps);
+    report(state, samples, sleeps);
 }
 
-BENCHMARK(BM_Macro100Steps_Deadlines)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Macro100Steps_Sleeps)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Macro100Steps_Deadlines)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Macro100Steps_Sleeps)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace mdx::bench
@@ -132,10 +154,12 @@ int main(int argc, char** argv) {
     using mdx::bench::sleeps;
     if (deadlines.p99LatenessUs >= 0 && sleeps.p99LatenessUs >= 0) {
         std::printf(
-            "macro of 100 steps: deadlines p99 lateness %.0f us, drift %.0f us; plain sleeps p99 "
-            "lateness %.0f us, drift %.0f us; ratio (sleeps / deadlines) p99 %.1fx, drift %.1fx "
-            "(target: p99 under 1000 us, drift under 2000 us)\n",
-            deadlines.p99LatenessUs, deadlines.driftUs, sleeps.p99LatenessUs, sleeps.driftUs,
+            "macro of 100 steps, %d runs: deadlines p99 lateness %.0f us, drift %.0f us (worst "
+            "run %.0f us); plain sleeps p99 lateness %.0f us, drift %.0f us (worst run %.0f us); "
+            "ratio (sleeps / deadlines) p99 %.1fx, drift %.1fx (target: p99 under 1000 us, drift "
+            "under 2000 us)\n",
+            mdx::bench::kRuns, deadlines.p99LatenessUs, deadlines.driftUs, deadlines.worstDriftUs,
+            sleeps.p99LatenessUs, sleeps.driftUs, sleeps.worstDriftUs,
             sleeps.p99LatenessUs / std::max(deadlines.p99LatenessUs, 1.0),
             sleeps.driftUs / std::max(deadlines.driftUs, 1.0));
     }

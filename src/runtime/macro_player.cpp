@@ -6,8 +6,10 @@ namespace mdx {
 
 namespace {
 
-// Lateness beyond this is a stall, not scheduling jitter.
-constexpr auto kStallLimit = kMinStepTime;
+// A report later than this is a stall (a busy machine, a laptop that slept), not scheduling
+// jitter: the schedule restarts from now instead of sending the missed steps with shortened
+// gaps. Smaller lateness is made up, so the timing does not drift.
+constexpr auto kStallLimit = std::chrono::milliseconds(5);
 
 }  // namespace
 

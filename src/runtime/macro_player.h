@@ -26,9 +26,8 @@ int macroPassCount(MacroTable table, const MacroSlot& macro, int macroMode);
 class StepSchedule {
   public:
     StepSchedule(StepTimer& timer, std::stop_token stop);
-    // Waits for the current deadline; false when stop was requested. After a stall far beyond
-    // the deadline (a suspended laptop), the schedule restarts from now instead of sending the
-    // missed steps back to back.
+    // Waits for the current deadline; false when stop was requested. After a stall of more
+    // than 5 ms the schedule restarts from now instead of sending the missed steps back to back.
     bool waitForDeadline();
     void advance(std::chrono::milliseconds wait) { deadline_ += wait; }
 

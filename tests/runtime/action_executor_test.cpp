@@ -198,6 +198,9 @@ TEST(ActionExecutorWorkerTest, StopsInTheMiddleOfALongMacroAndReleasesEverything
     const auto before = std::chrono::steady_clock::now();
     executor.stop();
     const auto took = std::chrono::steady_clock::now() - before;
+    RecordProperty(
+        "stop_us",
+        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
     // The step waits 65 s; only an interruptible wait ends this quickly.
     EXPECT_LT(took, std::chrono::seconds(1));
     std::vector<std::string> sent;

@@ -130,6 +130,31 @@ TEST(MacroPlayerTest, TimeSpentSendingDoesNotDelayLaterSteps) {
     EXPECT_EQ(f.output.reports(), expected);
 }
 
+TEST(MacroPlayerTest, SmallLatenessIsMadeUpAndAStallRestartsTheSchedule) {
+    struct Case {
+        long long lateMs;
+        long long scheduleAtMs;  // where the schedule stands for the step due at 20
+    };
+    for (const Case c : {Case{1, 20}, Case{5, 20}, Case{6, 26}, Case{14, 34}}) {
+        SCOPED_TRACE(c.lateMs);
+        PlayerFixture f;
+        f.macros.user[0] = test::makeMacro({{kKeyA, kDown, 20}, {kKeyA, kUp, 20}});
+        bool late = false;
+        f.timer.onWait = [&](StepTimer::Clock::time_point deadline) {
+            if (!late && deadline.time_since_epoch() == std::chrono::milliseconds(20)) {
+                late = true;
+                f.timer.advance(std::chrono::milliseconds(20 + c.lateMs));
+            }
+        };
+        f.play(MacroTable::kUser, 0, 0);
+        const auto reports = f.output.reports();
+        ASSERT_EQ(reports.size(), 4u);
+        EXPECT_EQ(reports[1], (SentReport{20 + c.lateMs, "key 4 2"}));
+        // The release waits count from where the schedule stands.
+        EXPECT_EQ(reports[2].atMs, c.scheduleAtMs + 20 + 10);
+    }
+}
+
 TEST(MacroPlayerTest, AfterAStallTheScheduleRestartsInsteadOfBursting) {
     PlayerFixture f;
     f.macros.user[0] = test::makeMacro({{kKeyA, kDown, 20}, {kKeyA, kUp, 20}, {5, kDown, 20}});

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -120,6 +121,25 @@ TEST_F(FakePrograms, StartsDetachedWithArgumentsTakenLiterally) {
     const std::string output = waitForOutput("fake-term");
     EXPECT_EQ(output.substr(0, output.find("ppid=")), "-e\necho $(id); rm x\na b\n");
     EXPECT_EQ(output.find("ppid=" + std::to_string(getpid()) + "\n"), std::string::npos);
+}
+
+TEST_F(FakePrograms, StartsFromAWorkerWhileOtherThreadsRun) {
+    // The executor starts programs from its own thread while the reader and the window run.
+    addProgram("xcalc");
+    std::atomic<bool> busy = true;
+    std::thread other([&] {
+        while (busy) {
+            std::this_thread::yield();
+        }
+    });
+    bool started = false;
+    std::thread worker([&] { started = startDetached({"xcalc"}); });
+    worker.join();
+    busy = false;
+    other.join();
+    EXPECT_TRUE(started);
+    waitForOutput("xcalc");
+    EXPECT_TRUE(ran("xcalc"));
 }
 
 TEST_F(FakePrograms, MissingProgramIsNotStarted) {
