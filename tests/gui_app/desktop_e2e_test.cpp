@@ -74,7 +74,8 @@ class DesktopSession : public ::testing::Test {
 
     bool startXvfb() {
         for (int display = 90; display < 110; ++display) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display))) {
+            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
+                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))) {
                 continue;
             }
             xvfb.start("Xvfb", {QStringLiteral(":%1").arg(display), "-screen", "0", "1280x1024x24",
