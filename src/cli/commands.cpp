@@ -29,6 +29,9 @@ void printHelp(std::ostream& out) {
     for (const Command& command : kCommands) {
         out << "  mdx-gmouse " << command.synopsis << '\n';
     }
+    out << "\nWithout a command the window runs (starting hidden in the tray with --hidden):\n"
+           "  mdx-gmouse [--simulate] [--report-log FILE] [--data-dir DIR] [--hidden]\n"
+           "  mdx-gmouse --screenshot DIR [--data-dir DIR]   writes every page as PNG\n";
     out << "\n  mdx-gmouse --help | --version\n";
 }
 

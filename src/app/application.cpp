@@ -1,0 +1,197 @@
+#include "app/application.h"
+
+#include <QApplication>
+#include <QTextStream>
+#include <iostream>
+
+#include "app/device_session.h"
+#include "app/main_window.h"
+#include "app/single_instance.h"
+#include "app/termination_signals.h"
+#include "app/window_skin.h"
+#include "platform/runtime_dir.h"
+
+namespace mdx::app {
+
+namespace {
+
+struct WindowOption {
+    std::string_view name;
+    bool takesValue;
+};
+
+constexpr WindowOption kWindowOptions[] = {
+    {"--hidden", false},  {"--simulate", false},  {"--report-log", true},
+    {"--data-dir", true}, {"--screenshot", true},
+};
+
+const WindowOption* findOption(std::string_view word) {
+    for (const WindowOption& option : kWindowOptions) {
+        if (option.name == word) {
+            return &option;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool isWindowInvocation(std::span<const std::string_view> args) {
+    return args.empty() || findOption(args.front()) != nullptr;
+}
+
+std::optional<WindowOptions> parseWindowOptions(std::span<const std::string_view> args,
+                                                std::string& error) {
+    WindowOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const WindowOption* option = findOption(args[i]);
+        if (!option) {
+            error = "unknown option '" + std::string(args[i]) + "'";
+            return std::nullopt;
+        }
+        if (option->takesValue && (i + 1 >= args.size() || args[i + 1].empty())) {
+            error = "option '" + std::string(args[i]) + "' needs a value";
+            return std::nullopt;
+        }
+        if (option->name == "--hidden") {
+            options.hidden = true;
+        } else if (option->name == "--simulate") {
+            options.simulate = true;
+        } else if (option->name == "--report-log") {
+            options.reportLog = std::filesystem::path(args[++i]);
+        } else if (option->name == "--data-dir") {
+            options.dataDir = std::filesystem::path(args[++i]);
+        } else {
+            options.screenshotDir = std::filesystem::path(args[++i]);
+        }
+    }
+    return options;
+}
+
+void connectSession(CMDX_GMouseDlg& window, DeviceSession& session) {
+    session.setNotifier(&window);
+    StartSequence& steps = window.startSequence();
+    // "CurConfig", "VER_SEL" and the current profile are read together.
+    steps.set(StartStep::ReadCurConfig, [&session] {
+        session.store().loadAtStart();
+        return true;
+    });
+    steps.set(StartStep::ReadLanguage, [&session, &window] {
+        window.setUiLanguage(session.store().uiLanguage());
+        return true;
+    });
+}
+
+CMDX_GMouseApp::CMDX_GMouseApp(WindowOptions options, std::filesystem::path runtimeFolder,
+                               DataPaths paths)
+    : options_(std::move(options)),
+      runtimeFolder_(std::move(runtimeFolder)),
+      paths_(std::move(paths)) {}
+
+CMDX_GMouseApp::~CMDX_GMouseApp() = default;
+
+int CMDX_GMouseApp::writeScreenshots() {
+    // The pages of the data folder's state, composed without a mouse, a tray or a display.
+    DeviceSession session(MouseOptions{true, std::nullopt}, paths_);
+    CMDX_GMouseDlg window(session);
+    connectSession(window, session);
+    WindowSkin skin(window, session);
+    skin.connect();
+    window.setMessageHandler(
+        [](const QString& text) { QTextStream(stderr) << "mdx-gmouse: " << text << '\n'; });
+    for (const StartStep step : {StartStep::StartWorkers, StartStep::OpenDevice,
+                                 StartStep::ApplyProfile, StartStep::AddTrayIcon}) {
+        window.startSequence().set(step, {});
+    }
+    if (!window.initialise()) {
+        return 1;
+    }
+    if (const Status status = skin.writeScreenshots(*options_.screenshotDir); !status) {
+        std::cerr << "mdx-gmouse: " << status.message() << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+int CMDX_GMouseApp::exec() {
+    if (options_.screenshotDir) {
+        return writeScreenshots();
+    }
+    SingleInstance instance(runtimeFolder_);
+    if (instance.start() == SingleInstance::Role::Secondary) {
+        return 0;
+    }
+    if (!instance.errorString().isEmpty()) {
+        QTextStream(stderr) << "mdx-gmouse: " << instance.errorString() << '\n';
+    }
+
+    QApplication::setQuitOnLastWindowClosed(false);
+    DeviceSession session(MouseOptions{options_.simulate, options_.reportLog}, paths_);
+    CMDX_GMouseDlg window(session);
+    connectSession(window, session);
+    // The session's threads must not reach the window once it is gone.
+    struct Detach {
+        DeviceSession& session;
+        ~Detach() { session.setNotifier(nullptr); }
+    } detach{session};
+    WindowSkin skin(window, session);
+    skin.connect();
+    TerminationSignals termination;
+    QObject::connect(&instance, &SingleInstance::showRequested, &window,
+                     &CMDX_GMouseDlg::showAndRestore);
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
+                     &CMDX_GMouseDlg::ExitDriver);
+    QObject::connect(
+        &window, &CMDX_GMouseDlg::driverExited, qApp, [] { QApplication::exit(0); },
+        Qt::QueuedConnection);
+    // However the event loop ends (a session manager's quit, for one), the mouse and the
+    // pointer speed are put back.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, &CMDX_GMouseDlg::ExitDriver);
+
+    if (!window.initialise()) {
+        return 0;
+    }
+    if (!options_.hidden) {
+        window.show();
+    } else if (!window.trayIcon().isAvailable()) {
+        window.showMinimized();
+    }
+    QApplication::exec();
+    window.ExitDriver();
+    return 0;
+}
+
+}  // namespace mdx::app
+
+namespace mdx::app {
+
+int runWindow(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    std::string error;
+    const std::optional<WindowOptions> options = parseWindowOptions(args, error);
+    if (!options) {
+        std::cerr << "mdx-gmouse: " << error << " (see mdx-gmouse --help)\n";
+        return 64;
+    }
+    DataPaths paths;
+    if (const Status status = locateDataDir(processDataDirSearch(options->dataDir), paths);
+        !status) {
+        std::cerr << "mdx-gmouse: " << status.message() << '\n';
+        return 1;
+    }
+    std::filesystem::path runtimeFolder;
+    if (const Status status = runtimeDir(runtimeFolder); !status) {
+        std::cerr << "mdx-gmouse: " << status.message() << '\n';
+        return 1;
+    }
+    if (options->screenshotDir) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("mdx-gmouse"));
+    QApplication::setApplicationVersion(QStringLiteral(MDX_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("mdx-gmouse"));
+    return CMDX_GMouseApp(*options, runtimeFolder, paths).exec();
+}
+
+}  // namespace mdx::app

@@ -1,0 +1,61 @@
+#pragma once
+
+// CMDX_GMouseApp: one running program per user, the main window for the life of the process,
+// and the end of the process through ExitDriver only.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/data_dir.h"
+
+namespace mdx::app {
+
+class CMDX_GMouseDlg;
+class DeviceSession;
+
+// Connects the session's profile store to the window's start sequence and the window to the
+// session as its notifier.
+void connectSession(CMDX_GMouseDlg& window, DeviceSession& session);
+
+// The options of the window (the words after the program name when no subcommand is given).
+struct WindowOptions {
+    bool hidden = false;                             // start in the tray (the autostart entry)
+    bool simulate = false;                           // the simulated mouse instead of the real one
+    std::optional<std::filesystem::path> reportLog;  // every report to the mouse, one per line
+    std::optional<std::filesystem::path> dataDir;
+    std::optional<std::filesystem::path> screenshotDir;
+};
+
+// Whether the words after the program name are window options (none at all included) rather
+// than a subcommand.
+bool isWindowInvocation(std::span<const std::string_view> args);
+
+// Parses window options; on an unknown or incomplete option returns nothing and sets error.
+std::optional<WindowOptions> parseWindowOptions(std::span<const std::string_view> args,
+                                                std::string& error);
+
+class CMDX_GMouseApp {
+  public:
+    CMDX_GMouseApp(WindowOptions options, std::filesystem::path runtimeFolder, DataPaths paths);
+    ~CMDX_GMouseApp();
+
+    // Runs the program in the QApplication that exists; returns the exit status.
+    int exec();
+
+  private:
+    int writeScreenshots();
+
+    WindowOptions options_;
+    std::filesystem::path runtimeFolder_;
+    DataPaths paths_;
+};
+
+// The window's main(): parses the options, finds the data and runtime folders, creates the
+// QApplication and runs CMDX_GMouseApp.
+int runWindow(int argc, char** argv);
+
+}  // namespace mdx::app

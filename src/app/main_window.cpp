@@ -1,0 +1,280 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+#include <QWindow>
+#include <chrono>
+#include <thread>
+
+#include "app/about_dialog.h"
+#include "app/key_filter.h"
+#include "app/menu_resources.h"
+#include "app/program_icon.h"
+#include "app/ui_language.h"
+#include "device/mouse_connection.h"
+#include "skin/qt/skin_fonts.h"
+
+namespace mdx::app {
+
+namespace {
+
+// The mouse takes the first profile only a moment after it was opened.
+constexpr auto kApplyDelay = std::chrono::milliseconds(5);
+
+}  // namespace
+
+CMDX_GMouseDlg::CMDX_GMouseDlg(DriverSession& session, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      session_(session),
+      icon_(programIcon()),
+      tray_(icon_) {
+    // Every pixel comes from the composed page: nothing is erased before a paint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    resize(kDefaultSize);
+
+    // The macro editor's controls: black background, white text, the language font.
+    QPalette colours = palette();
+    for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
+        colours.setColor(role, Qt::black);
+    }
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        colours.setColor(role, Qt::white);
+    }
+    setPalette(colours);
+
+    auto* keys = new KeyFilter(this);
+    qApp->installEventFilter(keys);
+    connect(keys, &KeyFilter::windowMenuRequested, this, &CMDX_GMouseDlg::openWindowMenu);
+    connect(keys, &KeyFilter::closeRequested, this, &CMDX_GMouseDlg::closeToTray);
+
+    connect(&tray_, &TrayIcon::showWindowRequested, this, &CMDX_GMouseDlg::showAndRestore);
+    connect(&tray_, &TrayIcon::menuRequested, this,
+            [this](const QPoint& pos) { trayMenu_.popup(pos); });
+    connect(&trayMenu_, &CMdxMenu::commandChosen, this, &CMDX_GMouseDlg::onTrayCommand);
+    connect(&macroMenu_, &CMdxMenu::commandChosen, this, [this](int command) {
+        if (macroMenuHandler_) {
+            macroMenuHandler_(command);
+        }
+    });
+    installOwnSteps();
+}
+
+CMDX_GMouseDlg::~CMDX_GMouseDlg() = default;
+
+void CMDX_GMouseDlg::installOwnSteps() {
+    sequence_.set(StartStep::StartWorkers, [this] {
+        session_.startWorkers();
+        return true;
+    });
+    sequence_.set(StartStep::WindowIcon, [this] {
+        setWindowIcon(icon_);
+        return true;
+    });
+    sequence_.set(StartStep::SetTitle, [this] {
+        setWindowTitle(languageTitle(uiLanguage_));
+        return true;
+    });
+    sequence_.set(StartStep::CreateFonts, [this] {
+        setFont(skin::languageFont(uiLanguage_));
+        return true;
+    });
+    sequence_.set(StartStep::LoadMenus, [this] {
+        applyLanguage();
+        return true;
+    });
+    sequence_.set(StartStep::OpenDevice, [this] {
+        if (session_.openDevice()) {
+            return true;
+        }
+        showMessageHere(QString::fromStdString(plugInPrompt(uiLanguage_)));
+        ExitDriver();
+        return false;
+    });
+    sequence_.set(StartStep::ApplyProfile, [this] {
+        std::this_thread::sleep_for(kApplyDelay);
+        session_.applyProfile();
+        return true;
+    });
+    sequence_.set(StartStep::AddTrayIcon, [this] {
+        tray_.add(languageTitle(uiLanguage_));
+        return true;
+    });
+}
+
+bool CMDX_GMouseDlg::initialise() {
+    // A step that asked for the end (a missing layout file) ends the start right there: nothing
+    // more is sent to the mouse.
+    const StartStep last = sequence_.run([this] { return exitRequested_.load(); });
+    if (exitRequested_) {
+        ExitDriver();
+    }
+    return last == StartStep::Count && !exited_;
+}
+
+void CMDX_GMouseDlg::applyLanguage() {
+    const QFont font = skin::languageFont(uiLanguage_);
+    setFont(font);
+    trayMenu_.setItemFont(font);
+    macroMenu_.setItemFont(font);
+    trayMenu_.load(menuResource(trayMenuResource(uiLanguage_)));
+    macroMenu_.load(menuResource(macroMenuResource(uiLanguage_)));
+    setWindowTitle(languageTitle(uiLanguage_));
+}
+
+void CMDX_GMouseDlg::ExitDriver() {
+    if (exited_) {
+        return;
+    }
+    exited_ = true;
+    tray_.remove();
+    session_.exitDevice();
+    hide();
+    session_.stopWorkers();
+    emit driverExited();
+}
+
+void CMDX_GMouseDlg::showAndRestore() {
+    if (exited_) {
+        return;
+    }
+    show();
+    setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    raise();
+    activateWindow();
+}
+
+void CMDX_GMouseDlg::closeToTray() {
+    if (!tray_.isAvailable()) {
+        // Hidden with no tray to bring it back, the program could only be reached by a second
+        // start: minimise instead.
+        showMinimized();
+        return;
+    }
+    hide();
+    tray_.add(languageTitle(uiLanguage_));
+}
+
+void CMDX_GMouseDlg::startSystemMove() {
+    if (QWindow* window = windowHandle()) {
+        window->startSystemMove();
+    }
+}
+
+void CMDX_GMouseDlg::setSkinSize(const QSize& size) {
+    setFixedSize(size);
+}
+
+void CMDX_GMouseDlg::setShape(const QRegion& region) {
+    setMask(region);
+}
+
+void CMDX_GMouseDlg::showMessage(std::string_view text) {
+    const QString message = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    if (QThread::currentThread() == thread()) {
+        showMessageHere(message);
+    } else {
+        // Queued, not awaited: a worker must never wait for the window.
+        QMetaObject::invokeMethod(
+            this, [this, message] { showMessageHere(message); }, Qt::QueuedConnection);
+    }
+}
+
+void CMDX_GMouseDlg::showMessageHere(const QString& text) {
+    if (messageHandler_) {
+        messageHandler_(text);
+        return;
+    }
+    QMessageBox::information(isVisible() ? this : nullptr, QCoreApplication::applicationName(),
+                             text, QMessageBox::Ok);
+}
+
+void CMDX_GMouseDlg::requestRepaint() {
+    QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+}
+
+void CMDX_GMouseDlg::requestExit() {
+    exitRequested_ = true;
+    QMetaObject::invokeMethod(this, &CMDX_GMouseDlg::ExitDriver, Qt::QueuedConnection);
+}
+
+void CMDX_GMouseDlg::onTrayCommand(int command) {
+    switch (command) {
+        case kCmdShowWindowEnglish:
+        case kCmdShowWindowChinese:
+            showAndRestore();
+            break;
+        case kCmdExitDriverEnglish:
+        case kCmdExitDriverChinese:
+            ExitDriver();
+            break;
+        default:
+            break;
+    }
+}
+
+void CMDX_GMouseDlg::openWindowMenu() {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(tr("&Restore"), this, &CMDX_GMouseDlg::showAndRestore)
+        ->setEnabled(isMinimized());
+    menu->addAction(tr("Mi&nimize"), this, &QWidget::showMinimized);
+    menu->addAction(tr("&Close"), this, &CMDX_GMouseDlg::closeToTray);
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("&About MDX_GMouse..."), this, &CMDX_GMouseDlg::showAbout);
+    menu->popup(mapToGlobal(QPoint(0, 0)));
+}
+
+void CMDX_GMouseDlg::showAbout() {
+    CAboutDlg about(windowIcon(), this);
+    about.exec();
+}
+
+void CMDX_GMouseDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (pageSource_) {
+        painter.drawImage(0, 0, pageSource_());
+    } else {
+        painter.fillRect(rect(), Qt::black);
+    }
+}
+
+void CMDX_GMouseDlg::closeEvent(QCloseEvent* event) {
+    if (exited_) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    closeToTray();
+}
+
+void CMDX_GMouseDlg::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        return;
+    }
+    if (input_) {
+        input_->leftPressed(event->position().toPoint());
+    } else {
+        startSystemMove();
+    }
+}
+
+void CMDX_GMouseDlg::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && input_) {
+        input_->leftReleased(event->position().toPoint());
+    }
+}
+
+void CMDX_GMouseDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (input_) {
+        input_->mouseMoved(event->position().toPoint());
+    }
+}
+
+}  // namespace mdx::app

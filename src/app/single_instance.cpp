@@ -1,0 +1,141 @@
+#include "app/single_instance.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QDeadlineTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+
+namespace mdx::app {
+
+namespace {
+
+constexpr QByteArrayView kShowRequest = "show\n";
+constexpr QByteArrayView kShowReply = "ok\n";
+constexpr int kAnswerTimeoutMs = 3000;
+constexpr int kRetryDelayMs = 50;
+
+QString toQString(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+// Only a process of this user may ask; the folder's mode already keeps others out, this guards
+// against a folder whose mode was widened later.
+bool peerIsThisUser(const QLocalSocket& socket) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    const int fd = int(socket.socketDescriptor());
+    return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 &&
+           credentials.uid == getuid();
+}
+
+}  // namespace
+
+SingleInstance::SingleInstance(std::filesystem::path dir, QObject* parent)
+    : QObject(parent), dir_(std::move(dir)) {}
+
+SingleInstance::~SingleInstance() {
+    if (server_) {
+        server_->close();
+    }
+    if (lockFd_ >= 0) {
+        close(lockFd_);
+    }
+}
+
+SingleInstance::Role SingleInstance::start() {
+    if (takeLock()) {
+        listen();
+        return Role::Primary;
+    }
+    askToShow();
+    return Role::Secondary;
+}
+
+bool SingleInstance::takeLock() {
+    const int fd = open(lockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        // Without a lock file there is no way to tell who runs: run rather than refuse to start.
+        error_ = QStringLiteral("cannot open %1: %2").arg(toQString(lockPath()), strerror(errno));
+        return true;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    lockFd_ = fd;
+    return true;
+}
+
+void SingleInstance::listen() {
+    const QString path = toQString(socketPath());
+    // Whatever is left at the path belongs to a program that no longer holds the lock.
+    QLocalServer::removeServer(path);
+    server_ = new QLocalServer(this);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server_->listen(path)) {
+        error_ = QStringLiteral("cannot listen on %1: %2").arg(path, server_->errorString());
+        return;
+    }
+    connect(server_, &QLocalServer::newConnection, this, &SingleInstance::serveConnection);
+}
+
+void SingleInstance::serveConnection() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!peerIsThisUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            const QByteArray request = socket->peek(kShowRequest.size());
+            if (request.size() < kShowRequest.size()) {
+                return;
+            }
+            if (request == kShowRequest) {
+                socket->write(kShowReply.data(), kShowReply.size());
+                socket->flush();
+                socket->disconnectFromServer();
+                emit showRequested();
+            } else {
+                socket->abort();
+            }
+        });
+    }
+}
+
+void SingleInstance::askToShow() {
+    const QDeadlineTimer deadline(kAnswerTimeoutMs);
+    QLocalSocket socket;
+    // The running program takes the lock a moment before it listens.
+    for (;;) {
+        socket.connectToServer(toQString(socketPath()));
+        if (socket.waitForConnected(int(deadline.remainingTime())) || deadline.hasExpired()) {
+            break;
+        }
+        QThread::msleep(kRetryDelayMs);
+    }
+    if (socket.state() != QLocalSocket::ConnectedState) {
+        error_ =
+            QStringLiteral("the running program does not answer: %1").arg(socket.errorString());
+        return;
+    }
+    socket.write(kShowRequest.data(), kShowRequest.size());
+    socket.waitForBytesWritten(int(deadline.remainingTime()));
+    QByteArray reply;
+    while (
+        reply.size() < kShowReply.size() && !deadline.hasExpired() &&
+        (socket.bytesAvailable() > 0 || socket.waitForReadyRead(int(deadline.remainingTime())))) {
+        reply += socket.read(kShowReply.size() - reply.size());
+    }
+    if (reply != kShowReply) {
+        error_ = QStringLiteral("the running program did not confirm");
+    }
+}
+
+}  // namespace mdx::app

@@ -1,0 +1,55 @@
+#pragma once
+
+// One running program per user. The first start holds an advisory lock on a file in the user's
+// private runtime folder and listens on a local socket beside it; a later start finds the lock
+// taken, asks the running program through the socket to show its window, and ends. The kernel
+// drops the lock of a crashed program, so a stale socket never blocks a new start.
+
+#include <QObject>
+#include <QString>
+#include <filesystem>
+
+class QLocalServer;
+
+namespace mdx::app {
+
+class SingleInstance : public QObject {
+    Q_OBJECT
+
+  public:
+    enum class Role {
+        Primary,    // this process is the running program
+        Secondary,  // another one runs; it was asked to show its window
+    };
+
+    // dir must be a folder only the user can open (see platform/runtime_dir.h).
+    explicit SingleInstance(std::filesystem::path dir, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Takes the lock or, when another process holds it, asks that one to show its window
+    // (waiting up to about three seconds for it to answer).
+    Role start();
+
+    // Why listening or asking failed (the role is still decided); empty when all went well.
+    const QString& errorString() const { return error_; }
+
+    std::filesystem::path socketPath() const { return dir_ / "instance.sock"; }
+    std::filesystem::path lockPath() const { return dir_ / "instance.lock"; }
+
+  signals:
+    // A later start asked this one to show and restore its window.
+    void showRequested();
+
+  private:
+    bool takeLock();
+    void listen();
+    void askToShow();
+    void serveConnection();
+
+    std::filesystem::path dir_;
+    int lockFd_ = -1;
+    QLocalServer* server_ = nullptr;
+    QString error_;
+};
+
+}  // namespace mdx::app

@@ -1,0 +1,31 @@
+#pragma once
+
+// Turns SIGTERM, SIGINT and SIGHUP (a logout, Ctrl+C, the terminal closing) into a Qt signal on
+// the user-interface thread, so that they end the program through ExitDriver and the desktop's
+// pointer speed is restored. The handler only writes to a pipe.
+
+#include <QObject>
+
+class QSocketNotifier;
+
+namespace mdx::app {
+
+class TerminationSignals : public QObject {
+    Q_OBJECT
+
+  public:
+    // One object per process: it installs the handlers and restores the previous ones when
+    // destroyed.
+    explicit TerminationSignals(QObject* parent = nullptr);
+    ~TerminationSignals() override;
+
+  signals:
+    void terminationRequested(int signalNumber);
+
+  private:
+    void readPipe();
+
+    QSocketNotifier* notifier_ = nullptr;
+};
+
+}  // namespace mdx::app

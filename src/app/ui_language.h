@@ -1,0 +1,20 @@
+#pragma once
+
+// What the interface language chooses in the application shell: the title and the menus.
+// uiLanguage 0 is Chinese; any other value counts as English.
+
+#include <QString>
+
+namespace mdx::app {
+
+constexpr bool isEnglish(int uiLanguage) {
+    return uiLanguage != 0;
+}
+
+// The window title, which is also the tray tip.
+QString languageTitle(int uiLanguage);
+
+int trayMenuResource(int uiLanguage);
+int macroMenuResource(int uiLanguage);
+
+}  // namespace mdx::app

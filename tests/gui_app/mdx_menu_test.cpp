@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QImage>
+#include <QMenu>
+#include <QPainter>
+#include <vector>
+
+#include "app/mdx_menu.h"
+#include "app/menu_resources.h"
+#include "app/ui_language.h"
+#include "skin/qt/skin_fonts.h"
+
+namespace mdx::app {
+namespace {
+
+int countItems(std::span<const MenuNode> items) {
+    int count = 0;
+    for (const MenuNode& node : items) {
+        count += 1 + countItems(node.submenu);
+    }
+    return count;
+}
+
+std::vector<int> commandsOf(const CMdxMenu& menu) {
+    std::vector<int> commands;
+    for (const MdxMenuRecord& record : menu.records()) {
+        commands.push_back(record.command);
+    }
+    return commands;
+}
+
+TEST(MenuResources, EachResourceIsOnePopupWithTheItemCountsOfTheProgram) {
+    struct Case {
+        int id;
+        int items;
+    };
+    for (const Case c : {Case{157, 3}, Case{162, 3}, Case{154, 23}, Case{161, 23}}) {
+        SCOPED_TRACE(c.id);
+        const auto menu = menuResource(c.id);
+        ASSERT_EQ(menu.size(), 1u);
+        EXPECT_FALSE(menu[0].submenu.empty());
+        EXPECT_EQ(countItems(menu), c.items);
+    }
+    EXPECT_TRUE(menuResource(100).empty());
+}
+
+TEST(CMdxMenu, ConvertsEveryLevelDepthFirst) {
+    CMdxMenu menu;
+    menu.load(menuResource(kTrayMenuEnglish));
+    EXPECT_EQ(commandsOf(menu), (std::vector<int>{-1, 32801, 32800}));
+    EXPECT_EQ(menu.records()[0].text, "Menu_Tray");
+
+    menu.load(menuResource(kMacroMenuEnglish));
+    EXPECT_EQ(commandsOf(menu),
+              (std::vector<int>{-1,    -1,    -1,    32802, 32803, -1,    32804, 32805,
+                                -1,    32806, 32807, -1,    -1,    32809, 32810, -1,
+                                32811, 32812, -1,    32813, 32814, 32780, 32781}));
+
+    // A language change loads the other resource into the same object from scratch.
+    menu.load(menuResource(kTrayMenuChinese));
+    EXPECT_EQ(commandsOf(menu), (std::vector<int>{-1, 32837, 32838}));
+    EXPECT_EQ(menu.records()[1].text, QStringLiteral("显示窗口   "));
+}
+
+TEST(CMdxMenu, MeasuresEightPixelsPerCharacterAndTwentyOrOneHigh) {
+    struct Case {
+        const char* text;
+        int command;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"Show Window", 32801, {88, 20}},
+        {"Exit Driver", 32800, {88, 20}},
+        {"显示窗口   ", 32837, {56, 20}},
+        {"关闭驱动", 32838, {32, 20}},
+        {"Add Forward", MdxMenuRecord::kSubmenu, {88, 20}},
+        {"", MdxMenuRecord::kSeparator, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(CMdxMenu::measureItem({QString::fromUtf8(c.text), c.command}), c.size);
+    }
+}
+
+TEST(CMdxMenu, PopupIsAsWideAsTheWidestItemPlusCheckMarkRoom) {
+    struct Case {
+        int resource;
+        int uiLanguage;
+        int width;
+    };
+    for (const Case c : {Case{kTrayMenuEnglish, 1, 88}, Case{kTrayMenuChinese, 0, 56}}) {
+        SCOPED_TRACE(c.resource);
+        CMdxMenu menu;
+        menu.setItemFont(skin::languageFont(c.uiLanguage));
+        menu.load(menuResource(c.resource));
+        QMenu* popup = menu.popupMenu();
+        ASSERT_NE(popup, nullptr);
+        popup->ensurePolished();
+        popup->adjustSize();
+        const QList<QAction*> actions = popup->actions();
+        ASSERT_EQ(actions.size(), 2);
+        for (QAction* action : actions) {
+            EXPECT_EQ(popup->actionGeometry(action).size(),
+                      QSize(c.width + CMdxMenu::kCheckMarkRoom, 20));
+        }
+        EXPECT_EQ(popup->sizeHint(), QSize(c.width + CMdxMenu::kCheckMarkRoom, 40));
+    }
+}
+
+TEST(CMdxMenu, GradientRisesFromBlueToCyanInIntegerSteps) {
+    const int innerHeight = 18;
+    EXPECT_EQ(CMdxMenu::gradientLine(0, innerHeight), QColor(0, 0, 255));
+    EXPECT_EQ(CMdxMenu::gradientLine(1, innerHeight), QColor(0, 14, 255));
+    EXPECT_EQ(CMdxMenu::gradientLine(17, innerHeight), QColor(0, 238, 255));
+    // A tall item: the channel wraps to 8 bits instead of overflowing.
+    EXPECT_EQ(CMdxMenu::gradientLine(300, 256).green(), 0);
+    EXPECT_EQ(CMdxMenu::gradientLine(0, 0), QColor(0, 0, 255));
+}
+
+QImage drawn(const MdxMenuRecord& record, bool selected, QSize size) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    painter.setFont(skin::languageFont(1));
+    CMdxMenu::drawItem(painter, QRect(QPoint(0, 0), size), record, selected);
+    return image;
+}
+
+TEST(CMdxMenu, DrawsNormalHighlightedAndSeparatorItems) {
+    const MdxMenuRecord item{QStringLiteral("Show Window"), 32801};
+
+    const QImage normal = drawn(item, false, {102, 20});
+    EXPECT_EQ(normal.pixelColor(0, 0), CMdxMenu::kBackground);
+    EXPECT_EQ(normal.pixelColor(101, 19), CMdxMenu::kBackground);
+    EXPECT_EQ(normal.pixelColor(5, 10), CMdxMenu::kBackground) << "text starts 10 px in";
+
+    const QImage highlighted = drawn(item, true, {102, 20});
+    EXPECT_EQ(highlighted.pixelColor(0, 0), QColor(Qt::black));
+    EXPECT_EQ(highlighted.pixelColor(101, 19), QColor(Qt::black));
+    EXPECT_EQ(highlighted.pixelColor(1, 1), QColor(0, 0, 255));
+    EXPECT_EQ(highlighted.pixelColor(1, 18), QColor(0, 238, 255));
+    EXPECT_EQ(highlighted.pixelColor(100, 18), QColor(0, 238, 255));
+
+    // White text lies between the indent and the end of the item.
+    bool white = false;
+    for (int x = 10; x < 102 && !white; ++x) {
+        for (int y = 0; y < 20 && !white; ++y) {
+            white = highlighted.pixelColor(x, y) == QColor(Qt::white);
+        }
+    }
+    EXPECT_TRUE(white);
+
+    // Separators draw only their line, 25 px in.
+    const QImage separator = drawn({QString(), MdxMenuRecord::kSeparator}, false, {60, 1});
+    EXPECT_EQ(separator.pixelColor(24, 0), QColor(Qt::magenta));
+    EXPECT_NE(separator.pixelColor(25, 0), QColor(Qt::magenta));
+    const QImage frame = drawn({QString(), MdxMenuRecord::kSeparator}, false, {60, 4});
+    EXPECT_EQ(frame.pixelColor(25, 0), QColor(255, 0, 0));
+    EXPECT_EQ(frame.pixelColor(59, 3), QColor(0, 0, 255));
+    EXPECT_EQ(frame.pixelColor(40, 2), QColor(Qt::magenta));
+}
+
+TEST(CMdxMenu, SubmenusTwoLevelsDeepReachTheirCommands) {
+    CMdxMenu menu;
+    menu.load(menuResource(kMacroMenuChinese));
+    std::vector<int> chosen;
+    QObject::connect(&menu, &CMdxMenu::commandChosen,
+                     [&](int command) { chosen.push_back(command); });
+    QMenu* popup = menu.popupMenu();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->actions().size(), 4);
+    QMenu* backward = popup->actions()[1]->menu();
+    ASSERT_NE(backward, nullptr);
+    QMenu* right = backward->actions()[1]->menu();
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->title(), QStringLiteral("右键   "));
+    right->actions()[0]->trigger();
+    popup->actions()[3]->trigger();
+    EXPECT_EQ(chosen, (std::vector<int>{32831, 32836}));
+}
+
+}  // namespace
+}  // namespace mdx::app
