@@ -1,6 +1,7 @@
 #include "cli/args.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace mdx::cli {
 
@@ -35,6 +36,16 @@ std::optional<std::string> Args::value(std::string_view option) const {
         }
     }
     return std::nullopt;
+}
+
+std::optional<int> parseNumber(std::string_view text, int lowest, int highest) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < lowest ||
+        number > highest) {
+        return std::nullopt;
+    }
+    return number;
 }
 
 }  // namespace mdx::cli

@@ -35,4 +35,7 @@ class Args {
     std::string error_;
 };
 
+// A whole decimal number from lowest to highest, or nothing.
+std::optional<int> parseNumber(std::string_view text, int lowest, int highest);
+
 }  // namespace mdx::cli

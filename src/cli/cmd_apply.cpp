@@ -18,16 +18,6 @@ namespace {
 
 constexpr std::string_view kCommand = "apply";
 
-std::optional<int> parseProfileButton(const std::string& text) {
-    int number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size() || number < 1 ||
-        number > kUserProfileCount) {
-        return std::nullopt;
-    }
-    return number;
-}
-
 }  // namespace
 
 // apply [--profile N] [--simulate] [--report-log FILE] [--data-dir DIR]: sends the current
@@ -40,7 +30,7 @@ int runApply(std::span<const std::string_view> words) {
     }
     std::optional<int> selected;
     if (const std::optional<std::string> text = args.value("--profile")) {
-        selected = parseProfileButton(*text);
+        selected = parseNumber(*text, 1, kUserProfileCount);
         if (!selected) {
             return fail(kCommand,
                         "--profile takes a profile number 1-" + std::to_string(kUserProfileCount) +
@@ -55,11 +45,7 @@ int runApply(std::span<const std::string_view> words) {
     const std::filesystem::path configPath = paths->configPath();
     const int uiLanguage = readUiLanguage(configPath);
 
-    MouseOptions options;
-    options.simulate = args.has("--simulate");
-    if (const std::optional<std::string> log = args.value("--report-log")) {
-        options.reportLog = *log;
-    }
+    const MouseOptions options = mouseOptions(args);
     OpenedMouse mouse;
     if (const Status opened = openMouse(options, mouse); !opened) {
         return fail(kCommand, opened.message(), kExitFailure);

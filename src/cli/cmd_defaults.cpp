@@ -30,11 +30,7 @@ int runDefaults(std::span<const std::string_view> words) {
     if (!paths) {
         return kExitFailure;
     }
-    MouseOptions options;
-    options.simulate = args.has("--simulate");
-    if (const std::optional<std::string> log = args.value("--report-log")) {
-        options.reportLog = *log;
-    }
+    const MouseOptions options = mouseOptions(args);
     OpenedMouse mouse;
     if (const Status opened = openMouse(options, mouse); !opened) {
         return fail(kCommand, opened.message(), kExitFailure);

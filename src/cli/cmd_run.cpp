@@ -90,11 +90,7 @@ int runResident(std::span<const std::string_view> words) {
     loadMacroFile(macros, macros.macroFilePath, MacroTable::kUser, notifier);
     loadMacroFile(macros, paths->constMacroPath(), MacroTable::kConstant, notifier);
 
-    MouseOptions options;
-    options.simulate = args.has("--simulate");
-    if (std::optional<std::string> log = args.value("--report-log")) {
-        options.reportLog = *log;
-    }
+    const MouseOptions options = mouseOptions(args);
     OpenedMouse opened;
     if (const Status status = openMouse(
             options, [](std::string* problem) { return OpenHidrawMouse(problem); }, opened);

@@ -121,16 +121,6 @@ void printText(std::ostream& out, const DataPaths& paths, int number, int curren
         << '\n';
 }
 
-std::optional<int> parseProfileNumber(const std::string& text) {
-    int number = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size() || number < 0 ||
-        number > kHighestSection) {
-        return std::nullopt;
-    }
-    return number;
-}
-
 }  // namespace
 
 int runShow(std::span<const std::string_view> words) {
@@ -140,7 +130,7 @@ int runShow(std::span<const std::string_view> words) {
     }
     std::optional<int> number;
     if (std::optional<std::string> text = args.value("--profile")) {
-        number = parseProfileNumber(*text);
+        number = parseNumber(*text, 0, kHighestSection);
         if (!number) {
             return fail(kCommand,
                         "--profile takes a profile number 0-" + std::to_string(kHighestSection) +

@@ -37,4 +37,13 @@ std::optional<DataPaths> openDataFolder(std::string_view command, const Args& ar
     return paths;
 }
 
+MouseOptions mouseOptions(const Args& args) {
+    MouseOptions options;
+    options.simulate = args.has("--simulate");
+    if (std::optional<std::string> log = args.value("--report-log")) {
+        options.reportLog = std::move(*log);
+    }
+    return options;
+}
+
 }  // namespace mdx::cli

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "cli/args.h"
+#include "device/mouse_connection.h"
 #include "platform/data_dir.h"
 
 namespace mdx::cli {
@@ -13,6 +14,9 @@ namespace mdx::cli {
 // Locates the data folder; on failure prints "mdx-gmouse <command>: <reason>" and returns
 // nothing (the command then ends with kExitFailure).
 std::optional<DataPaths> openDataFolder(std::string_view command, const Args& args);
+
+// The mouse a command talks to: --simulate and --report-log FILE.
+MouseOptions mouseOptions(const Args& args);
 
 // Prints "mdx-gmouse <command>: <message>" to standard error and returns exitCode.
 int fail(std::string_view command, std::string_view message, int exitCode);

@@ -38,6 +38,9 @@ std::string decodeText(std::string_view bytes, TextEncoding encoding);
 // the encoding cannot represent.
 std::optional<std::string> encodeText(std::string_view utf8, TextEncoding encoding);
 
+// Appends the UTF-8 bytes of one code point.
+void appendUtf8(std::string& out, char32_t c);
+
 // The number of UTF-16 code units of a valid UTF-8 text (characters above U+FFFF count 2).
 std::size_t utf16Length(std::string_view utf8);
 
