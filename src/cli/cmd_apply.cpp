@@ -1,4 +1,3 @@
-#include <charconv>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -29,14 +28,8 @@ int runApply(std::span<const std::string_view> words) {
         return kExitUsage;
     }
     std::optional<int> selected;
-    if (const std::optional<std::string> text = args.value("--profile")) {
-        selected = parseNumber(*text, 1, kUserProfileCount);
-        if (!selected) {
-            return fail(kCommand,
-                        "--profile takes a profile number 1-" + std::to_string(kUserProfileCount) +
-                            ", not '" + *text + "'",
-                        kExitUsage);
-        }
+    if (!readProfileOption(kCommand, args, 1, kUserProfileCount, selected)) {
+        return kExitUsage;
     }
     const std::optional<DataPaths> paths = openDataFolder(kCommand, args);
     if (!paths) {

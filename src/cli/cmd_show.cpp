@@ -1,5 +1,4 @@
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <iomanip>
 #include <iostream>
@@ -129,14 +128,8 @@ int runShow(std::span<const std::string_view> words) {
         return kExitUsage;
     }
     std::optional<int> number;
-    if (std::optional<std::string> text = args.value("--profile")) {
-        number = parseNumber(*text, 0, kHighestSection);
-        if (!number) {
-            return fail(kCommand,
-                        "--profile takes a profile number 0-" + std::to_string(kHighestSection) +
-                            ", not '" + *text + "'",
-                        kExitUsage);
-        }
+    if (!readProfileOption(kCommand, args, 0, kHighestSection, number)) {
+        return kExitUsage;
     }
     const std::optional<DataPaths> paths = openDataFolder(kCommand, args);
     if (!paths) {

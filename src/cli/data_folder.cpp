@@ -46,4 +46,20 @@ MouseOptions mouseOptions(const Args& args) {
     return options;
 }
 
+bool readProfileOption(std::string_view command, const Args& args, int lowest, int highest,
+                       std::optional<int>& number) {
+    const std::optional<std::string> text = args.value("--profile");
+    if (!text) {
+        return true;
+    }
+    number = parseNumber(*text, lowest, highest);
+    if (!number) {
+        fail(command,
+             "--profile takes a profile number " + std::to_string(lowest) + "-" +
+                 std::to_string(highest) + ", not '" + *text + "'",
+             kExitUsage);
+    }
+    return number.has_value();
+}
+
 }  // namespace mdx::cli

@@ -15,6 +15,11 @@ namespace mdx::cli {
 // nothing (the command then ends with kExitFailure).
 std::optional<DataPaths> openDataFolder(std::string_view command, const Args& args);
 
+// --profile N with N from lowest to highest into number (left empty without the option).
+// On a malformed N prints why and returns false (the command then ends with kExitUsage).
+bool readProfileOption(std::string_view command, const Args& args, int lowest, int highest,
+                       std::optional<int>& number);
+
 // The mouse a command talks to: --simulate and --report-log FILE.
 MouseOptions mouseOptions(const Args& args);
 
