@@ -1,6 +1,9 @@
 // The real program on a real X server: Xvfb with trayer as the system tray, driven with xdotool
 // (real X input, which follows the window's shape). Skipped where those programs are missing.
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cerrno>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,20 +67,35 @@ class DesktopSession : public ::testing::Test {
     }
 
     void TearDown() override {
+        // SIGTERM first: Xvfb then removes its lock file and socket.
         for (QProcess* process : {&program, &trayer, &xvfb}) {
             if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(3000);
+                process->terminate();
+                if (!process->waitForFinished(3000)) {
+                    process->kill();
+                    process->waitForFinished(3000);
+                }
             }
         }
     }
 
+    // A display is taken while the process named in its lock file lives; a lock left by a
+    // killed server is stale, and Xvfb replaces it.
+    static bool displayTaken(int display) {
+        QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(display));
+        if (!lock.open(QFile::ReadOnly)) {
+            return false;
+        }
+        const pid_t pid = lock.readAll().trimmed().toInt();
+        return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
+    }
+
     bool startXvfb() {
         for (int display = 90; display < 110; ++display) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display)) ||
-                QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(display))) {
+            if (displayTaken(display)) {
                 continue;
             }
+            QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
             xvfb.start("Xvfb", {QStringLiteral(":%1").arg(display), "-screen", "0", "1280x1024x24",
                                 "-nolisten", "tcp"});
             if (waitUntil(
