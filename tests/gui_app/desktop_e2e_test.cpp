@@ -98,12 +98,9 @@ class DesktopSession : public ::testing::Test {
             QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
             xvfb.start("Xvfb", {QStringLiteral(":%1").arg(display), "-screen", "0", "1280x1024x24",
                                 "-nolisten", "tcp"});
-            if (waitUntil(
-                    [display] {
-                        return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
-                    },
-                    5000)) {
-                env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
+            // The socket appears before the server listens: wait until a client gets an answer.
+            env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
+            if (waitUntil([this] { return !xdotool({"getdisplaygeometry"}).isEmpty(); }, 10000)) {
                 return true;
             }
             xvfb.kill();
