@@ -17,6 +17,7 @@
 #include "platform/notifier.h"
 #include "platform/program_launcher.h"
 #include "runtime/action_executor.h"
+#include "runtime/button_workers.h"
 #include "runtime/device_event_reader.h"
 #include "runtime/follow_up_store.h"
 

@@ -62,6 +62,7 @@ struct Rig {
     SteadyStepTimer timer;
     DeviceEventReader reader{state, profile};
     ActionExecutor executor{{state, profile, macros, output, saves, launcher, notifier, timer}};
+    ButtonWorkers workers{state, reader, executor};
 };
 
 // Runs start, then counts the wakeups of the threads it created over the window.
@@ -93,12 +94,10 @@ double measure(benchmark::State& state, Start start) {
 void BM_IdleWakeups_EventDriven(benchmark::State& state) {
     Rig rig;
     eventDrivenRate = measure(state, [&] {
-        rig.reader.start();
-        rig.executor.start();
-        rig.reader.attach(rig.mouse);
+        rig.workers.start();
+        rig.workers.attach(rig.mouse);
     });
-    rig.reader.stop();
-    rig.executor.stop();
+    rig.workers.stop();
 }
 
 void BM_IdleWakeups_Polling2ms(benchmark::State& state) {

@@ -43,6 +43,7 @@ struct Rig {
     DeviceEventReader reader{state, profile};
     std::uint32_t jitter = 1;
     ActionExecutor executor{{state, profile, macros, output, saves, launcher, notifier, timer}};
+    ButtonWorkers workers{state, reader, executor};
 
     Rig() : link(makeTiming()) {
         output.attach(link);
@@ -79,17 +80,15 @@ void report(benchmark::State& state, const std::vector<double>& latencies, Resul
 
 void BM_PressToAction_EventDriven(benchmark::State& state) {
     Rig rig;
-    rig.reader.start();
-    rig.executor.start();
-    rig.reader.attach(*rig.timing);
+    rig.workers.start();
+    rig.workers.attach(*rig.timing);
     std::vector<double> latencies;
     for (auto _ : state) {
         const double latency = rig.pressOnce();
         latencies.push_back(latency);
         state.SetIterationTime(latency / 1e6);
     }
-    rig.reader.stop();
-    rig.executor.stop();
+    rig.workers.stop();
     report(state, latencies, eventDriven);
 }
 

@@ -25,24 +25,6 @@ ActionExecutor::ActionExecutor(ExecutorContext context)
     : context_(context),
       player_(context.macros, context.output, context.timer, context.state.stopRequested) {}
 
-void ActionExecutor::start() {
-    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
-}
-
-void ActionExecutor::stop() {
-    if (thread_.joinable()) {
-        thread_.request_stop();
-        thread_.join();
-    }
-}
-
-void ActionExecutor::run(std::stop_token stop) {
-    while (context_.state.waitForPress(stop)) {
-        runAction(stop);
-        context_.state.finishAction();
-    }
-}
-
 bool ActionExecutor::runAction(std::stop_token stop) {
     ActionState& state = context_.state;
     const std::uint8_t code = state.pressedCode.load();

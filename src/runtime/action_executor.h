@@ -1,10 +1,10 @@
 #pragma once
 
-// The action executor: a worker that sleeps until the device event reader hands it a press,
-// then follows the mouse's DPI / report-rate switch and carries out the button's software
-// function (consumer key, calculator, terminal, macro). One action runs at a time.
+// The action executor: for the press published in ActionState, follows the mouse's DPI /
+// report-rate switch and carries out the button's software function (consumer key, calculator,
+// terminal, macro). ButtonWorkers runs it; one action runs at a time.
 
-#include <thread>
+#include <stop_token>
 
 #include "platform/notifier.h"
 #include "platform/program_launcher.h"
@@ -32,25 +32,18 @@ struct ExecutorContext {
 class ActionExecutor {
   public:
     explicit ActionExecutor(ExecutorContext context);
-    ~ActionExecutor() { stop(); }
 
-    void start();
-    // Ends the worker, also in the middle of a macro (whose keys are then released), and joins.
-    void stop();
-
-    // Carries out the press published in ActionState (the worker's body; tests call it
-    // directly). Returns false when stop cut a macro short.
+    // Carries out the press published in ActionState. Returns false when stop cut a macro short
+    // (its keys are then released).
     bool runAction(std::stop_token stop);
 
   private:
-    void run(std::stop_token stop);
     void followDpiSwitch(std::uint8_t dpiStage);
     void followPollingSwitch();
     bool carryOut(ButtonFunction code, int macroMode, std::stop_token stop);
 
     ExecutorContext context_;
     MacroPlayer player_;
-    std::jthread thread_;
 };
 
 }  // namespace mdx

@@ -8,24 +8,23 @@ ButtonRuntime::ButtonRuntime(ButtonRuntimeSetup setup)
       launcher_(setup.configPath),
       reader_(state_, setup.profile),
       executor_(
-          {state_, setup.profile, macros_, output_, store_, launcher_, setup.notifier, timer_}) {}
+          {state_, setup.profile, macros_, output_, store_, launcher_, setup.notifier, timer_}),
+      workers_(state_, reader_, executor_) {}
 
 void ButtonRuntime::start() {
     state_.reset();
-    reader_.start();
-    executor_.start();
+    workers_.start();
 }
 
 void ButtonRuntime::attach(DeviceLink& link) {
     output_.attach(link);
     if (Transport* transport = link.transport()) {
-        reader_.attach(*transport);
+        workers_.attach(*transport);
     }
 }
 
 void ButtonRuntime::stop() {
-    reader_.stop();
-    executor_.stop();
+    workers_.stop();
 }
 
 }  // namespace mdx

@@ -14,6 +14,7 @@
 #include "profile/mouse_profile.h"
 #include "runtime/action_executor.h"
 #include "runtime/action_state.h"
+#include "runtime/button_workers.h"
 #include "runtime/config_follow_up_store.h"
 #include "runtime/device_event_reader.h"
 #include "runtime/device_link_output.h"
@@ -58,6 +59,7 @@ class ButtonRuntime {
     SteadyStepTimer timer_;
     DeviceEventReader reader_;
     ActionExecutor executor_;
+    ButtonWorkers workers_;
 };
 
 }  // namespace mdx

@@ -1,64 +1,15 @@
 #include "runtime/device_event_reader.h"
 
-#include <vector>
-
-#include "runtime/input_report_rules.h"
-
 namespace mdx {
 
-void DeviceEventReader::start() {
-    thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
-}
-
-void DeviceEventReader::attach(Transport& transport) {
-    {
-        std::lock_guard lock(transportLock_);
-        transport_ = &transport;
-    }
-    transportAttached_.notify_all();
-}
-
-void DeviceEventReader::stop() {
-    if (thread_.joinable()) {
-        thread_.request_stop();
-        thread_.join();
-    }
-}
-
-Transport* DeviceEventReader::waitForTransport(std::stop_token stop) {
-    std::unique_lock lock(transportLock_);
-    transportAttached_.wait(lock, stop, [this] { return transport_ != nullptr; });
-    return transport_;
-}
-
-void DeviceEventReader::run(std::stop_token stop) {
-    Transport* transport = waitForTransport(stop);
-    if (transport == nullptr) {
-        return;
-    }
-    std::stop_callback wakeReadOnStop(stop, [transport] { transport->wake(); });
-    std::vector<std::uint8_t> report;
-    while (!stop.stop_requested()) {
-        switch (transport->readInputReport(report)) {
-            case ReadResult::Report:
-                handleReport(report);
-                break;
-            case ReadResult::Woken:
-                break;
-            case ReadResult::Gone:
-                // The transport reports the removal through its own callback.
-                return;
-        }
-    }
-}
-
-void DeviceEventReader::handleReport(std::span<const std::uint8_t> report) {
+ReaderEffect DeviceEventReader::handleReport(std::span<const std::uint8_t> report) {
     if (!isButtonEventReport(report)) {
-        return;
+        return ReaderEffect::None;
     }
     const bool busy = state_.executorBusy.load() != 0;
     const int macroMode = profile_.update([](const MouseProfile& p) { return p.macroMode; });
-    switch (decideButtonEvent(report[1], report[2], busy, macroMode)) {
+    const ReaderEffect effect = decideButtonEvent(report[1], report[2], busy, macroMode);
+    switch (effect) {
         case ReaderEffect::StartAction:
             state_.publishPress(report[1], report[2]);
             break;
@@ -68,6 +19,7 @@ void DeviceEventReader::handleReport(std::span<const std::uint8_t> report) {
         case ReaderEffect::None:
             break;
     }
+    return effect;
 }
 
 }  // namespace mdx

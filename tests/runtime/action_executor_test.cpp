@@ -1,5 +1,4 @@
-// The executor's handling of one press: follow-ups, software functions, and the worker's
-// start and stop.
+// The executor's handling of one press: follow-ups and software functions.
 
 #include "runtime/action_executor.h"
 
@@ -165,49 +164,6 @@ TEST(ActionExecutorTest, MacroModeIsTakenFromTheProfile) {
     };
     f.press(1);
     EXPECT_EQ(f.macros.copies, 3);
-}
-
-TEST(ActionExecutorWorkerTest, WakesForAPressAndIsIdleAgainAfterIt) {
-    ExecutorFixture f;
-    f.setFunction(3, 29);
-    f.executor.start();
-    f.state.publishPress(0xF5, 1);
-    ASSERT_TRUE(f.output.waitForReports(1));
-    f.executor.stop();
-    EXPECT_EQ(f.output.reports(), (std::vector<SentReport>{{0, "consumer 0cd"}}));
-    EXPECT_EQ(f.state.executorBusy, 0);
-    EXPECT_EQ(f.state.stopRequested, 0);
-}
-
-TEST(ActionExecutorWorkerTest, StopsInTheMiddleOfALongMacroAndReleasesEverything) {
-    ActionState state;
-    SharedProfile profile;
-    profile.update([](MouseProfile& p) { p.buttonFunction[0] = 41; });
-    test::FakeStepTimer clockForRecords;
-    test::RecordingOutput output{clockForRecords};
-    test::FakeMacroSource macros;
-    macros.user[0] = test::makeMacro({{4, 1, 65535}, {4, 2, 65535}}, 1, 65535);
-    test::RecordingStore store;
-    test::RecordingLauncher launcher;
-    test::CountingNotifier notifier;
-    SteadyStepTimer realTimer;
-    ActionExecutor executor({state, profile, macros, output, store, launcher, notifier, realTimer});
-    executor.start();
-    state.publishPress(0xF1, 1);
-    ASSERT_TRUE(output.waitForReports(1));
-    const auto before = std::chrono::steady_clock::now();
-    executor.stop();
-    const auto took = std::chrono::steady_clock::now() - before;
-    RecordProperty(
-        "stop_us",
-        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
-    // The step waits 65 s; only an interruptible wait ends this quickly.
-    EXPECT_LT(took, std::chrono::seconds(1));
-    std::vector<std::string> sent;
-    for (const SentReport& report : output.reports()) {
-        sent.push_back(report.what);
-    }
-    EXPECT_EQ(sent, (std::vector<std::string>{"key 4 1", "buttons", "keys"}));
 }
 
 }  // namespace

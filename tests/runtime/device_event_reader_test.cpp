@@ -93,7 +93,7 @@ TEST(DeviceEventReaderTest, EveryRowOfTheDecisionTableInBothMacroModes) {
                         ReaderFixture f;
                         f.setUp(busy, mode);
                         const std::vector<std::uint8_t> report{6, code, value, 0, 0, 0, 0, 0};
-                        f.reader.handleReport(report);
+                        EXPECT_EQ(f.reader.handleReport(report), row.effect);
                         switch (row.effect) {
                             case ReaderEffect::StartAction:
                                 EXPECT_EQ(f.state.pressedCode, code);
@@ -136,7 +136,7 @@ TEST(DeviceEventReaderTest, OtherReportIdsAndTruncatedReportsAreIgnoredInEverySt
             for (const int mode : {0, 1}) {
                 ReaderFixture f;
                 f.setUp(busy, mode);
-                f.reader.handleReport(report);
+                EXPECT_EQ(f.reader.handleReport(report), ReaderEffect::None);
                 EXPECT_EQ(f.state.executorBusy, busy);
                 EXPECT_EQ(f.state.stopRequested, 0);
                 EXPECT_EQ(f.state.pressedCode, 0xAA);
@@ -165,12 +165,15 @@ TEST(DeviceEventReaderTest, NewActionStartsWithoutAStaleStop) {
 }
 
 TEST(DeviceEventReaderTest, CodeAndByte2ArePublishedBeforeExecutorBusy) {
-    // The executor reads executorBusy first; every press it takes must come with its own code
-    // and value. ThreadSanitizer checks the accesses, the values check the order.
+    // A thread that reads executorBusy first must find every press with its own code and
+    // value. ThreadSanitizer checks the accesses, the values check the order.
     ActionState state;
     constexpr int kPresses = 2000;
-    std::jthread executor([&](std::stop_token stop) {
-        for (int i = 0; i < kPresses && state.waitForPress(stop); ++i) {
+    std::jthread executor([&] {
+        for (int i = 0; i < kPresses; ++i) {
+            while (state.executorBusy.load() != 1) {
+                std::this_thread::yield();
+            }
             const std::uint8_t code = state.pressedCode;
             const std::uint8_t value = state.pressedValue;
             EXPECT_EQ(value, static_cast<std::uint8_t>(code ^ 0x5A));
@@ -185,40 +188,6 @@ TEST(DeviceEventReaderTest, CodeAndByte2ArePublishedBeforeExecutorBusy) {
         state.publishPress(code, static_cast<std::uint8_t>(code ^ 0x5A));
     }
     executor.join();
-}
-
-TEST(DeviceEventReaderTest, WorkerReadsFromTheAttachedTransportAndStopsWhenAsked) {
-    ActionState state;
-    SharedProfile profile;
-    test::QueueTransport transport;
-    DeviceEventReader reader(state, profile);
-    reader.start();  // before the mouse is open, as at start-up
-    transport.push({6, 0xF2, 0x01, 0, 0, 0, 0, 0});
-    reader.attach(transport);
-    std::stop_source never;
-    ASSERT_TRUE(state.waitForPress(never.get_token()));
-    EXPECT_EQ(state.pressedCode, 0xF2);
-    reader.stop();  // the read is blocked: stop must wake it
-}
-
-TEST(DeviceEventReaderTest, StopsBeforeAnyTransportIsAttached) {
-    ActionState state;
-    SharedProfile profile;
-    DeviceEventReader reader(state, profile);
-    reader.start();
-    reader.stop();
-    EXPECT_EQ(state.executorBusy, 0);
-}
-
-TEST(DeviceEventReaderTest, EndsWhenTheMouseIsGone) {
-    ActionState state;
-    SharedProfile profile;
-    test::QueueTransport transport;
-    DeviceEventReader reader(state, profile);
-    reader.start();
-    reader.attach(transport);
-    transport.unplug();
-    reader.stop();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-// The runtime against the simulated mouse: ApplyProfile, the reader and executor threads, the
+// The runtime against the simulated mouse: ApplyProfile, the two button workers, the
 // device link and config.ini in a temporary folder, with a virtual clock that the test moves
 // forward one deadline at a time.
 
@@ -17,6 +17,7 @@
 #include "macro/macro_store.h"
 #include "platform/system_settings.h"
 #include "runtime/action_executor.h"
+#include "runtime/button_workers.h"
 #include "runtime/config_follow_up_store.h"
 #include "runtime/device_event_reader.h"
 #include "runtime/device_link_output.h"
@@ -160,8 +161,7 @@ class SimulatedMouseRig : public testing::Test {
         output_.attach(link_);
     }
     ~SimulatedMouseRig() override {
-        reader_.stop();
-        executor_.stop();
+        workers_.stop();
         std::filesystem::remove_all(folder_);
     }
 
@@ -173,11 +173,10 @@ class SimulatedMouseRig : public testing::Test {
         ApplyTargets targets{link_, *settings_, state_, applied_, nullptr};
         ASSERT_TRUE(ApplyProfile(configPath(), kProfileNumber, profile, targets));
         transport_->takeSent();
-        reader_.start();
-        executor_.start();
-        reader_.attach(*transport_);
-        // Once the reader waits for its first report, each report's handling is over when it
-        // comes back for the next one.
+        workers_.start();
+        workers_.attach(*transport_);
+        // Once a worker waits for the first report, each report's handling is over when a
+        // worker comes back for the next one.
         transport_->waitForReads(0);
     }
 
@@ -236,6 +235,7 @@ class SimulatedMouseRig : public testing::Test {
     DeviceEventReader reader_{state_, profile_};
     ActionExecutor executor_{
         {state_, profile_, source_, output_, store_, launcher_, notifier_, timer_}};
+    ButtonWorkers workers_{state_, reader_, executor_};
 
   private:
     std::unique_ptr<Transport> makeTransport() {

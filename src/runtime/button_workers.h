@@ -1,0 +1,63 @@
+#pragma once
+
+// The two workers of the button runtime: the device event reader and the action executor.
+// They take turns rather than keeping one job each. The worker whose turn it is blocks in the
+// transport's read and applies the reader's decisions; when a report starts an action, it hands
+// reading over to the other worker and carries the action out itself. The action's first report
+// then leaves from the thread that read the press: handing the press to a sleeping thread would
+// first have to wake it, which on an idle core can take longer than the rest of the action.
+// While idle, one worker is blocked in the read and the other waits for its turn; neither wakes.
+// Both start before the mouse is opened and wait until a transport is attached.
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+#include "device/transport.h"
+#include "runtime/action_executor.h"
+#include "runtime/action_state.h"
+#include "runtime/device_event_reader.h"
+
+namespace mdx {
+
+class ButtonWorkers {
+  public:
+    ButtonWorkers(ActionState& state, DeviceEventReader& reader, ActionExecutor& executor)
+        : state_(state), reader_(reader), executor_(executor) {}
+    ~ButtonWorkers() { stop(); }
+    ButtonWorkers(const ButtonWorkers&) = delete;
+    ButtonWorkers& operator=(const ButtonWorkers&) = delete;
+
+    void start();
+    // The opened mouse; it must outlive stop().
+    void attach(Transport& transport);
+    // Wakes the blocked read, ends a running macro (whose keys are then released) and joins.
+    void stop();
+
+  private:
+    void run(std::stop_token stop);
+    // Waits for this worker's turn to read; nullptr on stop or once the mouse is gone.
+    Transport* takeTurnToRead(std::stop_token stop);
+    void passTurnToRead();
+    // Reads and decides until a report starts an action (true), or stop or removal (false).
+    bool readUntilActionStarts(Transport& transport, std::vector<std::uint8_t>& report,
+                               std::stop_token stop);
+    void markGone();
+
+    ActionState& state_;
+    DeviceEventReader& reader_;
+    ActionExecutor& executor_;
+    // Guards the three fields below, which decide whose turn it is to read.
+    std::mutex turnLock_;
+    std::condition_variable_any turnChanged_;
+    Transport* transport_ = nullptr;
+    bool reading_ = false;
+    bool gone_ = false;
+    std::array<std::jthread, 2> threads_;
+};
+
+}  // namespace mdx
