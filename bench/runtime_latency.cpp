@@ -1,6 +1,8 @@
 // Press-to-action latency with the simulated mouse: from the input report of a press being
-// delivered by the transport to the first report of its action (a consumer key) being sent.
-// Event-driven workers against the original design's 2 ms polling, in the same run.
+// delivered by the transport to the first report of its action being sent. Two actions: a
+// consumer key, which the worker that read the press sends at once, and a one-step macro, for
+// which that worker first hands reading over to the other one. Event-driven workers against the
+// original design's 2 ms polling, in the same run.
 
 #include <benchmark/benchmark.h>
 
@@ -18,15 +20,27 @@ namespace {
 
 constexpr int kPresses = 300;
 constexpr int kButton = 0;
+constexpr ButtonFunction kVolumeIncrement = 24;
+constexpr ButtonFunction kUserMacro1 = 41;
 
 struct Result {
     double p50Us = 0;
     double p99Us = 0;
 };
-Result eventDriven;
-Result polling;
+Result consumerKey;
+Result consumerKeyPolling;
+Result macro;
+Result macroPolling;
 
-// One simulated mouse with button 0 sending "Volume Increment" through the program.
+// One step, then ReleaseAll's two reports.
+MacroSlot oneStepMacro() {
+    MacroSlot slot{};
+    slot.eventCount = 1;
+    setEventAt(slot, 0, {0x04, 1, 0});
+    return slot;
+}
+
+// One simulated mouse with button 0 assigned function through the program.
 struct Rig {
     SimulatedMouse mouse;
     TimingTransport* timing;
@@ -45,10 +59,14 @@ struct Rig {
     ActionExecutor executor{{state, profile, macros, output, saves, launcher, notifier, timer}};
     ButtonWorkers workers{state, reader, executor};
 
-    Rig() : link(makeTiming()) {
+    std::size_t reportsPerAction;
+
+    explicit Rig(ButtonFunction function)
+        : link(makeTiming()), reportsPerAction(function == kUserMacro1 ? 3 : 1) {
+        store.userMacros[0] = oneStepMacro();
         output.attach(link);
-        profile.update([](MouseProfile& p) { p.buttonFunction[kButton] = 24; });
-        link.SendReport(encodeButtonFunction(kButton, 24));  // the mouse reports the button
+        profile.update([&](MouseProfile& p) { p.buttonFunction[kButton] = function; });
+        link.SendReport(encodeButtonFunction(kButton, function));  // the mouse reports the button
     }
     std::unique_ptr<Transport> makeTiming() {
         auto transport = std::make_unique<TimingTransport>(mouse);
@@ -61,8 +79,9 @@ struct Rig {
         const std::size_t before = timing->sentCount();
         mouse.press(kButton);
         timing->waitForSent(before + 1);
-        const double latency = microseconds(timing->sent().back().at - timing->lastDelivery());
+        const double latency = microseconds(timing->sent()[before].at - timing->lastDelivery());
         mouse.release(kButton);
+        timing->waitForSent(before + reportsPerAction);
         // Let both designs settle (the polling reader sleeps after each read), for a varying
         // time so that presses do not line up with the polling period.
         jitter = jitter * 1103515245u + 12345u;
@@ -78,8 +97,8 @@ void report(benchmark::State& state, const std::vector<double>& latencies, Resul
     state.counters["p99_us"] = result.p99Us;
 }
 
-void BM_PressToAction_EventDriven(benchmark::State& state) {
-    Rig rig;
+void eventDriven(benchmark::State& state, ButtonFunction function, Result& result) {
+    Rig rig(function);
     rig.workers.start();
     rig.workers.attach(*rig.timing);
     std::vector<double> latencies;
@@ -89,11 +108,11 @@ void BM_PressToAction_EventDriven(benchmark::State& state) {
         state.SetIterationTime(latency / 1e6);
     }
     rig.workers.stop();
-    report(state, latencies, eventDriven);
+    report(state, latencies, result);
 }
 
-void BM_PressToAction_Polling2ms(benchmark::State& state) {
-    Rig rig;
+void polling2ms(benchmark::State& state, ButtonFunction function, Result& result) {
+    Rig rig(function);
     PollingWorkers workers(rig.state, rig.reader, rig.executor, *rig.timing);
     workers.start();
     std::vector<double> latencies;
@@ -103,17 +122,37 @@ void BM_PressToAction_Polling2ms(benchmark::State& state) {
         state.SetIterationTime(latency / 1e6);
     }
     workers.stop();
-    report(state, latencies, polling);
+    report(state, latencies, result);
 }
 
-BENCHMARK(BM_PressToAction_EventDriven)
+BENCHMARK_CAPTURE(eventDriven, ConsumerKey, kVolumeIncrement, consumerKey)
     ->Iterations(kPresses)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PressToAction_Polling2ms)
+BENCHMARK_CAPTURE(polling2ms, ConsumerKey, kVolumeIncrement, consumerKeyPolling)
     ->Iterations(kPresses)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(eventDriven, Macro, kUserMacro1, macro)
+    ->Iterations(kPresses)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(polling2ms, Macro, kUserMacro1, macroPolling)
+    ->Iterations(kPresses)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+void printSummary(const char* action, const Result& events, const Result& polls) {
+    if (events.p99Us <= 0 || polls.p99Us <= 0) {
+        return;
+    }
+    std::printf(
+        "press-to-action (%s): event-driven p50 %.1f us, p99 %.1f us; 2 ms polling p50 %.1f us, "
+        "p99 %.1f us; ratio (polling / event-driven) p50 %.1fx, p99 %.1fx (target: p99 under "
+        "100 us, at least 20x)\n",
+        action, events.p50Us, events.p99Us, polls.p50Us, polls.p99Us, polls.p50Us / events.p50Us,
+        polls.p99Us / events.p99Us);
+}
 
 }  // namespace
 }  // namespace mdx::bench
@@ -122,15 +161,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    using mdx::bench::eventDriven;
-    using mdx::bench::polling;
-    if (eventDriven.p99Us > 0) {
-        std::printf(
-            "press-to-action: event-driven p50 %.1f us, p99 %.1f us; 2 ms polling p50 %.1f us, "
-            "p99 %.1f us; ratio (polling / event-driven) p50 %.1fx, p99 %.1fx (target: p99 under "
-            "100 us, at least 20x)\n",
-            eventDriven.p50Us, eventDriven.p99Us, polling.p50Us, polling.p99Us,
-            polling.p50Us / eventDriven.p50Us, polling.p99Us / eventDriven.p99Us);
-    }
+    using namespace mdx::bench;
+    printSummary("consumer key", consumerKey, consumerKeyPolling);
+    printSummary("macro, reading handed over", macro, macroPolling);
     return 0;
 }

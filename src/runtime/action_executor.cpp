@@ -1,6 +1,7 @@
 #include "runtime/action_executor.h"
 
 #include <optional>
+#include <utility>
 
 #include "device/command_tables.h"
 #include "profile/function_table.h"
@@ -25,7 +26,7 @@ ActionExecutor::ActionExecutor(ExecutorContext context)
     : context_(context),
       player_(context.macros, context.output, context.timer, context.state.stopRequested) {}
 
-bool ActionExecutor::runAction(std::stop_token stop) {
+bool ActionExecutor::runAction(std::stop_token stop, const std::function<void()>& beforeSlowWork) {
     ActionState& state = context_.state;
     const std::uint8_t code = state.pressedCode.load();
     const std::uint8_t value = state.pressedValue.load();
@@ -33,16 +34,24 @@ bool ActionExecutor::runAction(std::stop_token stop) {
     if (!button) {
         return true;
     }
+    std::function<void()> notCalledYet = beforeSlowWork;
+    const std::function<void()> slowWorkStarts = [&] {
+        if (notCalledYet) {
+            std::exchange(notCalledYet, nullptr)();
+        }
+    };
     if (state.dpiButton[*button].load() != 0) {
+        slowWorkStarts();
         followDpiSwitch(value);
     }
     if (state.pollingButton[*button].load() != 0) {
+        slowWorkStarts();
         followPollingSwitch();
     }
     const auto [function, macroMode] = context_.profile.update([&](const MouseProfile& p) {
         return std::pair{p.buttonFunction[*button], p.macroMode};
     });
-    return carryOut(function, macroMode, stop);
+    return carryOut(function, macroMode, stop, slowWorkStarts);
 }
 
 void ActionExecutor::followDpiSwitch(std::uint8_t dpiStage) {
@@ -61,22 +70,27 @@ void ActionExecutor::followPollingSwitch() {
     context_.store.savePollingRate(rate);
 }
 
-bool ActionExecutor::carryOut(ButtonFunction code, int macroMode, std::stop_token stop) {
+bool ActionExecutor::carryOut(ButtonFunction code, int macroMode, std::stop_token stop,
+                              const std::function<void()>& slowWorkStarts) {
     const FunctionInfo& function = functionInfo(code);
     switch (function.action) {
         case ProgramAction::ConsumerKey:
             context_.output.sendConsumerKey(function.consumerUsage);
             return true;
         case ProgramAction::StartCalculator:
+            slowWorkStarts();
             context_.launcher.launch(Program::Calculator);
             return true;
         case ProgramAction::StartCommandPrompt:
+            slowWorkStarts();
             context_.launcher.launch(Program::Terminal);
             return true;
         case ProgramAction::ConstantMacro:
-            return player_.play(MacroTable::kConstant, function.macroSlot, macroMode, stop);
+            return player_.play(MacroTable::kConstant, function.macroSlot, macroMode, stop,
+                                slowWorkStarts);
         case ProgramAction::UserMacro:
-            return player_.play(MacroTable::kUser, function.macroSlot, macroMode, stop);
+            return player_.play(MacroTable::kUser, function.macroSlot, macroMode, stop,
+                                slowWorkStarts);
         case ProgramAction::None:
         case ProgramAction::DpiFollowUp:  // followed through ActionState's flags
         case ProgramAction::PollingRateFollowUp:

@@ -4,6 +4,7 @@
 // report-rate switch and carries out the button's software function (consumer key, calculator,
 // terminal, macro). ButtonWorkers runs it; one action runs at a time.
 
+#include <functional>
 #include <stop_token>
 
 #include "platform/notifier.h"
@@ -34,13 +35,17 @@ class ActionExecutor {
     explicit ActionExecutor(ExecutorContext context);
 
     // Carries out the press published in ActionState. Returns false when stop cut a macro short
-    // (its keys are then released).
-    bool runAction(std::stop_token stop);
+    // (its keys are then released). beforeSlowWork is called once when the action is about to
+    // wait or may take long: before saving to config.ini or starting a program, and after a
+    // macro's first report, before its first wait. An action that is over once its report is
+    // sent (a consumer key) never calls it.
+    bool runAction(std::stop_token stop, const std::function<void()>& beforeSlowWork = {});
 
   private:
     void followDpiSwitch(std::uint8_t dpiStage);
     void followPollingSwitch();
-    bool carryOut(ButtonFunction code, int macroMode, std::stop_token stop);
+    bool carryOut(ButtonFunction code, int macroMode, std::stop_token stop,
+                  const std::function<void()>& slowWorkStarts);
 
     ExecutorContext context_;
     MacroPlayer player_;

@@ -30,12 +30,18 @@ void ButtonWorkers::stop() {
 void ButtonWorkers::run(std::stop_token stop) {
     std::vector<std::uint8_t> report;
     while (Transport* transport = takeTurnToRead(stop)) {
-        if (!readUntilActionStarts(*transport, report, stop)) {
-            return;
+        bool myTurn = true;
+        const std::function<void()> handOverReading = [&] {
+            passTurnToRead();
+            myTurn = false;
+        };
+        while (myTurn) {
+            if (!readUntilActionStarts(*transport, report, stop)) {
+                return;
+            }
+            executor_.runAction(stop, handOverReading);
+            state_.finishAction();
         }
-        passTurnToRead();
-        executor_.runAction(stop);
-        state_.finishAction();
     }
 }
 

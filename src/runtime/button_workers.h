@@ -2,16 +2,20 @@
 
 // The two workers of the button runtime: the device event reader and the action executor.
 // They take turns rather than keeping one job each. The worker whose turn it is blocks in the
-// transport's read and applies the reader's decisions; when a report starts an action, it hands
-// reading over to the other worker and carries the action out itself. The action's first report
-// then leaves from the thread that read the press: handing the press to a sleeping thread would
-// first have to wake it, which on an idle core can take longer than the rest of the action.
+// transport's read and applies the reader's decisions; when a report starts an action, that
+// worker carries the action out itself. Handing the press to a sleeping thread would first have
+// to wake it, which on an idle core can take longer than the rest of the action.
+// An action that waits or may take long (a macro, starting a program, saving to config.ini)
+// first hands reading over to the other worker, so that a stop is read while it runs. An action
+// that is over once its report is sent (a consumer key) keeps the turn: the worker reads on and
+// the other one is not woken at all.
 // While idle, one worker is blocked in the read and the other waits for its turn; neither wakes.
 // Both start before the mouse is opened and wait until a transport is attached.
 
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <stop_token>
 #include <thread>

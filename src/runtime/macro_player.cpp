@@ -1,6 +1,7 @@
 #include "runtime/macro_player.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace mdx {
 
@@ -23,10 +24,17 @@ int macroPassCount(MacroTable table, const MacroSlot& macro, int macroMode) {
     return macro.repeatEnabled != 0 ? macro.repeatCount : 1;
 }
 
-StepSchedule::StepSchedule(StepTimer& timer, std::stop_token stop)
-    : timer_(timer), stop_(std::move(stop)), deadline_(timer.now()) {}
+StepSchedule::StepSchedule(StepTimer& timer, std::stop_token stop,
+                           std::function<void()> beforeFirstSleep)
+    : timer_(timer),
+      stop_(std::move(stop)),
+      beforeFirstSleep_(std::move(beforeFirstSleep)),
+      deadline_(timer.now()) {}
 
 bool StepSchedule::waitForDeadline() {
+    if (beforeFirstSleep_ && deadline_ > timer_.now()) {
+        std::exchange(beforeFirstSleep_, nullptr)();
+    }
     if (!timer_.waitUntil(deadline_, stop_)) {
         return false;
     }
@@ -37,8 +45,9 @@ bool StepSchedule::waitForDeadline() {
     return true;
 }
 
-bool MacroPlayer::play(MacroTable table, int slot, int macroMode, std::stop_token stop) {
-    StepSchedule schedule(timer_, stop);
+bool MacroPlayer::play(MacroTable table, int slot, int macroMode, std::stop_token stop,
+                       std::function<void()> beforeFirstSleep) {
+    StepSchedule schedule(timer_, stop, std::move(beforeFirstSleep));
     MacroSlot macro = macros_.copyMacro(table, slot);
     const int passes = macroPassCount(table, macro, macroMode);
     for (int pass = 0; pass < passes; ++pass) {

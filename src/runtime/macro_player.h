@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <stop_token>
 
 #include "runtime/action_output.h"
@@ -25,7 +26,8 @@ int macroPassCount(MacroTable table, const MacroSlot& macro, int macroMode);
 // The deadlines of one playback: each one the previous one plus the wait.
 class StepSchedule {
   public:
-    StepSchedule(StepTimer& timer, std::stop_token stop);
+    // beforeFirstSleep, if set, is called once, when a deadline first lies ahead.
+    StepSchedule(StepTimer& timer, std::stop_token stop, std::function<void()> beforeFirstSleep);
     // Waits for the current deadline; false when stop was requested. After a stall of more
     // than 5 ms the schedule restarts from now instead of sending the missed steps back to back.
     bool waitForDeadline();
@@ -34,6 +36,7 @@ class StepSchedule {
   private:
     StepTimer& timer_;
     std::stop_token stop_;
+    std::function<void()> beforeFirstSleep_;
     StepTimer::Clock::time_point deadline_;
 };
 
@@ -45,7 +48,9 @@ class MacroPlayer {
 
     // Plays slot of table. Stops between passes when stopRequested is set; a stop of stop
     // (shutdown) cuts the pass short, releases everything at once and returns false.
-    bool play(MacroTable table, int slot, int macroMode, std::stop_token stop);
+    // beforeFirstSleep is called once, after the first report, before the first wait.
+    bool play(MacroTable table, int slot, int macroMode, std::stop_token stop,
+              std::function<void()> beforeFirstSleep = {});
 
   private:
     bool playPass(const MacroSlot& macro, StepSchedule& schedule);

@@ -166,5 +166,49 @@ TEST(ActionExecutorTest, MacroModeIsTakenFromTheProfile) {
     EXPECT_EQ(f.macros.copies, 3);
 }
 
+TEST(ActionExecutorTest, SlowWorkIsAnnouncedOnceAndOnlyWhereTheActionWaits) {
+    // The workers hand reading over when told; the first report must not wait for that, and an
+    // action that is over once its report is sent must not hand over at all.
+    struct Progress {
+        std::size_t reports, launched, saves;
+        bool operator==(const Progress&) const = default;
+    };
+    struct Case {
+        const char* what;
+        ButtonFunction code;
+        bool dpi, polling;
+        MacroSlot macro;
+        std::vector<Progress> calls;  // what had happened at each call
+    };
+    const MacroSlot oneStep = test::makeMacro({{4, 1, 0}});
+    const Case cases[] = {
+        {"consumer key", 21, false, false, oneStep, {}},
+        {"no function", 0, false, false, oneStep, {}},
+        {"macro: after its first report", 41, false, false, oneStep, {{1, 0, 0}}},
+        {"macro of 0 passes", 41, false, false, test::makeMacro({{4, 1, 0}}, 1, 0), {}},
+        {"calculator: before starting it", 39, false, false, oneStep, {{0, 0, 0}}},
+        {"terminal", 40, false, false, oneStep, {{0, 0, 0}}},
+        {"DPI follow-up: before saving", 24, true, false, oneStep, {{0, 0, 0}}},
+        {"report-rate follow-up", 24, false, true, oneStep, {{0, 0, 0}}},
+        {"both follow-ups and a macro: once", 41, true, true, oneStep, {{0, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExecutorFixture f;
+        f.setFunction(2, c.code);
+        f.state.dpiButton[2] = c.dpi;
+        f.state.pollingButton[2] = c.polling;
+        f.macros.user[0] = c.macro;
+        std::vector<Progress> calls;
+        f.state.publishPress(static_cast<std::uint8_t>(0xF0 + reportIndex[2]), 1);
+        f.executor.runAction(f.shutdown.get_token(), [&] {
+            calls.push_back(
+                {f.output.reports().size(), f.launcher.launched.size(), f.store.saves.size()});
+        });
+        f.state.finishAction();
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
 }  // namespace
 }  // namespace mdx

@@ -100,10 +100,10 @@ TEST(ButtonWorkersTest, TheOtherWorkerReadsTheStopOfARunningMacro) {
     f.setFunction(0, 41);
     f.profile.update([](MouseProfile& p) { p.macroMode = 1; });
     f.macros.user[0] = test::makeMacro({{4, 1, 20}, {4, 2, 20}});
-    bool released = false;
+    // The first wait is for the first step, due at once; the second follows its report.
+    int waits = 0;
     timer.onWait = [&](StepTimer::Clock::time_point) {
-        if (!released) {
-            released = true;
+        if (++waits == 2) {
             f.transport.push(releaseReport(0xF1));
             const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             while (f.state.stopRequested.load() == 0 && std::chrono::steady_clock::now() < limit) {
