@@ -35,7 +35,8 @@ class Transport {
     virtual bool sendFeatureReport(std::span<const std::uint8_t> report) = 0;
 
     // Blocks until an input report arrives, wake() is called, or the mouse is gone. On Report,
-    // report holds inputReportLength() bytes, byte 0 the report ID.
+    // report holds inputReportLength() bytes, byte 0 the report ID. One read at a time; the
+    // calls may come from different threads.
     virtual ReadResult readInputReport(std::vector<std::uint8_t>& report) = 0;
 
     // Makes a blocked readInputReport (and the next one, if none is blocked) return Woken.
