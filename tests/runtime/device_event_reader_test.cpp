@@ -7,7 +7,6 @@
 #include "runtime/action_state.h"
 #include "runtime/device_event_reader.h"
 #include "runtime/input_report_rules.h"
-#include "runtime_fakes.h"
 
 namespace mdx {
 namespace {
