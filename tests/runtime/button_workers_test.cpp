@@ -133,6 +133,9 @@ TEST(ButtonWorkersTest, StopInTheMiddleOfALongMacroReleasesEverything) {
     const auto before = std::chrono::steady_clock::now();
     f.workers.stop();
     const auto took = std::chrono::steady_clock::now() - before;
+    RecordProperty(
+        "stop_us",
+        std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
     // The step waits 65 s; only an interruptible wait ends this quickly.
     EXPECT_LT(took, std::chrono::seconds(1));
     EXPECT_EQ(f.sent(), (std::vector<std::string>{"key 4 1", "buttons", "keys"}));
