@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "device/transport.h"
+#include "macro/macro_store.h"
 #include "platform/notifier.h"
 #include "platform/program_launcher.h"
 #include "runtime/action_executor.h"
 #include "runtime/button_workers.h"
 #include "runtime/device_event_reader.h"
+#include "runtime/device_link_output.h"
 #include "runtime/follow_up_store.h"
 
 namespace mdx::bench {
@@ -146,6 +148,22 @@ struct NullNotifier final : Notifier {
     void showMessage(std::string_view) override {}
     void requestRepaint() override {}
     void requestExit() override {}
+};
+
+// The button runtime as the benchmarks run it: nothing is saved, started or painted.
+struct BenchRuntime {
+    ActionState state;
+    SharedProfile profile;
+    MacroStore store;
+    MacroStoreSource macros{store};
+    DeviceLinkOutput output;
+    NullStore saves;
+    NullLauncher launcher;
+    NullNotifier notifier;
+    SteadyStepTimer timer;
+    DeviceEventReader reader{state, profile};
+    ActionExecutor executor{{state, profile, macros, output, saves, launcher, notifier, timer}};
+    ButtonWorkers workers{state, reader, executor};
 };
 
 // The value below which fraction of the samples lie.

@@ -12,8 +12,6 @@
 
 #include "device/device_link.h"
 #include "device/simulated_mouse.h"
-#include "macro/macro_store.h"
-#include "runtime/device_link_output.h"
 #include "runtime_bench_support.h"
 
 namespace mdx::bench {
@@ -51,18 +49,7 @@ long long contextSwitches(const std::set<std::string>& threads) {
 struct Rig {
     SimulatedMouse mouse;
     DeviceLink link{nullptr};
-    ActionState state;
-    SharedProfile profile;
-    MacroStore store;
-    MacroStoreSource macros{store};
-    DeviceLinkOutput output;
-    NullStore saves;
-    NullLauncher launcher;
-    NullNotifier notifier;
-    SteadyStepTimer timer;
-    DeviceEventReader reader{state, profile};
-    ActionExecutor executor{{state, profile, macros, output, saves, launcher, notifier, timer}};
-    ButtonWorkers workers{state, reader, executor};
+    BenchRuntime runtime;
 };
 
 // Runs start, then counts the wakeups of the threads it created over the window.
@@ -94,15 +81,15 @@ double measure(benchmark::State& state, Start start) {
 void BM_IdleWakeups_EventDriven(benchmark::State& state) {
     Rig rig;
     eventDrivenRate = measure(state, [&] {
-        rig.workers.start();
-        rig.workers.attach(rig.mouse);
+        rig.runtime.workers.start();
+        rig.runtime.workers.attach(rig.mouse);
     });
-    rig.workers.stop();
+    rig.runtime.workers.stop();
 }
 
 void BM_IdleWakeups_Polling2ms(benchmark::State& state) {
     Rig rig;
-    PollingWorkers workers(rig.state, rig.reader, rig.executor, rig.mouse);
+    PollingWorkers workers(rig.runtime.state, rig.runtime.reader, rig.runtime.executor, rig.mouse);
     pollingRate = measure(state, [&] { workers.start(); });
     workers.stop();
 }

@@ -11,8 +11,6 @@
 #include "device/commands.h"
 #include "device/device_link.h"
 #include "device/simulated_mouse.h"
-#include "macro/macro_store.h"
-#include "runtime/device_link_output.h"
 #include "runtime_bench_support.h"
 
 namespace mdx::bench {
@@ -45,27 +43,16 @@ struct Rig {
     SimulatedMouse mouse;
     TimingTransport* timing;
     DeviceLink link;
-    ActionState state;
-    SharedProfile profile;
-    MacroStore store;
-    MacroStoreSource macros{store};
-    DeviceLinkOutput output;
-    NullStore saves;
-    NullLauncher launcher;
-    NullNotifier notifier;
-    SteadyStepTimer timer;
-    DeviceEventReader reader{state, profile};
+    BenchRuntime runtime;
     std::uint32_t jitter = 1;
-    ActionExecutor executor{{state, profile, macros, output, saves, launcher, notifier, timer}};
-    ButtonWorkers workers{state, reader, executor};
 
     std::size_t reportsPerAction;
 
     explicit Rig(ButtonFunction function)
         : link(makeTiming()), reportsPerAction(function == kUserMacro1 ? 3 : 1) {
-        store.userMacros[0] = oneStepMacro();
-        output.attach(link);
-        profile.update([&](MouseProfile& p) { p.buttonFunction[kButton] = function; });
+        runtime.store.userMacros[0] = oneStepMacro();
+        runtime.output.attach(link);
+        runtime.profile.update([&](MouseProfile& p) { p.buttonFunction[kButton] = function; });
         link.SendReport(encodeButtonFunction(kButton, function));  // the mouse reports the button
     }
     std::unique_ptr<Transport> makeTiming() {
@@ -99,21 +86,22 @@ void report(benchmark::State& state, const std::vector<double>& latencies, Resul
 
 void eventDriven(benchmark::State& state, ButtonFunction function, Result& result) {
     Rig rig(function);
-    rig.workers.start();
-    rig.workers.attach(*rig.timing);
+    rig.runtime.workers.start();
+    rig.runtime.workers.attach(*rig.timing);
     std::vector<double> latencies;
     for (auto _ : state) {
         const double latency = rig.pressOnce();
         latencies.push_back(latency);
         state.SetIterationTime(latency / 1e6);
     }
-    rig.workers.stop();
+    rig.runtime.workers.stop();
     report(state, latencies, result);
 }
 
 void polling2ms(benchmark::State& state, ButtonFunction function, Result& result) {
     Rig rig(function);
-    PollingWorkers workers(rig.state, rig.reader, rig.executor, *rig.timing);
+    PollingWorkers workers(rig.runtime.state, rig.runtime.reader, rig.runtime.executor,
+                           *rig.timing);
     workers.start();
     std::vector<double> latencies;
     for (auto _ : state) {
