@@ -1,4 +1,4 @@
-// Cost of one ApplyProfile: the fifteen reports composed and handed to the simulated mouse, the
+// Cost of one applyProfile: the fifteen reports composed and handed to the simulated mouse, the
 // desktop settings of the simulated desktop, and the config.ini saves ("CurConfig" with
 // "Config6", then the current profile's section), each an atomic replacement of the file.
 //
@@ -80,14 +80,14 @@ void BM_ReportsToSimulatedMouse(benchmark::State& state) {
     DeviceLink device(std::make_unique<SimulatedMouse>(), [](auto) {});
     for (auto _ : state) {
         for (int button = 0; button < kButtonCount; ++button) {
-            device.SendReport(encodeButtonFunction(button, profile.buttonFunction[button]));
+            device.sendReport(encodeButtonFunction(button, profile.buttonFunction[button]));
         }
-        device.SendReport(encodeWheel(profile.wheelStatus));
+        device.sendReport(encodeWheel(profile.wheelStatus));
         for (int stage = 0; stage < kDpiStageCount; ++stage) {
-            device.SendReport(encodeDpiStage(profile, stage));
+            device.sendReport(encodeDpiStage(profile, stage));
         }
-        device.SendReport(encodeLed(profile.ledStatus));
-        device.SendReport(encodeFireTime(profile.fireTime));
+        device.sendReport(encodeLed(profile.ledStatus));
+        device.sendReport(encodeFireTime(profile.fireTime));
     }
 }
 BENCHMARK(BM_ReportsToSimulatedMouse);
@@ -108,7 +108,7 @@ void BM_ApplyProfile(benchmark::State& state) {
     ApplyTargets targets{device, *settings, actionState, applied};
     const fs::path configPath = dir.path() / "config.ini";
     for (auto _ : state) {
-        if (!ApplyProfile(configPath, 1, profiles[turn++ % 2], targets)) {
+        if (!applyProfile(configPath, 1, profiles[turn++ % 2], targets)) {
             state.SkipWithError("config.ini could not be written");
             break;
         }
@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     const auto full = ns.find("BM_ApplyProfile");
     if (base != ns.end() && full != ns.end() && link != ns.end() && base->second > 0) {
         std::printf(
-            "summary: one ApplyProfile %.1f us = %.0fx composing the fifteen reports alone "
+            "summary: one applyProfile %.1f us = %.0fx composing the fifteen reports alone "
             "(%.0f ns); the reports through the simulated mouse %.0f ns (%.1fx), the rest is the "
             "config.ini saves and desktop settings\n",
             full->second / 1e3, full->second / base->second, base->second, link->second,

@@ -15,6 +15,7 @@
 #include "skin/qt/mask_region.h"
 #include "skin/qt/page_compositor.h"
 #include "skin/qt/skin_images.h"
+#include "source_paths.h"
 
 namespace {
 
@@ -32,13 +33,13 @@ class QuietNotifier final : public mdx::Notifier {
 };
 
 QImage mainMask() {
-    return SkinImages(kSkins).LoadSkinImage(QStringLiteral("main_mask.jpg"));
+    return SkinImages(kSkins).loadSkinImage(QStringLiteral("main_mask.jpg"));
 }
 
 void BM_ShapeFromMask(benchmark::State& state) {
     const QImage mask = mainMask();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ShapeFromMask(mask));
+        benchmark::DoNotOptimize(shapeFromMask(mask));
     }
 }
 BENCHMARK(BM_ShapeFromMask)->Unit(benchmark::kMillisecond);
@@ -54,7 +55,7 @@ BENCHMARK(BM_ShapeFromMaskPixelwise)->Unit(benchmark::kMillisecond)->Iterations(
 struct PageFixture {
     PageFixture() {
         QuietNotifier notifier;
-        LoadAllLayouts(MDX_SOURCE_DIR "/res/skins", 1, layouts, notifier);
+        loadAllLayouts(MDX_SOURCE_DIR "/res/skins", 1, layouts, notifier);
         page.uiLanguage = 1;
         page.currentConfig = 1;
         page.profile.buttonFunction = {1, 2, 3, 5, 4, 16, 15, 13};
@@ -71,10 +72,10 @@ struct PageFixture {
 void BM_ComposeAfterHoverCached(benchmark::State& state) {
     PageFixture fixture;
     SkinImages images(kSkins);
-    benchmark::DoNotOptimize(ComposePage(images, fixture.layouts, fixture.page));
+    benchmark::DoNotOptimize(composePage(images, fixture.layouts, fixture.page));
     for (auto _ : state) {
         fixture.nextHover();
-        benchmark::DoNotOptimize(ComposePage(images, fixture.layouts, fixture.page));
+        benchmark::DoNotOptimize(composePage(images, fixture.layouts, fixture.page));
     }
 }
 BENCHMARK(BM_ComposeAfterHoverCached)->Unit(benchmark::kMillisecond);
@@ -84,7 +85,7 @@ void BM_ComposeAfterHoverDecoding(benchmark::State& state) {
     for (auto _ : state) {
         fixture.nextHover();
         SkinImages images(kSkins);  // nothing kept between paints
-        benchmark::DoNotOptimize(ComposePage(images, fixture.layouts, fixture.page));
+        benchmark::DoNotOptimize(composePage(images, fixture.layouts, fixture.page));
     }
 }
 BENCHMARK(BM_ComposeAfterHoverDecoding)->Unit(benchmark::kMillisecond);

@@ -23,6 +23,7 @@
 #include "app/device_session.h"
 #include "app/main_window.h"
 #include "app/window_skin.h"
+#include "source_paths.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void BM_EmptyWindowFirstFrame(benchmark::State& state) {
             bool painted = false;
             void paintEvent(QPaintEvent*) override { painted = true; }
         } window;
-        window.resize(mdx::app::CMDX_GMouseDlg::kDefaultSize);
+        window.resize(mdx::app::MainWindow::kDefaultSize);
         window.show();
         waitForPaint([&] { return window.painted; });
         state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
@@ -100,7 +101,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         DeviceSession session(MouseOptions{true, std::nullopt}, paths);
-        CMDX_GMouseDlg window(session);
+        MainWindow window(session);
         connectSession(window, session);
         WindowSkin skin(window, session);
         skin.connect();
@@ -117,7 +118,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         window.show();
         waitForPaint([&] { return painted; });
         state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
-        window.ExitDriver();
+        window.exitDriver();
     }
 }
 
@@ -142,7 +143,7 @@ void BM_ResidentMemoryAfterStart(benchmark::State& state) {
         program.waitForStarted();
         QElapsedTimer timer;
         timer.start();
-        // Fifteen reports mean the start sequence reached ApplyProfile; give the window its
+        // Fifteen reports mean the start sequence reached applyProfile; give the window its
         // first frames after that.
         while (timer.elapsed() < 10000) {
             QFile file(log);

@@ -1,4 +1,4 @@
-// LoadProfile and SaveProfile on the delivered config.ini, and what parsing the file once gains
+// loadProfile and saveProfile on the delivered config.ini, and what parsing the file once gains
 // over parsing it again for each of the 24 keys.
 
 #include <benchmark/benchmark.h>
@@ -13,6 +13,7 @@
 
 #include "platform/ini.h"
 #include "profile/profile_io.h"
+#include "source_paths.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ const BenchFiles& files() {
 void BM_LoadProfile(benchmark::State& state) {
     const fs::path file = files().readOnly();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(mdx::LoadProfile(file, 3, false, 1));
+        benchmark::DoNotOptimize(mdx::loadProfile(file, 3, false, 1));
     }
 }
 
@@ -64,11 +65,11 @@ void BM_LoadProfileReparsingPerKey(benchmark::State& state) {
 // Each save changes one value, so every iteration really replaces the file.
 void BM_SaveProfile(benchmark::State& state) {
     const fs::path file = files().written();
-    mdx::MouseProfile profile = mdx::LoadProfile(file, 3, false, 1);
+    mdx::MouseProfile profile = mdx::loadProfile(file, 3, false, 1);
     for (auto _ : state) {
         profile.fireTime = profile.fireTime == 80 ? 81 : 80;
-        if (!mdx::SaveProfile(file, 3, profile)) {
-            state.SkipWithError("SaveProfile failed");
+        if (!mdx::saveProfile(file, 3, profile)) {
+            state.SkipWithError("saveProfile failed");
             break;
         }
     }
@@ -77,14 +78,14 @@ void BM_SaveProfile(benchmark::State& state) {
 // The save button followed by selecting the profile again: a load right after a write.
 void BM_SaveThenLoadProfile(benchmark::State& state) {
     const fs::path file = files().written();
-    mdx::MouseProfile profile = mdx::LoadProfile(file, 3, false, 1);
+    mdx::MouseProfile profile = mdx::loadProfile(file, 3, false, 1);
     for (auto _ : state) {
         profile.fireTime = profile.fireTime == 80 ? 81 : 80;
-        if (!mdx::SaveProfile(file, 3, profile)) {
-            state.SkipWithError("SaveProfile failed");
+        if (!mdx::saveProfile(file, 3, profile)) {
+            state.SkipWithError("saveProfile failed");
             break;
         }
-        benchmark::DoNotOptimize(mdx::LoadProfile(file, 3, false, 1));
+        benchmark::DoNotOptimize(mdx::loadProfile(file, 3, false, 1));
     }
 }
 
@@ -124,10 +125,10 @@ int main(int argc, char** argv) {
     const double load = time("BM_LoadProfile");
     const double reparse = time("BM_LoadProfileReparsingPerKey");
     const double save = time("BM_SaveProfile");
-    std::printf("\nLoadProfile %.1f us, SaveProfile %.1f us, save then load %.1f us\n", load / 1e3,
+    std::printf("\nLoadProfile %.1f us, saveProfile %.1f us, save then load %.1f us\n", load / 1e3,
                 save / 1e3, time("BM_SaveThenLoadProfile") / 1e3);
     if (load > 0 && reparse > 0) {
-        std::printf("parse once: LoadProfile %.1f us vs %.1f us re-parsing per key: %.1fx faster\n",
+        std::printf("parse once: loadProfile %.1f us vs %.1f us re-parsing per key: %.1fx faster\n",
                     load / 1e3, reparse / 1e3, reparse / load);
     }
     benchmark::Shutdown();

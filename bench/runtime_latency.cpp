@@ -30,7 +30,7 @@ Result consumerKeyPolling;
 Result macro;
 Result macroPolling;
 
-// One step, then ReleaseAll's two reports.
+// One step, then releaseAll's two reports.
 MacroSlot oneStepMacro() {
     MacroSlot slot{};
     slot.eventCount = 1;
@@ -53,7 +53,7 @@ struct Rig {
         runtime.store.userMacros[0] = oneStepMacro();
         runtime.output.attach(link);
         runtime.profile.update([&](MouseProfile& p) { p.buttonFunction[kButton] = function; });
-        link.SendReport(encodeButtonFunction(kButton, function));  // the mouse reports the button
+        link.sendReport(encodeButtonFunction(kButton, function));  // the mouse reports the button
     }
     std::unique_ptr<Transport> makeTiming() {
         auto transport = std::make_unique<TimingTransport>(mouse);

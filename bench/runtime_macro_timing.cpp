@@ -118,7 +118,7 @@ void BM_Macro100Steps_Deadlines(benchmark::State& state) {
         MacroPlayer player(macros, output, timer, stopRequested);
         std::stop_source never;
         const auto start = Clock::now();
-        player.play(MacroTable::kUser, 0, 0, never.get_token());
+        player.play(MacroTable::User, 0, 0, never.get_token());
         samples.add(rig.lateness(start));
     }
     report(state, samples, deadlines);
@@ -133,11 +133,11 @@ void BM_Macro100Steps_Sleeps(benchmark::State& state) {
         const auto start = Clock::now();
         for (int k = 0; k < slot.eventCount; ++k) {
             const MacroEvent step = eventAt(slot, k);
-            rig.link.SendKeyEvent(step.code, step.action);
+            rig.link.sendKeyEvent(step.code, step.action);
             std::this_thread::sleep_for(std::max<std::chrono::milliseconds>(
                 std::chrono::milliseconds(step.delayMs), kMinStepTime));
         }
-        rig.link.ReleaseAll();
+        rig.link.releaseAll();
         samples.add(rig.lateness(start));
     }
     report(state, samples, sleeps);

@@ -7,7 +7,7 @@
 
 namespace mdx::app {
 
-CAboutDlg::CAboutDlg(const QIcon& icon, QWidget* parent) : QDialog(parent) {
+AboutDialog::AboutDialog(const QIcon& icon, QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("About MDX_GMouse"));
     setWindowIcon(icon);
     auto* picture = new QLabel;

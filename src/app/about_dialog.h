@@ -5,11 +5,11 @@
 namespace mdx::app {
 
 // The About box of the window menu.
-class CAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 
   public:
-    explicit CAboutDlg(const QIcon& icon, QWidget* parent = nullptr);
+    explicit AboutDialog(const QIcon& icon, QWidget* parent = nullptr);
 };
 
 }  // namespace mdx::app

@@ -68,7 +68,7 @@ std::optional<WindowOptions> parseWindowOptions(std::span<const std::string_view
     return options;
 }
 
-void connectSession(CMDX_GMouseDlg& window, DeviceSession& session) {
+void connectSession(MainWindow& window, DeviceSession& session) {
     session.setNotifier(&window);
     StartSequence& steps = window.startSequence();
     // "CurConfig", "VER_SEL" and the current profile are read together.
@@ -82,18 +82,18 @@ void connectSession(CMDX_GMouseDlg& window, DeviceSession& session) {
     });
 }
 
-CMDX_GMouseApp::CMDX_GMouseApp(WindowOptions options, std::filesystem::path runtimeFolder,
-                               DataPaths paths)
+Application::Application(WindowOptions options, std::filesystem::path runtimeFolder,
+                         DataPaths paths)
     : options_(std::move(options)),
       runtimeFolder_(std::move(runtimeFolder)),
       paths_(std::move(paths)) {}
 
-CMDX_GMouseApp::~CMDX_GMouseApp() = default;
+Application::~Application() = default;
 
-int CMDX_GMouseApp::writeScreenshots() {
+int Application::writeScreenshots() {
     // The pages of the data folder's state, composed without a mouse, a tray or a display.
     DeviceSession session(MouseOptions{true, std::nullopt}, paths_);
-    CMDX_GMouseDlg window(session);
+    MainWindow window(session);
     connectSession(window, session);
     WindowSkin skin(window, session);
     skin.connect();
@@ -113,7 +113,7 @@ int CMDX_GMouseApp::writeScreenshots() {
     return 0;
 }
 
-int CMDX_GMouseApp::exec() {
+int Application::exec() {
     if (options_.screenshotDir) {
         return writeScreenshots();
     }
@@ -127,7 +127,7 @@ int CMDX_GMouseApp::exec() {
 
     QApplication::setQuitOnLastWindowClosed(false);
     DeviceSession session(MouseOptions{options_.simulate, options_.reportLog}, paths_);
-    CMDX_GMouseDlg window(session);
+    MainWindow window(session);
     connectSession(window, session);
     // The session's threads must not reach the window once it is gone.
     struct Detach {
@@ -138,15 +138,15 @@ int CMDX_GMouseApp::exec() {
     skin.connect();
     TerminationSignals termination;
     QObject::connect(&instance, &SingleInstance::showRequested, &window,
-                     &CMDX_GMouseDlg::showAndRestore);
+                     &MainWindow::showAndRestore);
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
-                     &CMDX_GMouseDlg::ExitDriver);
+                     &MainWindow::exitDriver);
     QObject::connect(
-        &window, &CMDX_GMouseDlg::driverExited, qApp, [] { QApplication::exit(0); },
+        &window, &MainWindow::driverExited, qApp, [] { QApplication::exit(0); },
         Qt::QueuedConnection);
     // However the event loop ends (a session manager's quit, for one), the mouse and the
     // pointer speed are put back.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, &CMDX_GMouseDlg::ExitDriver);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, &MainWindow::exitDriver);
 
     if (!window.initialise()) {
         return 0;
@@ -157,7 +157,7 @@ int CMDX_GMouseApp::exec() {
         window.showMinimized();
     }
     QApplication::exec();
-    window.ExitDriver();
+    window.exitDriver();
     return 0;
 }
 
@@ -191,7 +191,7 @@ int runWindow(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("mdx-gmouse"));
     QApplication::setApplicationVersion(QStringLiteral(MDX_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("mdx-gmouse"));
-    return CMDX_GMouseApp(*options, runtimeFolder, paths).exec();
+    return Application(*options, runtimeFolder, paths).exec();
 }
 
 }  // namespace mdx::app

@@ -1,7 +1,7 @@
 #pragma once
 
-// CMDX_GMouseApp: one running program per user, the main window for the life of the process,
-// and the end of the process through ExitDriver only.
+// Application: one running program per user, the main window for the life of the process,
+// and the end of the process through exitDriver only.
 
 #include <filesystem>
 #include <memory>
@@ -14,12 +14,12 @@
 
 namespace mdx::app {
 
-class CMDX_GMouseDlg;
+class MainWindow;
 class DeviceSession;
 
 // Connects the session's profile store to the window's start sequence and the window to the
 // session as its notifier.
-void connectSession(CMDX_GMouseDlg& window, DeviceSession& session);
+void connectSession(MainWindow& window, DeviceSession& session);
 
 // The options of the window (the words after the program name when no subcommand is given).
 struct WindowOptions {
@@ -38,10 +38,10 @@ bool isWindowInvocation(std::span<const std::string_view> args);
 std::optional<WindowOptions> parseWindowOptions(std::span<const std::string_view> args,
                                                 std::string& error);
 
-class CMDX_GMouseApp {
+class Application {
   public:
-    CMDX_GMouseApp(WindowOptions options, std::filesystem::path runtimeFolder, DataPaths paths);
-    ~CMDX_GMouseApp();
+    Application(WindowOptions options, std::filesystem::path runtimeFolder, DataPaths paths);
+    ~Application();
 
     // Runs the program in the QApplication that exists; returns the exit status.
     int exec();
@@ -55,7 +55,7 @@ class CMDX_GMouseApp {
 };
 
 // The window's main(): parses the options, finds the data and runtime folders, creates the
-// QApplication and runs CMDX_GMouseApp.
+// QApplication and runs Application.
 int runWindow(int argc, char** argv);
 
 }  // namespace mdx::app

@@ -20,7 +20,7 @@ DeviceSession::DeviceSession(MouseOptions options, DataPaths paths, RealMouseOpe
 DeviceSession::~DeviceSession() = default;
 
 RealMouseOpener DeviceSession::defaultOpener() {
-    return [](std::string* problem) { return OpenHidrawMouse(problem); };
+    return [](std::string* problem) { return openHidrawMouse(problem); };
 }
 
 void DeviceSession::startWorkers() {
@@ -60,13 +60,13 @@ bool DeviceSession::openDevice() {
 
 void DeviceSession::applyProfile() {
     ApplyTargets targets{*link_, *settings_, runtime_.actionState(), applied_, &forward_};
-    ApplyProfile(store_.configPath(), store_.currentConfig(), store_.profile().get(), targets);
+    mdx::applyProfile(store_.configPath(), store_.currentConfig(), store_.profile().get(), targets);
 }
 
 void DeviceSession::exitDevice() {
     // The workers stop first, so that no macro report follows the exit report.
     runtime_.stop();
-    ExitDevice(*link_, *settings_);
+    mdx::exitDevice(*link_, *settings_);
 }
 
 void DeviceSession::stopWorkers() {

@@ -2,7 +2,7 @@
 
 // The window's session with the mouse: the profile store of the data folder, the mouse (real or
 // simulated, optionally behind the report log), the desktop settings that go with it, and the
-// state ApplyProfile leaves for the painters and the runtime.
+// state applyProfile leaves for the painters and the runtime.
 
 #include <atomic>
 #include <memory>

@@ -28,7 +28,7 @@ constexpr auto kApplyDelay = std::chrono::milliseconds(5);
 
 }  // namespace
 
-CMDX_GMouseDlg::CMDX_GMouseDlg(DriverSession& session, QWidget* parent)
+MainWindow::MainWindow(DriverSession& session, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       session_(session),
       icon_(programIcon()),
@@ -51,14 +51,14 @@ CMDX_GMouseDlg::CMDX_GMouseDlg(DriverSession& session, QWidget* parent)
 
     auto* keys = new KeyFilter(this);
     qApp->installEventFilter(keys);
-    connect(keys, &KeyFilter::windowMenuRequested, this, &CMDX_GMouseDlg::openWindowMenu);
-    connect(keys, &KeyFilter::closeRequested, this, &CMDX_GMouseDlg::closeToTray);
+    connect(keys, &KeyFilter::windowMenuRequested, this, &MainWindow::openWindowMenu);
+    connect(keys, &KeyFilter::closeRequested, this, &MainWindow::closeToTray);
 
-    connect(&tray_, &TrayIcon::showWindowRequested, this, &CMDX_GMouseDlg::showAndRestore);
+    connect(&tray_, &TrayIcon::showWindowRequested, this, &MainWindow::showAndRestore);
     connect(&tray_, &TrayIcon::menuRequested, this,
             [this](const QPoint& pos) { trayMenu_.popup(pos); });
-    connect(&trayMenu_, &CMdxMenu::commandChosen, this, &CMDX_GMouseDlg::onTrayCommand);
-    connect(&macroMenu_, &CMdxMenu::commandChosen, this, [this](int command) {
+    connect(&trayMenu_, &SkinMenu::commandChosen, this, &MainWindow::onTrayCommand);
+    connect(&macroMenu_, &SkinMenu::commandChosen, this, [this](int command) {
         if (macroMenuHandler_) {
             macroMenuHandler_(command);
         }
@@ -66,9 +66,9 @@ CMDX_GMouseDlg::CMDX_GMouseDlg(DriverSession& session, QWidget* parent)
     installOwnSteps();
 }
 
-CMDX_GMouseDlg::~CMDX_GMouseDlg() = default;
+MainWindow::~MainWindow() = default;
 
-void CMDX_GMouseDlg::installOwnSteps() {
+void MainWindow::installOwnSteps() {
     sequence_.set(StartStep::StartWorkers, [this] {
         session_.startWorkers();
         return true;
@@ -94,7 +94,7 @@ void CMDX_GMouseDlg::installOwnSteps() {
             return true;
         }
         showMessageHere(QString::fromStdString(plugInPrompt(uiLanguage_)));
-        ExitDriver();
+        exitDriver();
         return false;
     });
     sequence_.set(StartStep::ApplyProfile, [this] {
@@ -108,17 +108,17 @@ void CMDX_GMouseDlg::installOwnSteps() {
     });
 }
 
-bool CMDX_GMouseDlg::initialise() {
+bool MainWindow::initialise() {
     // A step that asked for the end (a missing layout file) ends the start right there: nothing
     // more is sent to the mouse.
     const StartStep last = sequence_.run([this] { return exitRequested_.load(); });
     if (exitRequested_) {
-        ExitDriver();
+        exitDriver();
     }
     return last == StartStep::Count && !exited_;
 }
 
-void CMDX_GMouseDlg::applyLanguage() {
+void MainWindow::applyLanguage() {
     const QFont font = skin::languageFont(uiLanguage_);
     setFont(font);
     trayMenu_.setItemFont(font);
@@ -128,7 +128,7 @@ void CMDX_GMouseDlg::applyLanguage() {
     setWindowTitle(languageTitle(uiLanguage_));
 }
 
-void CMDX_GMouseDlg::ExitDriver() {
+void MainWindow::exitDriver() {
     if (exited_) {
         return;
     }
@@ -140,7 +140,7 @@ void CMDX_GMouseDlg::ExitDriver() {
     emit driverExited();
 }
 
-void CMDX_GMouseDlg::showAndRestore() {
+void MainWindow::showAndRestore() {
     if (exited_) {
         return;
     }
@@ -150,7 +150,7 @@ void CMDX_GMouseDlg::showAndRestore() {
     activateWindow();
 }
 
-void CMDX_GMouseDlg::closeToTray() {
+void MainWindow::closeToTray() {
     if (!tray_.isAvailable()) {
         // Hidden with no tray to bring it back, the program could only be reached by a second
         // start: minimise instead.
@@ -161,21 +161,21 @@ void CMDX_GMouseDlg::closeToTray() {
     tray_.add(languageTitle(uiLanguage_));
 }
 
-void CMDX_GMouseDlg::startSystemMove() {
+void MainWindow::startSystemMove() {
     if (QWindow* window = windowHandle()) {
         window->startSystemMove();
     }
 }
 
-void CMDX_GMouseDlg::setSkinSize(const QSize& size) {
+void MainWindow::setSkinSize(const QSize& size) {
     setFixedSize(size);
 }
 
-void CMDX_GMouseDlg::setShape(const QRegion& region) {
+void MainWindow::setShape(const QRegion& region) {
     setMask(region);
 }
 
-void CMDX_GMouseDlg::showMessage(std::string_view text) {
+void MainWindow::showMessage(std::string_view text) {
     const QString message = QString::fromUtf8(text.data(), qsizetype(text.size()));
     if (QThread::currentThread() == thread()) {
         showMessageHere(message);
@@ -186,7 +186,7 @@ void CMDX_GMouseDlg::showMessage(std::string_view text) {
     }
 }
 
-void CMDX_GMouseDlg::showMessageHere(const QString& text) {
+void MainWindow::showMessageHere(const QString& text) {
     if (messageHandler_) {
         messageHandler_(text);
         return;
@@ -195,16 +195,16 @@ void CMDX_GMouseDlg::showMessageHere(const QString& text) {
                              text, QMessageBox::Ok);
 }
 
-void CMDX_GMouseDlg::requestRepaint() {
+void MainWindow::requestRepaint() {
     QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
 
-void CMDX_GMouseDlg::requestExit() {
+void MainWindow::requestExit() {
     exitRequested_ = true;
-    QMetaObject::invokeMethod(this, &CMDX_GMouseDlg::ExitDriver, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &MainWindow::exitDriver, Qt::QueuedConnection);
 }
 
-void CMDX_GMouseDlg::onTrayCommand(int command) {
+void MainWindow::onTrayCommand(int command) {
     switch (command) {
         case kCmdShowWindowEnglish:
         case kCmdShowWindowChinese:
@@ -212,31 +212,30 @@ void CMDX_GMouseDlg::onTrayCommand(int command) {
             break;
         case kCmdExitDriverEnglish:
         case kCmdExitDriverChinese:
-            ExitDriver();
+            exitDriver();
             break;
         default:
             break;
     }
 }
 
-void CMDX_GMouseDlg::openWindowMenu() {
+void MainWindow::openWindowMenu() {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(tr("&Restore"), this, &CMDX_GMouseDlg::showAndRestore)
-        ->setEnabled(isMinimized());
+    menu->addAction(tr("&Restore"), this, &MainWindow::showAndRestore)->setEnabled(isMinimized());
     menu->addAction(tr("Mi&nimize"), this, &QWidget::showMinimized);
-    menu->addAction(tr("&Close"), this, &CMDX_GMouseDlg::closeToTray);
+    menu->addAction(tr("&Close"), this, &MainWindow::closeToTray);
     menu->addSeparator();
-    menu->addAction(QStringLiteral("&About MDX_GMouse..."), this, &CMDX_GMouseDlg::showAbout);
+    menu->addAction(QStringLiteral("&About MDX_GMouse..."), this, &MainWindow::showAbout);
     menu->popup(mapToGlobal(QPoint(0, 0)));
 }
 
-void CMDX_GMouseDlg::showAbout() {
-    CAboutDlg about(windowIcon(), this);
+void MainWindow::showAbout() {
+    AboutDialog about(windowIcon(), this);
     about.exec();
 }
 
-void CMDX_GMouseDlg::paintEvent(QPaintEvent*) {
+void MainWindow::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (pageSource_) {
         painter.drawImage(0, 0, pageSource_());
@@ -245,7 +244,7 @@ void CMDX_GMouseDlg::paintEvent(QPaintEvent*) {
     }
 }
 
-void CMDX_GMouseDlg::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     if (exited_) {
         event->accept();
         return;
@@ -254,7 +253,7 @@ void CMDX_GMouseDlg::closeEvent(QCloseEvent* event) {
     closeToTray();
 }
 
-void CMDX_GMouseDlg::mousePressEvent(QMouseEvent* event) {
+void MainWindow::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         return;
     }
@@ -265,13 +264,13 @@ void CMDX_GMouseDlg::mousePressEvent(QMouseEvent* event) {
     }
 }
 
-void CMDX_GMouseDlg::mouseReleaseEvent(QMouseEvent* event) {
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && input_) {
         input_->leftReleased(event->position().toPoint());
     }
 }
 
-void CMDX_GMouseDlg::mouseMoveEvent(QMouseEvent* event) {
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
     if (input_) {
         input_->mouseMoved(event->position().toPoint());
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-// CMDX_GMouseDlg: the frameless, skin-painted main window. It owns the start sequence, the
-// stop sequence (ExitDriver, the one way out), the tray icon and the two owner-drawn menus,
+// MainWindow: the frameless, skin-painted main window. It owns the start sequence, the
+// stop sequence (exitDriver, the one way out), the tray icon and the two owner-drawn menus,
 // and hands pointer input and painting to the parts that own them.
 
 #include <QIcon>
@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "app/driver_session.h"
-#include "app/mdx_menu.h"
+#include "app/skin_menu.h"
 #include "app/start_sequence.h"
 #include "app/tray_icon.h"
 #include "platform/notifier.h"
@@ -29,15 +29,15 @@ class WindowInput {
     virtual void leftReleased(const QPoint& pos) = 0;
 };
 
-class CMDX_GMouseDlg : public QWidget, public Notifier {
+class MainWindow : public QWidget, public Notifier {
     Q_OBJECT
 
   public:
     // The size of the window before the skin gives it its own.
     static constexpr QSize kDefaultSize{800, 642};
 
-    explicit CMDX_GMouseDlg(DriverSession& session, QWidget* parent = nullptr);
-    ~CMDX_GMouseDlg() override;
+    explicit MainWindow(DriverSession& session, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     // The other parts fill in their steps before initialise() runs it.
     StartSequence& startSequence() { return sequence_; }
@@ -46,7 +46,7 @@ class CMDX_GMouseDlg : public QWidget, public Notifier {
 
     // The stop sequence: tray icon removed, exit report, pointer speed 10, window gone, workers
     // stopped, then driverExited(). Runs once; later calls do nothing.
-    void ExitDriver();
+    void exitDriver();
     bool hasExited() const { return exited_; }
 
     void showAndRestore();
@@ -61,8 +61,8 @@ class CMDX_GMouseDlg : public QWidget, public Notifier {
     // The title, the font and the two menus of the current language.
     void applyLanguage();
 
-    CMdxMenu& trayMenu() { return trayMenu_; }
-    CMdxMenu& macroMenu() { return macroMenu_; }
+    SkinMenu& trayMenu() { return trayMenu_; }
+    SkinMenu& macroMenu() { return macroMenu_; }
     TrayIcon& trayIcon() { return tray_; }
     QFont languageFont() const { return font(); }
 
@@ -104,8 +104,8 @@ class CMDX_GMouseDlg : public QWidget, public Notifier {
 
     DriverSession& session_;
     StartSequence sequence_;
-    CMdxMenu trayMenu_;
-    CMdxMenu macroMenu_;
+    SkinMenu trayMenu_;
+    SkinMenu macroMenu_;
     QIcon icon_;
     TrayIcon tray_;
     int uiLanguage_ = 0;

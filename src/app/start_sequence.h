@@ -22,13 +22,13 @@ enum class StartStep : std::size_t {
     SetSkinsFolder,       // where the skin images and layouts are
     LoadLayouts,          // main, colour and advanced page layouts
     CreateMacroControls,  // the macro editor's edit and list controls
-    LoadWarningLayout,    // the warning window's layout
+    loadWarningLayout,    // the warning window's layout
     CreateFonts,          // the two interface fonts
     ShapeWindow,          // the window's outline from the main mask
     LoadMacros,           // the user macros of the language, then the constant macros
     InitMacroPanel,       // the macro panel's selection
     LoadMenus,            // the macro list menu and the tray menu of the language
-    OpenDevice,           // find the mouse; without one, the plug-in prompt and ExitDriver
+    OpenDevice,           // find the mouse; without one, the plug-in prompt and exitDriver
     ApplyProfile,         // wait 5 ms, send the profile to the mouse
     AddTrayIcon,          // the tray icon with the title as tip
     Count,

@@ -31,7 +31,7 @@ QString toQString(const std::filesystem::path& path) {
 
 }  // namespace
 
-WindowSkin::WindowSkin(CMDX_GMouseDlg& window, DeviceSession& session)
+WindowSkin::WindowSkin(MainWindow& window, DeviceSession& session)
     : window_(window), session_(session) {}
 
 void WindowSkin::connect() {
@@ -43,13 +43,13 @@ void WindowSkin::connect() {
     steps.set(StartStep::LoadLayouts, [this] {
         const auto& skins = session_.paths().skinsDir();
         const int language = window_.uiLanguage();
-        skin::LoadMainLayout(skins, language, layouts_, window_);
-        skin::LoadColourLayout(skins, language, layouts_, window_);
-        skin::LoadAdvancedLayout(skins, language, layouts_, window_);
+        skin::loadMainLayout(skins, language, layouts_, window_);
+        skin::loadColourLayout(skins, language, layouts_, window_);
+        skin::loadAdvancedLayout(skins, language, layouts_, window_);
         return true;
     });
-    steps.set(StartStep::LoadWarningLayout, [this] {
-        skin::LoadWarningLayout(session_.paths().skinsDir(), window_.uiLanguage(), layouts_,
+    steps.set(StartStep::loadWarningLayout, [this] {
+        skin::loadWarningLayout(session_.paths().skinsDir(), window_.uiLanguage(), layouts_,
                                 window_);
         return true;
     });
@@ -59,13 +59,13 @@ void WindowSkin::connect() {
 }
 
 bool WindowSkin::shapeWindow() {
-    const QImage base = images_.LoadSkinImage(skin::pageImageNames(skin::Page::Main).base);
+    const QImage base = images_.loadSkinImage(skin::pageImageNames(skin::Page::Main).base);
     if (!base.isNull()) {
         window_.setSkinSize(base.size());
     }
-    const QImage mask = images_.LoadSkinImage(QStringLiteral("main_mask.jpg"));
+    const QImage mask = images_.loadSkinImage(QStringLiteral("main_mask.jpg"));
     if (!mask.isNull()) {
-        window_.setShape(skin::ShapeFromMask(mask));
+        window_.setShape(skin::shapeFromMask(mask));
     }
     return true;
 }
@@ -74,8 +74,8 @@ bool WindowSkin::loadMacros() {
     MacroStore& macros = session_.macros();
     const int language = window_.uiLanguage();
     macros.macroFilePath = session_.paths().userMacroPath(language);
-    loadMacroFile(macros, macros.macroFilePath, MacroTable::kUser, window_);
-    loadMacroFile(macros, session_.paths().constMacroPath(), MacroTable::kConstant, window_);
+    loadMacroFile(macros, macros.macroFilePath, MacroTable::User, window_);
+    loadMacroFile(macros, session_.paths().constMacroPath(), MacroTable::Constant, window_);
     return true;
 }
 
@@ -99,7 +99,7 @@ skin::PageState WindowSkin::pageState(skin::Page page) const {
 }
 
 QImage WindowSkin::composePage(skin::Page page) {
-    return skin::ComposePage(images_, layouts_, pageState(page));
+    return skin::composePage(images_, layouts_, pageState(page));
 }
 
 Status WindowSkin::writeScreenshots(const std::filesystem::path& dir) {

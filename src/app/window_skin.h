@@ -15,12 +15,12 @@
 
 namespace mdx::app {
 
-class CMDX_GMouseDlg;
+class MainWindow;
 class DeviceSession;
 
 class WindowSkin {
   public:
-    WindowSkin(CMDX_GMouseDlg& window, DeviceSession& session);
+    WindowSkin(MainWindow& window, DeviceSession& session);
 
     // Fills in the start steps of the skin and the macros and makes the window paint the page.
     void connect();
@@ -38,7 +38,7 @@ class WindowSkin {
     bool loadMacros();
     bool shapeWindow();
 
-    CMDX_GMouseDlg& window_;
+    MainWindow& window_;
     DeviceSession& session_;
     skin::SkinImages images_;
     skin::SkinLayouts layouts_;

@@ -49,13 +49,13 @@ int runApply(std::span<const std::string_view> words) {
     }
 
     const int currentConfig = selected.value_or(readCurrentConfig(configPath));
-    const MouseProfile profile = LoadProfile(configPath, currentConfig, false, uiLanguage);
+    const MouseProfile profile = loadProfile(configPath, currentConfig, false, uiLanguage);
     DeviceLink device(std::move(mouse.transport));
     const std::unique_ptr<SystemSettings> settings = systemSettingsFor(options, paths->dataDir());
     ActionState actionState;
     AppliedState applied;
     ApplyTargets targets{device, *settings, actionState, applied};
-    if (const Status stored = ApplyProfile(configPath, currentConfig, profile, targets); !stored) {
+    if (const Status stored = applyProfile(configPath, currentConfig, profile, targets); !stored) {
         return fail(kCommand, "the profile was sent but not stored: " + stored.message(),
                     kExitFailure);
     }

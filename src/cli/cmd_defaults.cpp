@@ -47,7 +47,7 @@ int runDefaults(std::span<const std::string_view> words) {
     const int uiLanguage = store.uiLanguage();
     StderrNotifier notifier;
     MacroStore macros;
-    loadMacroFile(macros, paths->factoryMacroPath(uiLanguage), MacroTable::kUser, notifier);
+    loadMacroFile(macros, paths->factoryMacroPath(uiLanguage), MacroTable::User, notifier);
     const std::filesystem::path macroPath = paths->userMacroPath(uiLanguage);
     if (const Status saved = saveMacroFile(macros, macroPath); !saved) {
         return fail(kCommand, "cannot write " + macroPath.string() + ": " + saved.message(),
@@ -60,7 +60,7 @@ int runDefaults(std::span<const std::string_view> words) {
     ActionState actionState;
     AppliedState applied;
     ApplyTargets targets{device, *settings, actionState, applied};
-    if (const Status stored = ApplyProfile(paths->configPath(), store.currentConfig(),
+    if (const Status stored = applyProfile(paths->configPath(), store.currentConfig(),
                                            store.profile().get(), targets);
         !stored) {
         return fail(kCommand,

@@ -99,7 +99,7 @@ int runMacros(std::span<const std::string_view> args) {
 
     StderrNotifier notifier;
     auto store = std::make_unique<MacroStore>();
-    loadMacroFile(*store, file, MacroTable::kUser, notifier);
+    loadMacroFile(*store, file, MacroTable::User, notifier);
     if (std::error_code error; !fs::is_regular_file(file, error)) {
         return fail(kCommand, "no macro file " + file.string(), kExitFailure);
     }

@@ -85,15 +85,15 @@ int runResident(std::span<const std::string_view> words) {
 
     currentConfig = readCurrentConfig(configPath);
     const int uiLanguage = readUiLanguage(configPath);
-    profile.set(LoadProfile(configPath, currentConfig, false, uiLanguage));
+    profile.set(loadProfile(configPath, currentConfig, false, uiLanguage));
     macros.macroFilePath = paths->userMacroPath(uiLanguage);
-    loadMacroFile(macros, macros.macroFilePath, MacroTable::kUser, notifier);
-    loadMacroFile(macros, paths->constMacroPath(), MacroTable::kConstant, notifier);
+    loadMacroFile(macros, macros.macroFilePath, MacroTable::User, notifier);
+    loadMacroFile(macros, paths->constMacroPath(), MacroTable::Constant, notifier);
 
     const MouseOptions options = mouseOptions(args);
     OpenedMouse opened;
     if (const Status status = openMouse(
-            options, [](std::string* problem) { return OpenHidrawMouse(problem); }, opened);
+            options, [](std::string* problem) { return openHidrawMouse(problem); }, opened);
         !status) {
         return fail(kCommand, status.message(), kExitFailure);
     }
@@ -105,7 +105,7 @@ int runResident(std::span<const std::string_view> words) {
         }
         runtime.stop();
         DeviceLink noMouse(nullptr);
-        ExitDevice(noMouse, *settings);
+        exitDevice(noMouse, *settings);
         return kExitNoMouse;
     }
     opened.transport->setRemovalCallback([&notifier] { notifier.requestExit(); });
@@ -129,7 +129,7 @@ int runResident(std::span<const std::string_view> words) {
     std::this_thread::sleep_for(kApplyDelay);
     AppliedState applied;
     ApplyTargets targets{link, *settings, runtime.actionState(), applied, &notifier};
-    if (const Status status = ApplyProfile(configPath, currentConfig, profile.get(), targets);
+    if (const Status status = applyProfile(configPath, currentConfig, profile.get(), targets);
         !status) {
         std::cerr << "mdx-gmouse " << kCommand
                   << ": the profile was not stored: " << status.message() << '\n';
@@ -140,7 +140,7 @@ int runResident(std::span<const std::string_view> words) {
     // The exit sequence. The workers stop first, so no macro report follows the exit report.
     runtime.stop();
     simControl.reset();
-    ExitDevice(link, *settings);
+    exitDevice(link, *settings);
     return kExitOk;
 }
 

@@ -139,7 +139,7 @@ int runShow(std::span<const std::string_view> words) {
     const int currentConfig = readCurrentConfig(configPath);
     const int uiLanguage = readUiLanguage(configPath);
     const int shown = number.value_or(currentConfig);
-    const MouseProfile profile = LoadProfile(configPath, shown, false, uiLanguage);
+    const MouseProfile profile = loadProfile(configPath, shown, false, uiLanguage);
 
     std::ostringstream out;
     if (args.has("--json")) {

@@ -30,7 +30,7 @@ void sendButtonFunctions(const MouseProfile& profile, DeviceLink& device, Action
         const MouseFunction function = mouseFunctionOf(code);
         state.dpiButton[i].store(function.dpiButton ? 1 : 0);
         state.pollingButton[i].store(function.pollingButton ? 1 : 0);
-        device.SendReport(encodeButtonFunction(button, code));
+        device.sendReport(encodeButtonFunction(button, code));
     }
 }
 
@@ -38,7 +38,7 @@ void sendDpiStages(const MouseProfile& profile, DeviceLink& device, AppliedState
     for (int stage = 0; stage < kDpiStageCount; ++stage) {
         const auto i = static_cast<std::size_t>(stage);
         applied.stageDpiCode[i].store(dpiCodeOf(profile.dpiSet[i]));
-        device.SendReport(encodeDpiStage(profile, stage));
+        device.sendReport(encodeDpiStage(profile, stage));
     }
 }
 
@@ -63,25 +63,25 @@ void setDesktopSettings(const MouseProfile& profile, SystemSettings& settings) {
 
 }  // namespace
 
-Status ApplyProfile(const std::filesystem::path& configPath, int currentConfig,
+Status applyProfile(const std::filesystem::path& configPath, int currentConfig,
                     const MouseProfile& profile, ApplyTargets& targets) {
     Status stored = saveCurrentConfigAndAppliedProfile(configPath, currentConfig, profile);
     sendButtonFunctions(profile, targets.device, targets.actionState);
-    targets.device.SendReport(encodeWheel(profile.wheelStatus));
+    targets.device.sendReport(encodeWheel(profile.wheelStatus));
     sendDpiStages(profile, targets.device, targets.applied);
     targets.applied.appliedLedStatus.store(profile.ledStatus);
-    targets.device.SendReport(encodeLed(profile.ledStatus));
+    targets.device.sendReport(encodeLed(profile.ledStatus));
     if (targets.notifier != nullptr) {
         targets.notifier->requestRepaint();
     }
     setDesktopSettings(profile, targets.settings);
-    targets.device.SendReport(encodeFireTime(profile.fireTime));
-    Status current = SaveProfile(configPath, currentConfig, profile);
+    targets.device.sendReport(encodeFireTime(profile.fireTime));
+    Status current = saveProfile(configPath, currentConfig, profile);
     return stored ? current : stored;
 }
 
-void ExitDevice(DeviceLink& device, SystemSettings& settings) {
-    device.SendReport(encodeExit());
+void exitDevice(DeviceLink& device, SystemSettings& settings) {
+    device.sendReport(encodeExit());
     setPointerSpeed(settings, kNeutralPointerSpeed);
 }
 

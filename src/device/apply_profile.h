@@ -1,6 +1,6 @@
 #pragma once
 
-// ApplyProfile: makes the mouse and the desktop match a profile. It records the current
+// applyProfile: makes the mouse and the desktop match a profile. It records the current
 // profile number, stores the profile as the applied one ("Config6") and as the current one,
 // sends the mouse fifteen feature reports in a fixed order, and sets the desktop's pointer speed
 // and wheel lines. The applied state it leaves behind is read by the runtime and the painters.
@@ -48,11 +48,11 @@ constexpr int pointerSpeedOfStep(std::uint8_t step) {
 // Runs every step whatever fails on the way: reports go out without a mouse being there to take
 // them, and a desktop setting that cannot be read is left alone. Returns the first failure of
 // the config.ini writes, so a caller that reports errors can say the profile was not stored.
-Status ApplyProfile(const std::filesystem::path& configPath, int currentConfig,
+Status applyProfile(const std::filesystem::path& configPath, int currentConfig,
                     const MouseProfile& profile, ApplyTargets& targets);
 
 // The device part of the stop sequence: the exit report (when a mouse is connected), then the
 // pointer speed back to 10 when the desktop's speed can be read. The wheel lines stay.
-void ExitDevice(DeviceLink& device, SystemSettings& settings);
+void exitDevice(DeviceLink& device, SystemSettings& settings);
 
 }  // namespace mdx

@@ -20,29 +20,29 @@ DeviceLink::DeviceLink(std::unique_ptr<Transport> transport, Sleep sleep)
                                       : kFeatureReportBufferSize),
       featureReport_(featureReportLength_) {}
 
-bool DeviceLink::SendReport(const ReportPatch& patch) {
+bool DeviceLink::sendReport(const ReportPatch& patch) {
     std::lock_guard lock(reportLock_);
     return sendLocked(patch);
 }
 
-bool DeviceLink::SendKeyEvent(std::uint8_t code, std::uint8_t action) {
+bool DeviceLink::sendKeyEvent(std::uint8_t code, std::uint8_t action) {
     std::lock_guard lock(reportLock_);
     return sendLocked(heldKeys_.step(code, action));
 }
 
-void DeviceLink::ReleaseAll() {
+void DeviceLink::releaseAll() {
     sleep_(kReleasePause);
-    ReleaseMouseButtons();
+    releaseMouseButtons();
     sleep_(kReleasePause);
-    ReleaseKeys();
+    releaseKeys();
 }
 
-bool DeviceLink::ReleaseMouseButtons() {
+bool DeviceLink::releaseMouseButtons() {
     std::lock_guard lock(reportLock_);
     return sendLocked(heldKeys_.releaseButtons());
 }
 
-bool DeviceLink::ReleaseKeys() {
+bool DeviceLink::releaseKeys() {
     std::lock_guard lock(reportLock_);
     return sendLocked(heldKeys_.releaseKeys());
 }

@@ -22,7 +22,7 @@ class DeviceLink {
     using Sleep = std::function<void(std::chrono::milliseconds)>;
 
     // transport may be null (no mouse): reports are then composed but not sent. sleep is the
-    // pause of ReleaseAll; tests pass one that does not wait.
+    // pause of releaseAll; tests pass one that does not wait.
     explicit DeviceLink(std::unique_ptr<Transport> transport, Sleep sleep = {});
 
     bool connected() const { return transport_ != nullptr; }
@@ -32,20 +32,20 @@ class DeviceLink {
     // Writes the command's bytes into the shared report and sends it, as one step. True when
     // the mouse took the report; false when there is no mouse, its feature report is too short
     // for a command, or it refused.
-    bool SendReport(const ReportPatch& patch);
+    bool sendReport(const ReportPatch& patch);
 
     // One macro step (code below 240 a key, from 240 a mouse button; action 1 press, 2 release).
     // Only the action executor calls it, but the held state is kept under the same lock anyway.
-    bool SendKeyEvent(std::uint8_t code, std::uint8_t action);
+    bool sendKeyEvent(std::uint8_t code, std::uint8_t action);
 
     // Lets go of every key and button the macro player holds: buttons first, then keys, each
     // report after a 10 ms pause.
-    void ReleaseAll();
+    void releaseAll();
 
-    // The two reports of ReleaseAll without its pauses, for the macro player, which keeps the
+    // The two reports of releaseAll without its pauses, for the macro player, which keeps the
     // pauses on its own schedule.
-    bool ReleaseMouseButtons();
-    bool ReleaseKeys();
+    bool releaseMouseButtons();
+    bool releaseKeys();
 
   private:
     bool sendLocked(const ReportPatch& patch);

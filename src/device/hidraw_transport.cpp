@@ -197,7 +197,7 @@ HidrawSystem linuxHidrawSystem() {
     };
 }
 
-std::unique_ptr<Transport> OpenHidrawMouse(HidrawSystem system, std::string* problem) {
+std::unique_ptr<Transport> openHidrawMouse(HidrawSystem system, std::string* problem) {
     const std::vector<HidrawNode> found =
         system.enumerator->findNodes(kMouseVendorId, kMouseProductId);
     if (found.empty()) {
@@ -248,8 +248,8 @@ std::unique_ptr<Transport> OpenHidrawMouse(HidrawSystem system, std::string* pro
                                              std::move(system.sendFeature));
 }
 
-std::unique_ptr<Transport> OpenHidrawMouse(std::string* problem) {
-    return OpenHidrawMouse(linuxHidrawSystem(), problem);
+std::unique_ptr<Transport> openHidrawMouse(std::string* problem) {
+    return openHidrawMouse(linuxHidrawSystem(), problem);
 }
 
 }  // namespace mdx

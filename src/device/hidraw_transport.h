@@ -86,7 +86,7 @@ HidrawSystem linuxHidrawSystem();
 // Finds the mouse (vendor 0x18F8, product 0x1286) among the hidraw nodes, picks the node of
 // each vendor collection and opens them. Null when no node carries both collections' reports
 // or a node cannot be opened; problem then says why.
-std::unique_ptr<Transport> OpenHidrawMouse(HidrawSystem system, std::string* problem = nullptr);
-std::unique_ptr<Transport> OpenHidrawMouse(std::string* problem = nullptr);
+std::unique_ptr<Transport> openHidrawMouse(HidrawSystem system, std::string* problem = nullptr);
+std::unique_ptr<Transport> openHidrawMouse(std::string* problem = nullptr);
 
 }  // namespace mdx

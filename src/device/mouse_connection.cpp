@@ -52,7 +52,7 @@ Status openMouse(const MouseOptions& options, const RealMouseOpener& openReal,
 
 Status openMouse(const MouseOptions& options, OpenedMouse& opened) {
     return openMouse(
-        options, [](std::string* problem) { return OpenHidrawMouse(problem); }, opened);
+        options, [](std::string* problem) { return openHidrawMouse(problem); }, opened);
 }
 
 std::filesystem::path simulatedDesktopFile(const std::filesystem::path& dataDir) {

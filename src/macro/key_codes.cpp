@@ -11,7 +11,7 @@ namespace {
 
 // How the name of a usage is made: a fixed text, a letter counted from firstSymbol, or the text
 // followed by a number counted from firstSymbol.
-enum class NameRule : std::uint8_t { kFixed, kLetter, kNumbered };
+enum class NameRule : std::uint8_t { Fixed, Letter, Numbered };
 
 constexpr int kNoVirtualKey = -1;
 
@@ -26,13 +26,13 @@ struct KeyRow {
 };
 
 constexpr KeyRow fixed(std::uint8_t usage, int virtualKey, std::string_view name) {
-    return {usage, usage, virtualKey, NameRule::kFixed, name, 0};
+    return {usage, usage, virtualKey, NameRule::Fixed, name, 0};
 }
 
 // Usage 53 has no row: the grave-accent key (virtual key 192) is usage 50 on the mouse.
 constexpr std::array kKeyRows{
-    KeyRow{4, 29, 65, NameRule::kLetter, "", 'A'},
-    KeyRow{30, 38, 49, NameRule::kNumbered, "", 1},
+    KeyRow{4, 29, 65, NameRule::Letter, "", 'A'},
+    KeyRow{30, 38, 49, NameRule::Numbered, "", 1},
     fixed(39, 48, "0"),
     fixed(40, 13, "RETURN"),
     fixed(41, 27, "ESCAPE"),
@@ -51,7 +51,7 @@ constexpr std::array kKeyRows{
     fixed(55, 190, "."),
     fixed(56, 191, "/?"),
     fixed(57, 20, "CAPITAL"),
-    KeyRow{58, 69, 112, NameRule::kNumbered, "F", 1},
+    KeyRow{58, 69, 112, NameRule::Numbered, "F", 1},
     fixed(70, 44, "SNAPSHOT"),
     fixed(71, 145, "SCROLL"),
     fixed(72, 19, "PAUSE"),
@@ -70,11 +70,11 @@ constexpr std::array kKeyRows{
     fixed(85, 106, "MULTIPLY"),
     fixed(86, 109, "SUBTRACT"),
     fixed(87, 107, "ADD"),
-    KeyRow{89, 97, 97, NameRule::kNumbered, "NUMPAD", 1},
+    KeyRow{89, 97, 97, NameRule::Numbered, "NUMPAD", 1},
     fixed(98, 96, "NUMPAD0"),
     fixed(99, 110, "DECIMAL"),
     fixed(101, 93, "APPS"),
-    KeyRow{104, 115, 124, NameRule::kNumbered, "F", 13},
+    KeyRow{104, 115, 124, NameRule::Numbered, "F", 13},
     fixed(116, 43, "EXECUTE"),
     fixed(117, 47, "HELP"),
     fixed(118, kNoVirtualKey, "MENU"),
@@ -179,13 +179,13 @@ constexpr NameTable buildNames() {
             name = NameBuffer{};
             const int offset = usage - row.firstUsage;
             switch (row.rule) {
-                case NameRule::kFixed:
+                case NameRule::Fixed:
                     name.append(row.text);
                     break;
-                case NameRule::kLetter:
+                case NameRule::Letter:
                     name.text[name.length++] = static_cast<char>(row.firstSymbol + offset);
                     break;
-                case NameRule::kNumbered:
+                case NameRule::Numbered:
                     name.append(row.text);
                     name.appendNumber(row.firstSymbol + offset);
                     break;

@@ -21,35 +21,35 @@ constexpr EditorMenuItem insert(int id, EditorCommand command, std::uint8_t code
 // Both languages' context menus of the event list.
 constexpr std::array kMenuItems{
     // English, menu 154
-    insert(32802, kInsertBefore, kLeftButtonCode, kActionPress),
-    insert(32803, kInsertBefore, kLeftButtonCode, kActionRelease),
-    insert(32804, kInsertBefore, kRightButtonCode, kActionPress),
-    insert(32805, kInsertBefore, kRightButtonCode, kActionRelease),
-    insert(32806, kInsertBefore, kMiddleButtonCode, kActionPress),
-    insert(32807, kInsertBefore, kMiddleButtonCode, kActionRelease),
-    insert(32809, kInsertAfter, kLeftButtonCode, kActionPress),
-    insert(32810, kInsertAfter, kLeftButtonCode, kActionRelease),
-    insert(32811, kInsertAfter, kRightButtonCode, kActionPress),
-    insert(32812, kInsertAfter, kRightButtonCode, kActionRelease),
-    insert(32813, kInsertAfter, kMiddleButtonCode, kActionPress),
-    insert(32814, kInsertAfter, kMiddleButtonCode, kActionRelease),
-    insert(32780, kModifyDelay, 0, 0),
-    insert(32781, kDeleteEvent, 0, 0),
+    insert(32802, InsertBefore, kLeftButtonCode, kActionPress),
+    insert(32803, InsertBefore, kLeftButtonCode, kActionRelease),
+    insert(32804, InsertBefore, kRightButtonCode, kActionPress),
+    insert(32805, InsertBefore, kRightButtonCode, kActionRelease),
+    insert(32806, InsertBefore, kMiddleButtonCode, kActionPress),
+    insert(32807, InsertBefore, kMiddleButtonCode, kActionRelease),
+    insert(32809, InsertAfter, kLeftButtonCode, kActionPress),
+    insert(32810, InsertAfter, kLeftButtonCode, kActionRelease),
+    insert(32811, InsertAfter, kRightButtonCode, kActionPress),
+    insert(32812, InsertAfter, kRightButtonCode, kActionRelease),
+    insert(32813, InsertAfter, kMiddleButtonCode, kActionPress),
+    insert(32814, InsertAfter, kMiddleButtonCode, kActionRelease),
+    insert(32780, ModifyDelay, 0, 0),
+    insert(32781, DeleteEvent, 0, 0),
     // Chinese, menu 161
-    insert(32817, kInsertBefore, kLeftButtonCode, kActionPress),
-    insert(32818, kInsertBefore, kLeftButtonCode, kActionRelease),
-    insert(32820, kInsertBefore, kRightButtonCode, kActionPress),
-    insert(32821, kInsertBefore, kRightButtonCode, kActionRelease),
-    insert(32823, kInsertBefore, kMiddleButtonCode, kActionPress),
-    insert(32824, kInsertBefore, kMiddleButtonCode, kActionRelease),
-    insert(32829, kInsertAfter, kLeftButtonCode, kActionPress),
-    insert(32830, kInsertAfter, kLeftButtonCode, kActionRelease),
-    insert(32831, kInsertAfter, kRightButtonCode, kActionPress),
-    insert(32832, kInsertAfter, kRightButtonCode, kActionRelease),
-    insert(32833, kInsertAfter, kMiddleButtonCode, kActionPress),
-    insert(32834, kInsertAfter, kMiddleButtonCode, kActionRelease),
-    insert(32835, kModifyDelay, 0, 0),
-    insert(32836, kDeleteEvent, 0, 0),
+    insert(32817, InsertBefore, kLeftButtonCode, kActionPress),
+    insert(32818, InsertBefore, kLeftButtonCode, kActionRelease),
+    insert(32820, InsertBefore, kRightButtonCode, kActionPress),
+    insert(32821, InsertBefore, kRightButtonCode, kActionRelease),
+    insert(32823, InsertBefore, kMiddleButtonCode, kActionPress),
+    insert(32824, InsertBefore, kMiddleButtonCode, kActionRelease),
+    insert(32829, InsertAfter, kLeftButtonCode, kActionPress),
+    insert(32830, InsertAfter, kLeftButtonCode, kActionRelease),
+    insert(32831, InsertAfter, kRightButtonCode, kActionPress),
+    insert(32832, InsertAfter, kRightButtonCode, kActionRelease),
+    insert(32833, InsertAfter, kMiddleButtonCode, kActionPress),
+    insert(32834, InsertAfter, kMiddleButtonCode, kActionRelease),
+    insert(32835, ModifyDelay, 0, 0),
+    insert(32836, DeleteEvent, 0, 0),
 };
 
 }  // namespace
@@ -186,10 +186,10 @@ bool MacroEditor::runMenuCommand(const EditorMenuItem& item) {
         return false;
     }
     switch (item.command) {
-        case kInsertBefore:
+        case InsertBefore:
             insertEvent(editMacro, selectedEvent, item.code, item.action);
             break;
-        case kInsertAfter:
+        case InsertAfter:
             if (!eventLines.empty()) {
                 insertEvent(editMacro, selectedEvent + 1, item.code, item.action);
             } else {
@@ -197,9 +197,9 @@ bool MacroEditor::runMenuCommand(const EditorMenuItem& item) {
                 selectedLine = 0;
             }
             break;
-        case kModifyDelay:
+        case ModifyDelay:
             return eventLineCount != 0 && selectedLine % 2 == 1;
-        case kDeleteEvent:
+        case DeleteEvent:
             deleteEvent(editMacro, selectedEvent);
             selectedLine = selectedLine <= 2 ? 0 : selectedLine - 2;
             break;

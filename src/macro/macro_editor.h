@@ -33,10 +33,10 @@ std::uint16_t parseDelayLine(std::string_view text);
 
 // What a context-menu command of the event list does.
 enum class EditorCommand {
-    kInsertBefore,
-    kInsertAfter,
-    kModifyDelay,
-    kDeleteEvent,
+    InsertBefore,
+    InsertAfter,
+    ModifyDelay,
+    DeleteEvent,
 };
 
 struct EditorMenuItem {

@@ -25,7 +25,7 @@ void loadMacroFile(MacroStore& store, const std::filesystem::path& path, MacroTa
     if (!std::filesystem::is_regular_file(path, error)) {
         notifier.showMessage(kMissingFileMessage);
     }
-    const int capacity = table == MacroTable::kUser ? kMaxUserMacros : kConstSlotCount;
+    const int capacity = table == MacroTable::User ? kMaxUserMacros : kConstSlotCount;
     const int declared = ini::readInt(path, kSection, kCountKey, kCountBuffer);
     const int count = std::clamp(declared, 0, capacity);
 
@@ -36,12 +36,12 @@ void loadMacroFile(MacroStore& store, const std::filesystem::path& path, MacroTa
             std::string_view(ini::readString(path, kSection, std::to_string(i), kRecordBuffer))));
     }
 
-    auto& slotTable = table == MacroTable::kUser ? store.userMacros : store.constMacros;
+    auto& slotTable = table == MacroTable::User ? store.userMacros : store.constMacros;
     {
         std::lock_guard lock(store.slotLock);
         std::copy(slots.begin(), slots.end(), slotTable.begin());
     }
-    if (table == MacroTable::kUser) {
+    if (table == MacroTable::User) {
         store.userMacroCount = static_cast<std::int16_t>(count);
         store.currentMacro = std::max(count - 1, 0);
     } else {

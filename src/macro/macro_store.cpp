@@ -41,13 +41,13 @@ int MacroStore::findMacroByName(std::u16string_view name) const {
 CreateResult MacroStore::createMacro(std::u16string_view name) {
     const std::u16string stored = storableName(name);
     if (userMacroCount >= kMaxUserMacros || stored.empty()) {
-        return CreateResult::kRefused;
+        return CreateResult::Refused;
     }
     if (userMacroCount >= 1) {
         const int existing = findMacroByName(stored);
         if (existing < userMacroCount) {
             currentMacro = existing;
-            return CreateResult::kExisting;
+            return CreateResult::Existing;
         }
     }
     const int index = std::max<int>(userMacroCount, 0);
@@ -60,7 +60,7 @@ CreateResult MacroStore::createMacro(std::u16string_view name) {
     }
     currentMacro = index;
     userMacroCount = static_cast<std::int16_t>(index + 1);
-    return CreateResult::kAdded;
+    return CreateResult::Added;
 }
 
 void MacroStore::deleteMacro(int index) {

@@ -23,12 +23,12 @@ constexpr int kMaxUserMacros = 12;
 constexpr int kConstSlotCount = 13;
 constexpr int kMaxRepeatCount = 65535;
 
-enum class MacroTable { kUser, kConstant };
+enum class MacroTable { User, Constant };
 
 enum class CreateResult {
-    kRefused,  // twelve macros already, or an empty name
-    kAdded,    // a new macro at the end is now currentMacro
-    kExisting  // a macro of that name exists and is now currentMacro
+    Refused,  // twelve macros already, or an empty name
+    Added,    // a new macro at the end is now currentMacro
+    Existing  // a macro of that name exists and is now currentMacro
 };
 
 class MacroStore {

@@ -28,7 +28,7 @@ Status writeFactoryProfiles(const std::filesystem::path& configPath, int uiLangu
                             std::int32_t macroMode) {
     std::vector<ini::Write> writes = profileWrites(1, factoryProfile1(macroMode));
     for (int number = kUserProfileCount; number >= 2; --number) {
-        const MouseProfile factory = LoadProfile(configPath, number, true, uiLanguage);
+        const MouseProfile factory = loadProfile(configPath, number, true, uiLanguage);
         const std::vector<ini::Write> profile = profileWrites(number, factory);
         writes.insert(writes.end(), profile.begin(), profile.end());
     }

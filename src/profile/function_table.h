@@ -13,8 +13,8 @@ namespace mdx {
 // What the program does when the mouse reports a press of a button with this code.
 enum class ProgramAction : std::uint8_t {
     None,
-    DpiFollowUp,          // dpiLevel = byte 2 of the input report, then SaveDpiLevel
-    PollingRateFollowUp,  // pollingRate advances 0 -> 1 -> 2 -> 3 -> 0, then SavePollingRate
+    DpiFollowUp,          // dpiLevel = byte 2 of the input report, then saveDpiLevel
+    PollingRateFollowUp,  // pollingRate advances 0 -> 1 -> 2 -> 3 -> 0, then savePollingRate
     ConsumerKey,          // send consumerUsage through the mouse
     ConstantMacro,        // play constant macro macroSlot
     UserMacro,            // play user macro macroSlot

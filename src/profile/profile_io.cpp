@@ -29,7 +29,7 @@ struct ProfileKey {
     int index;  // button or stage
 };
 
-// The order in which SaveProfile writes the keys.
+// The order in which saveProfile writes the keys.
 constexpr std::array<ProfileKey, 24> kProfileKeys{{
     {"K0", Field::Button, 0},
     {"K1", Field::Button, 1},
@@ -57,7 +57,7 @@ constexpr std::array<ProfileKey, 24> kProfileKeys{{
     {"FIRE_TIME", Field::FireTime, 0},
 }};
 
-// LoadProfile reads WHEEL_STATUS and MACRO_MODE2 before DPI_LEVEL.
+// loadProfile reads WHEEL_STATUS and MACRO_MODE2 before DPI_LEVEL.
 constexpr std::array<std::size_t, 24> kLoadOrder{0,  1,  2,  3,  4,  5,  6,  7,  9,  10, 8,  11,
                                                  12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
 
@@ -173,7 +173,7 @@ MouseProfile loadProfileKeys(const ProfileKeyReader& readKey) {
     return profile;
 }
 
-MouseProfile LoadProfile(const std::filesystem::path& file, int number, bool fromDefaults,
+MouseProfile loadProfile(const std::filesystem::path& file, int number, bool fromDefaults,
                          int uiLanguage) {
     const std::string section =
         fromDefaults ? factorySection(number, uiLanguage) : configSection(number);
@@ -193,15 +193,15 @@ std::vector<ini::Write> profileWrites(int number, const MouseProfile& profile) {
     return writes;
 }
 
-Status SaveProfile(const std::filesystem::path& file, int number, const MouseProfile& profile) {
+Status saveProfile(const std::filesystem::path& file, int number, const MouseProfile& profile) {
     return ini::writeStrings(file, profileWrites(number, profile));
 }
 
-Status SaveDpiLevel(const std::filesystem::path& file, int number, const MouseProfile& profile) {
+Status saveDpiLevel(const std::filesystem::path& file, int number, const MouseProfile& profile) {
     return saveOne(file, number, profile, Field::DpiLevel);
 }
 
-Status SavePollingRate(const std::filesystem::path& file, int number, const MouseProfile& profile) {
+Status savePollingRate(const std::filesystem::path& file, int number, const MouseProfile& profile) {
     return saveOne(file, number, profile, Field::PollingRate);
 }
 

@@ -30,24 +30,24 @@ std::string factorySection(int number, int uiLanguage);
 // Reads "Config" + number, or the factory section when fromDefaults, from one version of the
 // file (a write by another program in between never mixes two versions). Every field is
 // replaced.
-MouseProfile LoadProfile(const std::filesystem::path& file, int number, bool fromDefaults,
+MouseProfile loadProfile(const std::filesystem::path& file, int number, bool fromDefaults,
                          int uiLanguage);
 
-// The key-by-key reading behind LoadProfile: each key in LoadProfile's order is read through
+// The key-by-key reading behind loadProfile: each key in loadProfile's order is read through
 // readKey(key, bufferSize), and the number stored by the 8-bit and enable-flag rules.
 using ProfileKeyReader = std::function<int(std::string_view key, std::size_t bufferSize)>;
 MouseProfile loadProfileKeys(const ProfileKeyReader& readKey);
 
 // Writes the 24 keys into "Config" + number as one replacement of the file.
-Status SaveProfile(const std::filesystem::path& file, int number, const MouseProfile& profile);
+Status saveProfile(const std::filesystem::path& file, int number, const MouseProfile& profile);
 
 // Writes only "DPI_LEVEL" into "Config" + number.
-Status SaveDpiLevel(const std::filesystem::path& file, int number, const MouseProfile& profile);
+Status saveDpiLevel(const std::filesystem::path& file, int number, const MouseProfile& profile);
 
 // Writes only "USB_SPEED" into "Config" + number.
-Status SavePollingRate(const std::filesystem::path& file, int number, const MouseProfile& profile);
+Status savePollingRate(const std::filesystem::path& file, int number, const MouseProfile& profile);
 
-// The 24 writes of SaveProfile, in their order, so callers can join several profiles into one
+// The 24 writes of saveProfile, in their order, so callers can join several profiles into one
 // replacement of the file.
 std::vector<ini::Write> profileWrites(int number, const MouseProfile& profile);
 

@@ -13,45 +13,45 @@ ProfileStore::ProfileStore(std::filesystem::path configPath) : configPath_(std::
 void ProfileStore::loadAtStart() {
     currentConfig_.store(readCurrentConfig(configPath_));
     uiLanguage_.store(readUiLanguage(configPath_));
-    profile_.set(LoadProfile(configPath_, currentConfig(), false, uiLanguage()));
+    profile_.set(loadProfile(configPath_, currentConfig(), false, uiLanguage()));
 }
 
 void ProfileStore::selectProfile(int number) {
     currentConfig_.store(number);
-    profile_.set(LoadProfile(configPath_, number, false, uiLanguage()));
+    profile_.set(loadProfile(configPath_, number, false, uiLanguage()));
 }
 
 Status ProfileStore::saveCurrentProfile() const {
-    return SaveProfile(configPath_, currentConfig(), profile_.get());
+    return saveProfile(configPath_, currentConfig(), profile_.get());
 }
 
 Status ProfileStore::saveDpiLevel() const {
-    return SaveDpiLevel(configPath_, currentConfig(), profile_.get());
+    return mdx::saveDpiLevel(configPath_, currentConfig(), profile_.get());
 }
 
 Status ProfileStore::savePollingRate() const {
-    return SavePollingRate(configPath_, currentConfig(), profile_.get());
+    return mdx::savePollingRate(configPath_, currentConfig(), profile_.get());
 }
 
 Status ProfileStore::returnToAppliedProfile() {
-    Status saved = SaveDpiLevel(configPath_, kAppliedConfig, profile_.get());
-    profile_.set(LoadProfile(configPath_, kAppliedConfig, false, uiLanguage()));
+    Status saved = mdx::saveDpiLevel(configPath_, kAppliedConfig, profile_.get());
+    profile_.set(loadProfile(configPath_, kAppliedConfig, false, uiLanguage()));
     return saved;
 }
 
 Status ProfileStore::restoreDefaultProfiles() {
     const std::int32_t macroMode = profile_.get().macroMode;
     Status written = writeFactoryProfiles(configPath_, uiLanguage(), macroMode);
-    profile_.set(LoadProfile(configPath_, currentConfig(), false, uiLanguage()));
+    profile_.set(loadProfile(configPath_, currentConfig(), false, uiLanguage()));
     return written;
 }
 
 void ProfileStore::importProfile(const std::filesystem::path& file) {
-    profile_.set(LoadProfile(file, kTransferConfig, false, uiLanguage()));
+    profile_.set(loadProfile(file, kTransferConfig, false, uiLanguage()));
 }
 
 Status ProfileStore::exportProfile(const std::filesystem::path& file) const {
-    return SaveProfile(file, kTransferConfig, profile_.get());
+    return saveProfile(file, kTransferConfig, profile_.get());
 }
 
 }  // namespace mdx

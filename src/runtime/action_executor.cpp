@@ -86,10 +86,10 @@ bool ActionExecutor::carryOut(ButtonFunction code, int macroMode, std::stop_toke
             context_.launcher.launch(Program::Terminal);
             return true;
         case ProgramAction::ConstantMacro:
-            return player_.play(MacroTable::kConstant, function.macroSlot, macroMode, stop,
+            return player_.play(MacroTable::Constant, function.macroSlot, macroMode, stop,
                                 slowWorkStarts);
         case ProgramAction::UserMacro:
-            return player_.play(MacroTable::kUser, function.macroSlot, macroMode, stop,
+            return player_.play(MacroTable::User, function.macroSlot, macroMode, stop,
                                 slowWorkStarts);
         case ProgramAction::None:
         case ProgramAction::DpiFollowUp:  // followed through ActionState's flags

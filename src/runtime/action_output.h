@@ -12,7 +12,7 @@ class ActionOutput {
     virtual ~ActionOutput() = default;
     // One macro step: 0x15 for a key, 0x16 for a mouse button (codes 240 and above).
     virtual void sendKeyEvent(std::uint8_t code, std::uint8_t action) = 0;
-    // The two reports of ReleaseAll; the executor keeps their 10 ms waits on its own schedule.
+    // The two reports of releaseAll; the executor keeps their 10 ms waits on its own schedule.
     virtual void releaseMouseButtons() = 0;  // 0x16, buttons 0-2 released
     virtual void releaseKeys() = 0;          // 0x15, no key held
     // 0x17 with a consumer-page usage.

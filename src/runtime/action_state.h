@@ -1,6 +1,6 @@
 #pragma once
 
-// ActionState: what the device event reader, the action executor, ApplyProfile and the start
+// ActionState: what the device event reader, the action executor, applyProfile and the start
 // sequence tell each other. Every field is an atomic that one thread writes and another reads.
 
 #include <array>
@@ -22,7 +22,7 @@ struct ActionState {
     // The running action ends after its current pass.
     std::atomic<int> stopRequested = 0;
     // Per button in buttonFunction order: the mouse switches DPI / report rate itself and the
-    // executor follows it. Written by ApplyProfile.
+    // executor follows it. Written by applyProfile.
     std::array<std::atomic<int>, kButtonCount> dpiButton{};
     std::array<std::atomic<int>, kButtonCount> pollingButton{};
 

@@ -38,7 +38,7 @@ class ButtonRuntime {
     ButtonRuntime(const ButtonRuntime&) = delete;
     ButtonRuntime& operator=(const ButtonRuntime&) = delete;
 
-    // ApplyProfile sets the follow-up flags here.
+    // applyProfile sets the follow-up flags here.
     ActionState& actionState() { return state_; }
 
     // Start steps 2 and 3: clears the action flags and starts both workers, idle until a mouse

@@ -7,13 +7,13 @@ namespace mdx {
 void ConfigFollowUpStore::saveDpiLevel(int dpiLevel) {
     MouseProfile profile;
     profile.dpiLevel = dpiLevel;
-    SaveDpiLevel(configPath_, currentConfig_(), profile);
+    mdx::saveDpiLevel(configPath_, currentConfig_(), profile);
 }
 
 void ConfigFollowUpStore::savePollingRate(int pollingRate) {
     MouseProfile profile;
     profile.pollingRate = static_cast<std::uint8_t>(pollingRate);
-    SavePollingRate(configPath_, currentConfig_(), profile);
+    mdx::savePollingRate(configPath_, currentConfig_(), profile);
 }
 
 }  // namespace mdx

@@ -6,25 +6,25 @@ namespace mdx {
 
 void DeviceLinkOutput::sendKeyEvent(std::uint8_t code, std::uint8_t action) {
     if (DeviceLink* link = link_.load()) {
-        link->SendKeyEvent(code, action);
+        link->sendKeyEvent(code, action);
     }
 }
 
 void DeviceLinkOutput::releaseMouseButtons() {
     if (DeviceLink* link = link_.load()) {
-        link->ReleaseMouseButtons();
+        link->releaseMouseButtons();
     }
 }
 
 void DeviceLinkOutput::releaseKeys() {
     if (DeviceLink* link = link_.load()) {
-        link->ReleaseKeys();
+        link->releaseKeys();
     }
 }
 
 void DeviceLinkOutput::sendConsumerKey(std::uint16_t usage) {
     if (DeviceLink* link = link_.load()) {
-        link->SendReport(encodeConsumerKey(usage));
+        link->sendReport(encodeConsumerKey(usage));
     }
 }
 

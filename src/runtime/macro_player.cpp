@@ -15,7 +15,7 @@ constexpr auto kStallLimit = std::chrono::milliseconds(5);
 }  // namespace
 
 int macroPassCount(MacroTable table, const MacroSlot& macro, int macroMode) {
-    if (table == MacroTable::kConstant) {
+    if (table == MacroTable::Constant) {
         return 1;
     }
     if (macroMode != 0) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // Plays a macro through the mouse: every step is one key or button report, followed by the
-// step's delay but at least 15 ms; every pass ends with ReleaseAll. Steps run on absolute
+// step's delay but at least 15 ms; every pass ends with releaseAll. Steps run on absolute
 // deadlines of the steady clock, so the time spent sending does not add up into drift.
 
 #include <atomic>
@@ -16,7 +16,7 @@
 namespace mdx {
 
 constexpr std::chrono::milliseconds kMinStepTime{15};
-constexpr std::chrono::milliseconds kReleaseAllWait{10};  // before each report of ReleaseAll
+constexpr std::chrono::milliseconds kReleaseAllWait{10};  // before each report of releaseAll
 constexpr int kHeldRepeatPasses = 10000;                  // macroMode 1: repeat while held
 
 // How often a macro plays: a constant macro once; a user macro 10000 times while macroMode is

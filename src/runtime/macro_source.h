@@ -20,8 +20,7 @@ class MacroStoreSource final : public MacroSource {
   public:
     explicit MacroStoreSource(const MacroStore& store) : store_(store) {}
     MacroSlot copyMacro(MacroTable table, int slot) override {
-        return table == MacroTable::kUser ? store_.copyUserMacro(slot)
-                                          : store_.copyConstMacro(slot);
+        return table == MacroTable::User ? store_.copyUserMacro(slot) : store_.copyConstMacro(slot);
     }
 
   private:

@@ -11,7 +11,7 @@ bool areaContains(const LayoutArea& area, Point point) {
            py < std::int64_t{area.y} + area.height;
 }
 
-int HitTest(Point point, std::span<const LayoutArea> areas, int last) {
+int hitTest(Point point, std::span<const LayoutArea> areas, int last) {
     const auto end = std::min<std::int64_t>(std::int64_t{last} + 1, std::ssize(areas));
     for (int n = 0; n < end; ++n) {
         if (areaContains(areas[n], point)) {

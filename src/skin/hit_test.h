@@ -19,6 +19,6 @@ bool areaContains(const LayoutArea& area, Point point);
 
 // The lowest-numbered area among 0..last that covers the point, or kNoArea. A last beyond the
 // table stops at its end.
-int HitTest(Point point, std::span<const LayoutArea> areas, int last);
+int hitTest(Point point, std::span<const LayoutArea> areas, int last);
 
 }  // namespace mdx::skin

@@ -25,7 +25,7 @@ LayoutFields splitLayoutValue(std::string_view value) {
     return result;
 }
 
-LayoutFields LayoutReader::ReadLayoutEntry(const std::filesystem::path& file,
+LayoutFields LayoutReader::readLayoutEntry(const std::filesystem::path& file,
                                            std::string_view section, int n) {
     std::error_code error;
     if (!std::filesystem::exists(file, error) && reportedMissing_.insert(file).second) {

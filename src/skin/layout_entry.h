@@ -35,7 +35,7 @@ class LayoutReader {
   public:
     explicit LayoutReader(Notifier& notifier) : notifier_(notifier) {}
 
-    LayoutFields ReadLayoutEntry(const std::filesystem::path& file, std::string_view section,
+    LayoutFields readLayoutEntry(const std::filesystem::path& file, std::string_view section,
                                  int n);
 
   private:

@@ -23,55 +23,55 @@ LayoutArea areaFrom(const LayoutFields& fields) {
 void readAreas(LayoutReader& reader, const std::filesystem::path& path,
                std::span<LayoutArea> table) {
     for (std::size_t n = 0; n < table.size(); ++n) {
-        table[n] = areaFrom(reader.ReadLayoutEntry(path, kAreaSection, static_cast<int>(n)));
+        table[n] = areaFrom(reader.readLayoutEntry(path, kAreaSection, static_cast<int>(n)));
     }
 }
 
 }  // namespace
 
-void LoadMainLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
+void loadMainLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
                     Notifier& notifier) {
     LayoutReader reader(notifier);
     const auto path = layoutPath(skinsDir, LayoutFile::Main, uiLanguage);
     readAreas(reader, path, layouts.mainLayout);
     for (int code = 1; code < kFunctionNameCount; ++code) {
-        layouts.functionNames[code] = reader.ReadLayoutEntry(path, "FUN_STRING", code).field[0];
+        layouts.functionNames[code] = reader.readLayoutEntry(path, "FUN_STRING", code).field[0];
     }
 }
 
-void LoadColourLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
+void loadColourLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
                       Notifier& notifier) {
     LayoutReader reader(notifier);
     readAreas(reader, layoutPath(skinsDir, LayoutFile::Colour, uiLanguage), layouts.colourLayout);
 }
 
-void LoadAdvancedLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
+void loadAdvancedLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
                         Notifier& notifier) {
     LayoutReader reader(notifier);
     const auto path = layoutPath(skinsDir, LayoutFile::Advanced, uiLanguage);
     readAreas(reader, path, layouts.advancedLayout);
-    const LayoutArea repeatField = areaFrom(reader.ReadLayoutEntry(path, "EDIT", 3));
-    const LayoutArea nameField = areaFrom(reader.ReadLayoutEntry(path, "EDIT", 4));
-    const LayoutArea macroList = areaFrom(reader.ReadLayoutEntry(path, "MACRODISPLAY", 1));
-    const LayoutArea eventList = areaFrom(reader.ReadLayoutEntry(path, "MACRODISPLAY", 2));
+    const LayoutArea repeatField = areaFrom(reader.readLayoutEntry(path, "EDIT", 3));
+    const LayoutArea nameField = areaFrom(reader.readLayoutEntry(path, "EDIT", 4));
+    const LayoutArea macroList = areaFrom(reader.readLayoutEntry(path, "MACRODISPLAY", 1));
+    const LayoutArea eventList = areaFrom(reader.readLayoutEntry(path, "MACRODISPLAY", 2));
     layouts.repeatFieldRect = rectOf(repeatField);
     layouts.nameFieldRect = rectOf(nameField);
     layouts.macroListRect = rectOf(macroList);
     layouts.eventListRect = rectOf(eventList);
 }
 
-void LoadWarningLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
+void loadWarningLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
                        Notifier& notifier) {
     LayoutReader reader(notifier);
     readAreas(reader, layoutPath(skinsDir, LayoutFile::Warning, uiLanguage), layouts.warningLayout);
 }
 
-void LoadAllLayouts(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
+void loadAllLayouts(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
                     Notifier& notifier) {
-    LoadMainLayout(skinsDir, uiLanguage, layouts, notifier);
-    LoadColourLayout(skinsDir, uiLanguage, layouts, notifier);
-    LoadAdvancedLayout(skinsDir, uiLanguage, layouts, notifier);
-    LoadWarningLayout(skinsDir, uiLanguage, layouts, notifier);
+    loadMainLayout(skinsDir, uiLanguage, layouts, notifier);
+    loadColourLayout(skinsDir, uiLanguage, layouts, notifier);
+    loadAdvancedLayout(skinsDir, uiLanguage, layouts, notifier);
+    loadWarningLayout(skinsDir, uiLanguage, layouts, notifier);
 }
 
 }  // namespace mdx::skin

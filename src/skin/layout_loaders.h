@@ -11,17 +11,17 @@
 
 namespace mdx::skin {
 
-void LoadMainLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
+void loadMainLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
                     Notifier& notifier);
-void LoadColourLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
+void loadColourLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
                       Notifier& notifier);
-void LoadAdvancedLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
+void loadAdvancedLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
                         Notifier& notifier);
-void LoadWarningLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
+void loadWarningLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
                        Notifier& notifier);
 
 // The four in the order of start-up and of a language switch.
-void LoadAllLayouts(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
+void loadAllLayouts(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
                     Notifier& notifier);
 
 }  // namespace mdx::skin

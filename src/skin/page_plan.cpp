@@ -281,7 +281,7 @@ const std::string& buttonCaption(const SkinLayouts& layouts,
     return inTable(code, layouts.functionNames.size()) ? layouts.functionNames[code] : kNone;
 }
 
-void PlanPage(const SkinLayouts& layouts, const PageState& state, PagePlan& plan) {
+void planPage(const SkinLayouts& layouts, const PageState& state, PagePlan& plan) {
     Planner(layouts, state, plan).run();
 }
 

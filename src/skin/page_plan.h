@@ -85,6 +85,6 @@ const std::string& buttonCaption(const SkinLayouts& layouts,
                                  int code);
 
 // Fills plan (cleared first; its storage is reused between paints).
-void PlanPage(const SkinLayouts& layouts, const PageState& state, PagePlan& plan);
+void planPage(const SkinLayouts& layouts, const PageState& state, PagePlan& plan);
 
 }  // namespace mdx::skin

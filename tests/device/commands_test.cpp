@@ -54,13 +54,13 @@ MouseProfile dpiProfile(std::array<std::uint8_t, 4> dpiSet, std::array<std::uint
 
 void sendDpiStages(DeviceLink& link, const MouseProfile& profile) {
     for (int stage = 0; stage < kDpiStageCount; ++stage) {
-        link.SendReport(encodeDpiStage(profile, stage));
+        link.sendReport(encodeDpiStage(profile, stage));
     }
 }
 
 void pressKeys(DeviceLink& link, std::initializer_list<std::uint8_t> codes) {
     for (std::uint8_t code : codes) {
-        link.SendKeyEvent(code, kKeyPress);
+        link.sendKeyEvent(code, kKeyPress);
     }
 }
 
@@ -117,15 +117,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "07 09 43 9b 03 00 00 00"}},
         GoldenCase{"led_carries_stage_mask_of_last_dpi_report",
                    [](DeviceLink& link) {
-                       link.SendReport(encodeDpiStage(dpiProfile({}, {1, 0, 1, 0}, 0), 3));
+                       link.sendReport(encodeDpiStage(dpiProfile({}, {1, 0, 1, 0}, 0), 3));
                    },
-                   [](DeviceLink& link) { link.SendReport(encodeLed(3)); },
+                   [](DeviceLink& link) { link.sendReport(encodeLed(3)); },
                    {"07 13 7f 17 05 00 00 00"}},
         GoldenCase{"led_modes_and_values_above_3",
                    nothing,
                    [](DeviceLink& link) {
                        for (std::uint8_t led : {0, 1, 2, 4, 255}) {
-                           link.SendReport(encodeLed(led));
+                           link.sendReport(encodeLed(led));
                        }
                    },
                    {"07 13 7f 10 00 00 00 00", "07 13 7f 13 00 00 00 00", "07 13 7f 16 00 00 00 00",
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             [](DeviceLink& link) {
                 for (int fireTime : {300, 0, 7, 2047, 2048, -8}) {
-                    link.SendReport(encodeFireTime(fireTime));
+                    link.sendReport(encodeFireTime(fireTime));
                 }
             },
             {"07 12 00 25 00 00 00 00", "07 12 00 00 00 00 00 00", "07 12 00 00 00 00 00 00",
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                            {0, 0},  {1, 6},  {2, 7},  {3, 10}, {4, 11},
                            {5, 14}, {6, 17}, {7, 18}, {0, 52}, {1, -1}};
                        for (auto [button, code] : buttons) {
-                           link.SendReport(encodeButtonFunction(button, code));
+                           link.sendReport(encodeButtonFunction(button, code));
                        }
                    },
                    {"07 10 01 00 00 00 00 00", "07 10 02 06 00 00 00 00", "07 10 03 00 00 00 00 00",
@@ -158,39 +158,39 @@ INSTANTIATE_TEST_SUITE_P(
                     "07 10 02 00 00 00 00 00"}},
         GoldenCase{"wheel_writes_from_byte_1_and_keeps_byte_4",
                    [](DeviceLink& link) {
-                       link.SendReport(encodeDpiStage(dpiProfile({}, {1, 1, 0, 0}, 0), 0));
+                       link.sendReport(encodeDpiStage(dpiProfile({}, {1, 1, 0, 0}, 0), 0));
                    },
                    [](DeviceLink& link) {
-                       link.SendReport(encodeWheel(1));
-                       link.SendReport(encodeWheel(0x102));
+                       link.sendReport(encodeWheel(1));
+                       link.sendReport(encodeWheel(0x102));
                    },
                    {"07 11 01 00 03 00 00 00", "07 11 02 00 03 00 00 00"}},
         GoldenCase{"wheel_as_first_report_still_carries_report_id",
                    nothing,
-                   [](DeviceLink& link) { link.SendReport(encodeWheel(0)); },
+                   [](DeviceLink& link) { link.sendReport(encodeWheel(0)); },
                    {"07 11 00 00 00 00 00 00"}},
         GoldenCase{"consumer_key_writes_from_byte_1",
                    [](DeviceLink& link) {
                        pressKeys(link, {4, 5, 6});
                    },
                    [](DeviceLink& link) {
-                       link.SendReport(encodeConsumerKey(*consumerUsageOf(28)));
-                       link.SendReport(encodeConsumerKey(*consumerUsageOf(21)));
+                       link.sendReport(encodeConsumerKey(*consumerUsageOf(28)));
+                       link.sendReport(encodeConsumerKey(*consumerUsageOf(21)));
                    },
                    {"07 17 00 e2 06 00 00 00", "07 17 02 23 06 00 00 00"}},
         GoldenCase{"exit_keeps_bytes_4_to_7",
                    [](DeviceLink& link) {
                        pressKeys(link, {4, 5, 6, 7, 8, 9});
                    },
-                   [](DeviceLink& link) { link.SendReport(encodeExit()); },
+                   [](DeviceLink& link) { link.sendReport(encodeExit()); },
                    {"07 20 00 00 06 07 08 09"}},
         GoldenCase{
             "seven_key_macro_drops_seventh_and_its_release_frees_sixth",
             nothing,
             [](DeviceLink& link) {
                 pressKeys(link, {4, 5, 6, 7, 8, 9, 10});
-                link.SendKeyEvent(10, kKeyRelease);
-                link.SendKeyEvent(4, kKeyRelease);
+                link.sendKeyEvent(10, kKeyRelease);
+                link.sendKeyEvent(4, kKeyRelease);
             },
             {"07 15 04 00 00 00 00 00", "07 15 04 05 00 00 00 00", "07 15 04 05 06 00 00 00",
              "07 15 04 05 06 07 00 00", "07 15 04 05 06 07 08 00", "07 15 04 05 06 07 08 09",
@@ -199,15 +199,15 @@ INSTANTIATE_TEST_SUITE_P(
                    [](DeviceLink& link) {
                        pressKeys(link, {4, 5, 6, 7, 8, 9});
                    },
-                   [](DeviceLink& link) { link.SendKeyEvent(0x2C, kKeyRelease); },
+                   [](DeviceLink& link) { link.sendKeyEvent(0x2C, kKeyRelease); },
                    {"07 15 04 05 06 07 08 00"}},
         GoldenCase{"release_from_the_middle_closes_up_and_other_actions_change_nothing",
                    [](DeviceLink& link) {
                        pressKeys(link, {4, 5, 6});
                    },
                    [](DeviceLink& link) {
-                       link.SendKeyEvent(5, kKeyRelease);
-                       link.SendKeyEvent(7, 3);
+                       link.sendKeyEvent(5, kKeyRelease);
+                       link.sendKeyEvent(7, 3);
                    },
                    {"07 15 04 06 00 00 00 00", "07 15 04 06 00 00 00 00"}},
         GoldenCase{
@@ -216,22 +216,22 @@ INSTANTIATE_TEST_SUITE_P(
                 pressKeys(link, {4, 5, 6});
             },
             [](DeviceLink& link) {
-                link.SendKeyEvent(240, kKeyPress);
-                link.SendKeyEvent(241, kKeyPress);
-                link.SendKeyEvent(242, kKeyPress);
-                link.SendKeyEvent(241, kKeyRelease);
-                link.SendKeyEvent(243, kKeyPress);
-                link.SendKeyEvent(240, 3);
+                link.sendKeyEvent(240, kKeyPress);
+                link.sendKeyEvent(241, kKeyPress);
+                link.sendKeyEvent(242, kKeyPress);
+                link.sendKeyEvent(241, kKeyRelease);
+                link.sendKeyEvent(243, kKeyPress);
+                link.sendKeyEvent(240, 3);
             },
             {"07 16 04 fe 06 00 00 00", "07 16 04 fc 06 00 00 00", "07 16 04 f8 06 00 00 00",
              "07 16 04 fa 06 00 00 00", "07 16 04 fa 06 00 00 00", "07 16 04 fa 06 00 00 00"}},
         GoldenCase{"release_all_lets_go_of_buttons_then_keys",
                    [](DeviceLink& link) {
                        pressKeys(link, {4, 5});
-                       link.SendKeyEvent(240, kKeyPress);
-                       link.SendKeyEvent(242, kKeyPress);
+                       link.sendKeyEvent(240, kKeyPress);
+                       link.sendKeyEvent(242, kKeyPress);
                    },
-                   [](DeviceLink& link) { link.ReleaseAll(); },
+                   [](DeviceLink& link) { link.releaseAll(); },
                    {"07 16 04 ff 00 00 00 00", "07 15 00 00 00 00 00 00"}}),
     [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
@@ -263,7 +263,7 @@ TEST(DeviceLinkSending, ReportHasTheFeatureLengthOfTheMouse) {
     for (std::size_t length : {std::size_t{8}, std::size_t{65}, std::size_t{300}}) {
         auto record = std::make_shared<ReportRecord>();
         DeviceLink link(std::make_unique<RecordingTransport>(record, length));
-        ASSERT_TRUE(link.SendReport(encodeLed(1)));
+        ASSERT_TRUE(link.sendReport(encodeLed(1)));
         Bytes expected(length, 0);
         std::copy_n(Bytes{7, 0x13, 0x7F, 0x13}.begin(), 4, expected.begin());
         EXPECT_EQ(record->take(), std::vector<Bytes>{expected}) << length;
@@ -273,13 +273,13 @@ TEST(DeviceLinkSending, ReportHasTheFeatureLengthOfTheMouse) {
 TEST(DeviceLinkSending, NothingIsSentWithoutMouseOrWithTooShortReports) {
     DeviceLink absent(nullptr, [](auto) {});
     EXPECT_FALSE(absent.connected());
-    EXPECT_FALSE(absent.SendReport(encodeExit()));
-    EXPECT_FALSE(absent.SendKeyEvent(4, kKeyPress));
-    absent.ReleaseAll();
+    EXPECT_FALSE(absent.sendReport(encodeExit()));
+    EXPECT_FALSE(absent.sendKeyEvent(4, kKeyPress));
+    absent.releaseAll();
 
     auto record = std::make_shared<ReportRecord>();
     DeviceLink tooShort(std::make_unique<RecordingTransport>(record, 4));
-    EXPECT_FALSE(tooShort.SendReport(encodeExit()));
+    EXPECT_FALSE(tooShort.sendReport(encodeExit()));
     EXPECT_TRUE(record->take().empty());
 }
 
@@ -287,8 +287,8 @@ TEST(DeviceLinkSending, KeyStateChangesAlsoWhenReportsCannotBeSent) {
     DeviceLink absent(nullptr, [](auto) {});
     // The buffer and held keys evolve as if sent; nothing here may fault.
     pressKeys(absent, {4, 5, 6, 7, 8, 9, 10});
-    absent.SendKeyEvent(10, kKeyRelease);
-    absent.ReleaseAll();
+    absent.sendKeyEvent(10, kKeyRelease);
+    absent.releaseAll();
 }
 
 TEST(DeviceLinkSending, ReleaseAllPausesBeforeEachReport) {
@@ -301,7 +301,7 @@ TEST(DeviceLinkSending, ReleaseAllPausesBeforeEachReport) {
                         std::lock_guard guard(record->lock);
                         reportsBeforePause.push_back(record->featureReports.size());
                     });
-    link.ReleaseAll();
+    link.releaseAll();
     using std::chrono_literals::operator""ms;
     EXPECT_EQ(pauses, (std::vector{10ms, 10ms}));
     EXPECT_EQ(reportsBeforePause, (std::vector<std::size_t>{0, 1}));
@@ -317,13 +317,13 @@ TEST(DeviceLinkSending, ReportsOfTwoThreadsDoNotInterleave) {
     const MouseProfile profile = dpiProfile({3, 3, 3, 3}, {1, 1, 1, 1}, 1);
     std::thread apply([&] {
         for (int i = 0; i < kRounds; ++i) {
-            link.SendReport(encodeDpiStage(profile, 0));
+            link.sendReport(encodeDpiStage(profile, 0));
         }
     });
     std::thread keys([&] {
         for (int i = 0; i < kRounds; ++i) {
-            link.SendKeyEvent(0x1E, kKeyPress);
-            link.SendKeyEvent(0x1E, kKeyRelease);
+            link.sendKeyEvent(0x1E, kKeyPress);
+            link.sendKeyEvent(0x1E, kKeyRelease);
         }
     });
     apply.join();

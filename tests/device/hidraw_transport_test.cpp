@@ -325,7 +325,7 @@ TEST_P(OpenHidrawMouseTest, PicksTheNodeOfEachCollection) {
                             return nullptr;
                         }};
     std::string problem;
-    auto transport = OpenHidrawMouse(std::move(system), &problem);
+    auto transport = openHidrawMouse(std::move(system), &problem);
     EXPECT_EQ(problem, c.problem);
     if (c.inputNode.empty()) {
         EXPECT_EQ(transport, nullptr);

@@ -74,7 +74,7 @@ class ApplyProfileTest : public ::testing::Test {
 
     Status apply(const MouseProfile& profile, int currentConfig = 3) {
         ApplyTargets targets{device_, settings_, actionState_, applied_, &notifier_};
-        return ApplyProfile(configPath(), currentConfig, profile, targets);
+        return applyProfile(configPath(), currentConfig, profile, targets);
     }
     std::filesystem::path configPath() const { return dir_.path() / "config.ini"; }
 
@@ -105,8 +105,8 @@ TEST_F(ApplyProfileTest, StoresCurConfigAndTheProfileTwice) {
     const MouseProfile profile = sampleProfile();
     ASSERT_TRUE(apply(profile, 3));
     EXPECT_EQ(ini::readString(configPath(), "Init", "CurConfig", 5), "3");
-    EXPECT_EQ(LoadProfile(configPath(), 6, false, 1), profile);
-    EXPECT_EQ(LoadProfile(configPath(), 3, false, 1), profile);
+    EXPECT_EQ(loadProfile(configPath(), 6, false, 1), profile);
+    EXPECT_EQ(loadProfile(configPath(), 3, false, 1), profile);
     EXPECT_FALSE(hasProfileKeys(configPath(), 1));
 }
 
@@ -187,7 +187,7 @@ TEST_F(ApplyProfileTest, SoftwareFunctionsSendZeroAndClearEveryFlag) {
 
 TEST_F(ApplyProfileTest, StaleBytesOfAKeyReportShowInTheReportsAfterIt) {
     for (std::uint8_t key : {4, 5, 6, 7, 8, 9}) {
-        device_.SendKeyEvent(key, 1);
+        device_.sendKeyEvent(key, 1);
     }
     record_->take();
     ASSERT_TRUE(apply(sampleProfile()));
@@ -203,9 +203,9 @@ TEST_F(ApplyProfileTest, StaleBytesOfAKeyReportShowInTheReportsAfterIt) {
 TEST_F(ApplyProfileTest, WithoutAMouseEverythingElseIsStillDone) {
     DeviceLink unplugged(nullptr, [](auto) {});
     ApplyTargets targets{unplugged, settings_, actionState_, applied_, &notifier_};
-    ASSERT_TRUE(ApplyProfile(configPath(), 2, sampleProfile(), targets));
-    EXPECT_EQ(LoadProfile(configPath(), 6, false, 1), sampleProfile());
-    EXPECT_EQ(LoadProfile(configPath(), 2, false, 1), sampleProfile());
+    ASSERT_TRUE(applyProfile(configPath(), 2, sampleProfile(), targets));
+    EXPECT_EQ(loadProfile(configPath(), 6, false, 1), sampleProfile());
+    EXPECT_EQ(loadProfile(configPath(), 2, false, 1), sampleProfile());
     EXPECT_EQ(ini::readString(configPath(), "Init", "CurConfig", 5), "2");
     EXPECT_EQ(settings_.speed, 18);
     EXPECT_EQ(settings_.wheelLines, 1);
@@ -216,21 +216,21 @@ TEST_F(ApplyProfileTest, WithoutAMouseEverythingElseIsStillDone) {
 TEST_F(ApplyProfileTest, AnUnwritableConfigIsReportedAfterTheMouseGotTheProfile) {
     ApplyTargets targets{device_, settings_, actionState_, applied_, &notifier_};
     const Status status =
-        ApplyProfile(dir_.path() / "missing" / "config.ini", 1, sampleProfile(), targets);
+        applyProfile(dir_.path() / "missing" / "config.ini", 1, sampleProfile(), targets);
     EXPECT_FALSE(status);
     EXPECT_EQ(record_->take(), kSampleReports);
     EXPECT_EQ(settings_.speed, 18);
 }
 
-TEST(ExitDevice, SendsTheExitReportAndRestoresTheSpeedWhenItCanBeRead) {
+TEST(exitDevice, SendsTheExitReportAndRestoresTheSpeedWhenItCanBeRead) {
     auto record = std::make_shared<test::ReportRecord>();
     DeviceLink device(std::make_unique<test::RecordingTransport>(record), [](auto) {});
-    device.SendReport(encodeLed(3));
+    device.sendReport(encodeLed(3));
     record->take();
     test::FakeSettings settings;
     settings.speed = 18;
     settings.wheelLines = 7;
-    ExitDevice(device, settings);
+    exitDevice(device, settings);
     EXPECT_EQ(record->take(), (std::vector<Bytes>{{7, 0x20, 0, 0, 0, 0, 0, 0}}));
     EXPECT_EQ(settings.calls, (std::vector<std::string>{"get speed", "set speed 10"}));
     EXPECT_EQ(settings.wheelLines, 7);
@@ -238,13 +238,13 @@ TEST(ExitDevice, SendsTheExitReportAndRestoresTheSpeedWhenItCanBeRead) {
     settings.calls.clear();
     settings.speed = 3;
     DeviceLink unplugged(nullptr, [](auto) {});
-    ExitDevice(unplugged, settings);
+    exitDevice(unplugged, settings);
     EXPECT_EQ(settings.calls, (std::vector<std::string>{"get speed", "set speed 10"}));
 
     settings.calls.clear();
     settings.speed = 3;
     settings.speedReadable = false;
-    ExitDevice(device, settings);
+    exitDevice(device, settings);
     EXPECT_EQ(settings.calls, (std::vector<std::string>{"get speed"}));
 }
 

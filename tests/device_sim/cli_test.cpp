@@ -17,6 +17,7 @@
 #include "platform/ini.h"
 #include "platform/runtime_dir.h"
 #include "profile/profile_io.h"
+#include "source_paths.h"
 
 namespace mdx {
 namespace {
@@ -104,7 +105,7 @@ TEST_F(CliTest, ApplySimulatedLogsExactlyTheFifteenReports) {
         previous = t;
     }
     EXPECT_EQ(ini::readString(configPath(), "Init", "CurConfig", 5), "2");
-    EXPECT_EQ(LoadProfile(configPath(), 6, false, 1), LoadProfile(configPath(), 2, false, 1));
+    EXPECT_EQ(loadProfile(configPath(), 6, false, 1), loadProfile(configPath(), 2, false, 1));
     EXPECT_EQ(ini::readString(dataDir_ / "simulated-desktop.ini", "Desktop", "MouseSpeed", 8), "8");
     EXPECT_EQ(ini::readString(dataDir_ / "simulated-desktop.ini", "Desktop", "WheelScrollLines", 8),
               "5");

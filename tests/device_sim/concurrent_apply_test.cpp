@@ -68,7 +68,7 @@ TEST(ConcurrentApply, KeyReportsAndProfileReportsNeverInterleave) {
                 report[b] = patch.value[b];
             }
             expectedKeyReports.push_back(report);
-            device.SendKeyEvent(code, action);
+            device.sendKeyEvent(code, action);
         }
     });
     std::thread flagReader([&] {  // the event reader looks at the flags meanwhile
@@ -82,7 +82,7 @@ TEST(ConcurrentApply, KeyReportsAndProfileReportsNeverInterleave) {
     });
     for (int n = 0; n < kApplies; ++n) {
         ApplyTargets targets{device, settings, actionState, applied};
-        ApplyProfile(dir.path() / "config.ini", 1 + n % 5, profileNumber(n), targets);
+        applyProfile(dir.path() / "config.ini", 1 + n % 5, profileNumber(n), targets);
     }
     applying = false;
     executor.join();

@@ -85,12 +85,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     NullNotifier notifier;
     SkinLayouts layouts;
-    LoadAllLayouts(skinsDir(), 1, layouts, notifier);
-    HitTest({state.hoverArea, state.currentConfig}, layouts.mainLayout, state.previewStage);
+    loadAllLayouts(skinsDir(), 1, layouts, notifier);
+    hitTest({state.hoverArea, state.currentConfig}, layouts.mainLayout, state.previewStage);
     PagePlan plan;
     for (const Page page : {Page::Main, Page::Advanced, Page::Colour}) {
         state.currentPage = page;
-        PlanPage(layouts, state, plan);
+        planPage(layouts, state, plan);
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 #include <QThread>
 #include <functional>
 #include <optional>
+#include "source_paths.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "app/window_skin.h"
 #include "device/simulated_mouse.h"
 #include "platform/ini.h"
+#include "source_paths.h"
 
 namespace mdx::app {
 namespace {
@@ -94,7 +95,7 @@ TEST_F(WindowWithMouse, StartSendsTheFifteenReportsAndExitDriverTheExitReport) {
         fs::remove(log);
         setLanguage(c.verSel);
         auto mouse = session(true, noRealMouse());
-        CMDX_GMouseDlg window(*mouse);
+        MainWindow window(*mouse);
         window.trayIcon().setAvailabilityProbe([] { return true; });
         connectSession(window, *mouse);
 
@@ -107,7 +108,7 @@ TEST_F(WindowWithMouse, StartSendsTheFifteenReportsAndExitDriverTheExitReport) {
         // Profile 1 of the shipped file has pointer speed step 4.
         EXPECT_EQ(desktopPointerSpeed(), 8);
 
-        window.ExitDriver();
+        window.exitDriver();
         const auto reports = featureReports(log);
         ASSERT_EQ(reports.size(), 16u);
         EXPECT_EQ(reports.back(), "0720000000000000");
@@ -119,11 +120,11 @@ TEST_F(WindowWithMouse, StartSendsTheFifteenReportsAndExitDriverTheExitReport) {
 TEST_F(WindowWithMouse, WithoutAMouseThePromptShowsAndNothingIsSent) {
     setLanguage("1");
     auto mouse = session(false, noRealMouse());
-    CMDX_GMouseDlg window(*mouse);
+    MainWindow window(*mouse);
     connectSession(window, *mouse);
     window.setMessageHandler([this](const QString& text) { messages.push_back(text); });
     int exits = 0;
-    QObject::connect(&window, &CMDX_GMouseDlg::driverExited, [&exits] { ++exits; });
+    QObject::connect(&window, &MainWindow::driverExited, [&exits] { ++exits; });
 
     EXPECT_FALSE(window.initialise());
     EXPECT_EQ(messages,
@@ -135,11 +136,11 @@ TEST_F(WindowWithMouse, WithoutAMouseThePromptShowsAndNothingIsSent) {
 
 TEST_F(WindowWithMouse, RemovingTheMouseEndsTheProgram) {
     auto mouse = session(true, noRealMouse());
-    CMDX_GMouseDlg window(*mouse);
+    MainWindow window(*mouse);
     connectSession(window, *mouse);
     ASSERT_TRUE(window.initialise());
     int exits = 0;
-    QObject::connect(&window, &CMDX_GMouseDlg::driverExited, [&exits] { ++exits; });
+    QObject::connect(&window, &MainWindow::driverExited, [&exits] { ++exits; });
     mouse->simulatedMouse()->unplug();
     QCoreApplication::processEvents();
     EXPECT_EQ(exits, 1);
@@ -151,7 +152,7 @@ TEST_F(WindowWithMouse, TheSkinShapesTheWindowAndItPaintsTheComposedPage) {
     setLanguage("1");
     copyMacroFiles();
     auto mouse = session(true, noRealMouse());
-    CMDX_GMouseDlg window(*mouse);
+    MainWindow window(*mouse);
     connectSession(window, *mouse);
     WindowSkin skin(window, *mouse);
     skin.connect();
@@ -177,7 +178,7 @@ TEST_F(WindowWithMouse, AMissingLayoutFileEndsTheStartBeforeTheMouseIsTouched) {
     setLanguage("1");
     copyMacroFiles();
     auto mouse = session(true, noRealMouse(), skins);
-    CMDX_GMouseDlg window(*mouse);
+    MainWindow window(*mouse);
     connectSession(window, *mouse);
     WindowSkin skin(window, *mouse);
     skin.connect();

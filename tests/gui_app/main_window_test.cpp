@@ -42,13 +42,13 @@ void sendKey(QWidget* to, QEvent::Type type, int key, Qt::KeyboardModifiers modi
 class MainWindowTest : public ::testing::Test {
   protected:
     RecordingSession session;
-    CMDX_GMouseDlg window{session};
+    MainWindow window{session};
     std::vector<QString> messages;
     int exits = 0;
 
     void SetUp() override {
         window.setMessageHandler([this](const QString& text) { messages.push_back(text); });
-        QObject::connect(&window, &CMDX_GMouseDlg::driverExited, [this] { ++exits; });
+        QObject::connect(&window, &MainWindow::driverExited, [this] { ++exits; });
         window.trayIcon().setAvailabilityProbe([] { return true; });
     }
 
@@ -74,7 +74,7 @@ TEST_F(MainWindowTest, StartsTheWorkersOpensTheMouseAppliesAndAddsTheTrayIcon) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.uiLanguage);
         RecordingSession fresh;
-        CMDX_GMouseDlg dlg(fresh);
+        MainWindow dlg(fresh);
         dlg.trayIcon().setAvailabilityProbe([] { return true; });
         dlg.startSequence().set(StartStep::ReadLanguage, [&dlg, &c] {
             dlg.setUiLanguage(c.uiLanguage);
@@ -100,11 +100,11 @@ TEST_F(MainWindowTest, WithoutAMouseShowsThePromptOfTheLanguageAndEnds) {
         SCOPED_TRACE(uiLanguage);
         RecordingSession noMouse;
         noMouse.mousePresent = false;
-        CMDX_GMouseDlg dlg(noMouse);
+        MainWindow dlg(noMouse);
         std::vector<QString> shown;
         int ended = 0;
         dlg.setMessageHandler([&](const QString& text) { shown.push_back(text); });
-        QObject::connect(&dlg, &CMDX_GMouseDlg::driverExited, [&] { ++ended; });
+        QObject::connect(&dlg, &MainWindow::driverExited, [&] { ++ended; });
         dlg.startSequence().set(StartStep::ReadLanguage, [&dlg, uiLanguage] {
             dlg.setUiLanguage(uiLanguage);
             return true;
@@ -136,7 +136,7 @@ TEST_F(MainWindowTest, ExitDriverRunsOnceFromTheTrayMenu) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(exits, 1);
 
-    window.ExitDriver();
+    window.exitDriver();
     window.requestExit();
     QCoreApplication::processEvents();
     EXPECT_EQ(exits, 1);
@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, PaintsOneComposedPagePerPaint) {
     int composed = 0;
     window.setPageSource([&composed] {
         ++composed;
-        QImage page(CMDX_GMouseDlg::kDefaultSize, QImage::Format_RGB32);
+        QImage page(MainWindow::kDefaultSize, QImage::Format_RGB32);
         page.fill(QColor(10, 200, 30));
         return page;
     });

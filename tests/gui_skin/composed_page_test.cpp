@@ -13,6 +13,7 @@
 #include "skin/layout_loaders.h"
 #include "skin/qt/page_compositor.h"
 #include "skin/qt/skin_images.h"
+#include "source_paths.h"
 
 namespace mdx::skin {
 namespace {
@@ -74,7 +75,7 @@ bool isWhite(QRgb p) {
 class ComposedPage : public ::testing::Test {
   protected:
     void SetUp() override {
-        LoadAllLayouts(MDX_SOURCE_DIR "/res/skins", 1, layouts, notifier);
+        loadAllLayouts(MDX_SOURCE_DIR "/res/skins", 1, layouts, notifier);
         ASSERT_EQ(notifier.messages, 0);
         state.uiLanguage = 1;
         state.currentConfig = 1;
@@ -84,8 +85,8 @@ class ComposedPage : public ::testing::Test {
         state.profile.fireTime = 50;
     }
 
-    QImage image(const char* name) { return images.LoadSkinImage(QString::fromLatin1(name)); }
-    QImage compose() { return ComposePage(images, layouts, state); }
+    QImage image(const char* name) { return images.loadSkinImage(QString::fromLatin1(name)); }
+    QImage compose() { return composePage(images, layouts, state); }
     QRect main(int n) const { return qRectOf(layouts.mainLayout[n]); }
     QRect advanced(int n) const { return qRectOf(layouts.advancedLayout[n]); }
     QRect colour(int n) const { return qRectOf(layouts.colourLayout[n]); }

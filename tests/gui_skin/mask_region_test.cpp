@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include "skin/qt/skin_images.h"
+#include "source_paths.h"
 #include "support/pixelwise_mask.h"
 
 namespace mdx::skin {
@@ -20,7 +21,7 @@ bool samePixels(const QRegion& a, const QRegion& b) {
     return a.xored(b).isEmpty();
 }
 
-TEST(ShapeFromMask, LightPixelsAreHoles) {
+TEST(shapeFromMask, LightPixelsAreHoles) {
     const struct {
         QRgb pixel;
         bool visible;
@@ -32,23 +33,23 @@ TEST(ShapeFromMask, LightPixelsAreHoles) {
     for (const auto& c : cases) {
         QImage mask = maskOf(3, 3, qRgb(0, 0, 0));
         mask.setPixel(1, 1, c.pixel);
-        const QRegion region = ShapeFromMask(mask);
+        const QRegion region = shapeFromMask(mask);
         EXPECT_EQ(region.contains(QPoint(1, 1)), c.visible) << std::hex << c.pixel;
         EXPECT_TRUE(region.contains(QPoint(0, 0)));
         EXPECT_TRUE(samePixels(region, test::pixelwiseMaskRegion(mask)));
     }
 }
 
-TEST(ShapeFromMask, WhiteIsEmptyAndBlackIsTheWholeRectangle) {
-    EXPECT_TRUE(ShapeFromMask(maskOf(40, 30, qRgb(255, 255, 255))).isEmpty());
-    const QRegion full = ShapeFromMask(maskOf(40, 30, qRgb(0, 0, 0)));
+TEST(shapeFromMask, WhiteIsEmptyAndBlackIsTheWholeRectangle) {
+    EXPECT_TRUE(shapeFromMask(maskOf(40, 30, qRgb(255, 255, 255))).isEmpty());
+    const QRegion full = shapeFromMask(maskOf(40, 30, qRgb(0, 0, 0)));
     EXPECT_EQ(full, QRegion(0, 0, 40, 30));
     EXPECT_FALSE(full.contains(QPoint(40, 10)));
     EXPECT_FALSE(full.contains(QPoint(-1, 10)));
-    EXPECT_TRUE(ShapeFromMask(QImage()).isEmpty());
+    EXPECT_TRUE(shapeFromMask(QImage()).isEmpty());
 }
 
-TEST(ShapeFromMask, SamePixelsAsThePixelByPixelScan) {
+TEST(shapeFromMask, SamePixelsAsThePixelByPixelScan) {
     // Rows with several runs, runs touching the edges, repeated rows and holes in a column.
     QImage mask = maskOf(23, 17, qRgb(0, 0, 0));
     for (int y = 0; y < mask.height(); ++y) {
@@ -58,16 +59,16 @@ TEST(ShapeFromMask, SamePixelsAsThePixelByPixelScan) {
             mask.setPixel(x, y, hole ? qRgb(240, 240, 240) : qRgb(20, 30, 40));
         }
     }
-    EXPECT_TRUE(samePixels(ShapeFromMask(mask), test::pixelwiseMaskRegion(mask)));
+    EXPECT_TRUE(samePixels(shapeFromMask(mask), test::pixelwiseMaskRegion(mask)));
     const QImage indexed = mask.convertToFormat(QImage::Format_Indexed8);
-    EXPECT_TRUE(samePixels(ShapeFromMask(indexed), test::pixelwiseMaskRegion(indexed)));
+    EXPECT_TRUE(samePixels(shapeFromMask(indexed), test::pixelwiseMaskRegion(indexed)));
 }
 
-TEST(ShapeFromMask, DeliveredMainMaskIsAShapedOutline) {
+TEST(shapeFromMask, DeliveredMainMaskIsAShapedOutline) {
     SkinImages images(MDX_SOURCE_DIR "/res/skins");
-    const QImage mask = images.LoadSkinImage(QStringLiteral("main_mask.jpg"));
+    const QImage mask = images.loadSkinImage(QStringLiteral("main_mask.jpg"));
     ASSERT_FALSE(mask.isNull());
-    const QRegion region = ShapeFromMask(mask);
+    const QRegion region = shapeFromMask(mask);
     for (int y = 0; y < mask.height(); ++y) {
         for (int x = 0; x < mask.width(); ++x) {
             const QRgb p = mask.pixel(x, y);
@@ -87,7 +88,7 @@ TEST(RepaintRegion, CutsTheMacroControlsOutButNotTheRepeatField) {
     layouts.eventListRect = {40, 10, 60, 50};
     layouts.macroListRect = {70, 10, 90, 50};
     layouts.repeatFieldRect = {10, 60, 30, 70};
-    const QRegion window = ShapeFromMask(mask);
+    const QRegion window = shapeFromMask(mask);
     const QRegion repaint = buildRepaintRegion(window, layouts);
     for (const QPoint point : {QPoint(15, 15), QPoint(45, 30), QPoint(89, 49)}) {
         EXPECT_FALSE(repaint.contains(point)) << point.x() << "," << point.y();
@@ -106,7 +107,7 @@ TEST(RepaintRegion, ARectangleOverAHoleAddsThatPart) {
     }
     SkinLayouts layouts;
     layouts.macroListRect = {70, 10, 90, 20};
-    const QRegion repaint = buildRepaintRegion(ShapeFromMask(mask), layouts);
+    const QRegion repaint = buildRepaintRegion(shapeFromMask(mask), layouts);
     EXPECT_FALSE(repaint.contains(QPoint(75, 15)));  // over the window: removed
     EXPECT_TRUE(repaint.contains(QPoint(85, 15)));   // over the hole: added
     EXPECT_FALSE(repaint.contains(QPoint(85, 25)));
@@ -116,7 +117,7 @@ TEST(RepaintRegion, ReversedEdgesCutTheSameRectangle) {
     SkinLayouts layouts;
     layouts.nameFieldRect = {30, 20, 10, 10};  // a negative width and height in the file
     const QRegion repaint =
-        buildRepaintRegion(ShapeFromMask(maskOf(50, 50, qRgb(0, 0, 0))), layouts);
+        buildRepaintRegion(shapeFromMask(maskOf(50, 50, qRgb(0, 0, 0))), layouts);
     EXPECT_FALSE(repaint.contains(QPoint(15, 15)));
     EXPECT_TRUE(repaint.contains(QPoint(35, 15)));
     EXPECT_TRUE(repaint.contains(QPoint(5, 5)));

@@ -11,6 +11,7 @@
 #include "platform/notifier.h"
 #include "skin/layout_loaders.h"
 #include "skin/qt/skin_fonts.h"
+#include "source_paths.h"
 
 namespace mdx::skin {
 namespace {
@@ -35,20 +36,20 @@ TEST(DeliveredImages, EverySetSharesTheSizeOfItsMask) {
     };
     SkinImages images(kSkins);
     for (const ImageSet& set : sets) {
-        const QImage mask = images.LoadSkinImage(QString::fromLatin1(set.mask));
+        const QImage mask = images.loadSkinImage(QString::fromLatin1(set.mask));
         ASSERT_FALSE(mask.isNull()) << set.mask;
         for (const char* name : set.images) {
-            const QImage image = images.LoadSkinImage(QString::fromLatin1(name));
+            const QImage image = images.loadSkinImage(QString::fromLatin1(name));
             ASSERT_FALSE(image.isNull()) << name;
             EXPECT_EQ(image.size(), mask.size()) << name;
         }
     }
     // The menus take their row height from the mask: ten and twelve rows with a bottom line.
-    const QImage menu = images.LoadSkinImage(QStringLiteral("menu_mask.jpg"));
-    const QImage submenu = images.LoadSkinImage(QStringLiteral("advanced menu_mask.jpg"));
+    const QImage menu = images.loadSkinImage(QStringLiteral("menu_mask.jpg"));
+    const QImage submenu = images.loadSkinImage(QStringLiteral("advanced menu_mask.jpg"));
     EXPECT_EQ(menu.height() / 10, submenu.height() / 12);
     EXPECT_EQ(menu.height() % 10, 1);
-    const QSize main = images.LoadSkinImage(QStringLiteral("main_mask.jpg")).size();
+    const QSize main = images.loadSkinImage(QStringLiteral("main_mask.jpg")).size();
     EXPECT_GE(main.width(), 700);
     EXPECT_LE(main.width(), 900);
 }
@@ -57,13 +58,13 @@ TEST(SkinImages, DecodesOnceAndDropsTheCacheWithTheSkin) {
     QTemporaryDir scratch;
     ASSERT_TRUE(QFile::copy(kSkins + "/main_mask.jpg", scratch.filePath("main_mask.jpg")));
     SkinImages images(scratch.path());
-    const QImage first = images.LoadSkinImage(QStringLiteral("main_mask.jpg"));
+    const QImage first = images.loadSkinImage(QStringLiteral("main_mask.jpg"));
     ASSERT_FALSE(first.isNull());
     QFile::remove(scratch.filePath("main_mask.jpg"));
-    EXPECT_EQ(images.LoadSkinImage(QStringLiteral("main_mask.jpg")).cacheKey(), first.cacheKey());
+    EXPECT_EQ(images.loadSkinImage(QStringLiteral("main_mask.jpg")).cacheKey(), first.cacheKey());
     images.setSkinsDir(scratch.path());
-    EXPECT_TRUE(images.LoadSkinImage(QStringLiteral("main_mask.jpg")).isNull());
-    EXPECT_TRUE(images.LoadSkinImage(QStringLiteral("none.jpg")).isNull());
+    EXPECT_TRUE(images.loadSkinImage(QStringLiteral("main_mask.jpg")).isNull());
+    EXPECT_TRUE(images.loadSkinImage(QStringLiteral("none.jpg")).isNull());
 }
 
 class CountingNotifier final : public Notifier {
@@ -82,7 +83,7 @@ void expectFontCovers(const QFont& font, int uiLanguage, const QStringList& fami
     EXPECT_TRUE(families.contains(raw.familyName())) << raw.familyName().toStdString();
     CountingNotifier notifier;
     SkinLayouts layouts;
-    LoadAllLayouts(MDX_SOURCE_DIR "/res/skins", uiLanguage, layouts, notifier);
+    loadAllLayouts(MDX_SOURCE_DIR "/res/skins", uiLanguage, layouts, notifier);
     ASSERT_EQ(notifier.messages, 0);
     QStringList texts{QStringLiteral("[↓]0123456789[↑]ms"), QStringLiteral("Stop Record 停止录制")};
     const auto addAll = [&](const auto& table) {

@@ -10,6 +10,7 @@
 #include "platform/notifier.h"
 #include "skin/layout_loaders.h"
 #include "skin/qt/skin_images.h"
+#include "source_paths.h"
 
 namespace mdx::skin {
 namespace {
@@ -64,7 +65,7 @@ struct StateCase {
 class SkinStates : public ::testing::Test {
   protected:
     void SetUp() override {
-        LoadAllLayouts(MDX_SOURCE_DIR "/res/skins", 1, layouts, notifier);
+        loadAllLayouts(MDX_SOURCE_DIR "/res/skins", 1, layouts, notifier);
         ASSERT_EQ(notifier.messages, 0);
     }
     const LayoutArea& area(LayoutFile file, int n) const {
@@ -81,8 +82,8 @@ class SkinStates : public ::testing::Test {
         return layouts.mainLayout[n];
     }
     void expectVisible(const StateCase& c) {
-        const QImage normal = images.LoadSkinImage(QString::fromLatin1(c.normal));
-        const QImage changed = images.LoadSkinImage(QString::fromLatin1(c.changed));
+        const QImage normal = images.loadSkinImage(QString::fromLatin1(c.normal));
+        const QImage changed = images.loadSkinImage(QString::fromLatin1(c.changed));
         ASSERT_FALSE(normal.isNull() || changed.isNull()) << c.page;
         for (const int n : c.areas) {
             const LayoutArea& a = area(c.layout, n);

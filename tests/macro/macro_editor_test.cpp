@@ -136,26 +136,22 @@ TEST(EditorMenu, EveryCommandOfBothMenus) {
     };
     using enum EditorCommand;
     const Case cases[] = {
-        {32802, kInsertBefore, 240, 1}, {32803, kInsertBefore, 240, 2},
-        {32804, kInsertBefore, 241, 1}, {32805, kInsertBefore, 241, 2},
-        {32806, kInsertBefore, 242, 1}, {32807, kInsertBefore, 242, 2},
-        {32809, kInsertAfter, 240, 1},  {32810, kInsertAfter, 240, 2},
-        {32811, kInsertAfter, 241, 1},  {32812, kInsertAfter, 241, 2},
-        {32813, kInsertAfter, 242, 1},  {32814, kInsertAfter, 242, 2},
-        {32780, kModifyDelay, 0, 0},    {32781, kDeleteEvent, 0, 0},
-        {32817, kInsertBefore, 240, 1}, {32818, kInsertBefore, 240, 2},
-        {32820, kInsertBefore, 241, 1}, {32821, kInsertBefore, 241, 2},
-        {32823, kInsertBefore, 242, 1}, {32824, kInsertBefore, 242, 2},
-        {32829, kInsertAfter, 240, 1},  {32830, kInsertAfter, 240, 2},
-        {32831, kInsertAfter, 241, 1},  {32832, kInsertAfter, 241, 2},
-        {32833, kInsertAfter, 242, 1},  {32834, kInsertAfter, 242, 2},
-        {32835, kModifyDelay, 0, 0},    {32836, kDeleteEvent, 0, 0},
+        {32802, InsertBefore, 240, 1}, {32803, InsertBefore, 240, 2}, {32804, InsertBefore, 241, 1},
+        {32805, InsertBefore, 241, 2}, {32806, InsertBefore, 242, 1}, {32807, InsertBefore, 242, 2},
+        {32809, InsertAfter, 240, 1},  {32810, InsertAfter, 240, 2},  {32811, InsertAfter, 241, 1},
+        {32812, InsertAfter, 241, 2},  {32813, InsertAfter, 242, 1},  {32814, InsertAfter, 242, 2},
+        {32780, ModifyDelay, 0, 0},    {32781, DeleteEvent, 0, 0},    {32817, InsertBefore, 240, 1},
+        {32818, InsertBefore, 240, 2}, {32820, InsertBefore, 241, 1}, {32821, InsertBefore, 241, 2},
+        {32823, InsertBefore, 242, 1}, {32824, InsertBefore, 242, 2}, {32829, InsertAfter, 240, 1},
+        {32830, InsertAfter, 240, 2},  {32831, InsertAfter, 241, 1},  {32832, InsertAfter, 241, 2},
+        {32833, InsertAfter, 242, 1},  {32834, InsertAfter, 242, 2},  {32835, ModifyDelay, 0, 0},
+        {32836, DeleteEvent, 0, 0},
     };
     for (const Case& c : cases) {
         const auto item = editorMenuItem(c.id);
         ASSERT_TRUE(item) << c.id;
         EXPECT_EQ(item->command, c.command) << c.id;
-        if (c.command == kInsertBefore || c.command == kInsertAfter) {
+        if (c.command == InsertBefore || c.command == InsertAfter) {
             EXPECT_EQ(item->code, c.code) << c.id;
             EXPECT_EQ(item->action, c.action) << c.id;
         }

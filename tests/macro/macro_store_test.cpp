@@ -15,7 +15,7 @@ namespace {
 void fill(MacroStore& store, int count) {
     for (int i = 0; i < count; ++i) {
         ASSERT_EQ(store.createMacro(u"m" + std::u16string(1, char16_t(u'0' + i))),
-                  CreateResult::kAdded);
+                  CreateResult::Added);
         MacroSlot& slot = store.userMacros[i];
         slot.eventCount = 1;
         setEventAt(slot, 0, {static_cast<std::uint8_t>(4 + i), kActionPress, 30});
@@ -26,13 +26,13 @@ void fill(MacroStore& store, int count) {
 
 TEST(MacroStore, CreateAddsFindsAndRefuses) {
     MacroStore store;
-    EXPECT_EQ(store.createMacro(u""), CreateResult::kRefused);
-    EXPECT_EQ(store.createMacro(std::u16string_view(u"\0x", 2)), CreateResult::kRefused);
+    EXPECT_EQ(store.createMacro(u""), CreateResult::Refused);
+    EXPECT_EQ(store.createMacro(std::u16string_view(u"\0x", 2)), CreateResult::Refused);
     fill(store, 3);
     EXPECT_EQ(store.userMacroCount, 3);
     EXPECT_EQ(store.currentMacro, 2);
 
-    EXPECT_EQ(store.createMacro(u"m1"), CreateResult::kExisting);
+    EXPECT_EQ(store.createMacro(u"m1"), CreateResult::Existing);
     EXPECT_EQ(store.currentMacro, 1);
     EXPECT_EQ(store.userMacroCount, 3);
     EXPECT_EQ(store.findMacroByName(u"m1"), 1);
@@ -40,20 +40,20 @@ TEST(MacroStore, CreateAddsFindsAndRefuses) {
 
     for (int i = 3; i < kMaxUserMacros; ++i) {
         EXPECT_EQ(store.createMacro(u"x" + std::u16string(1, char16_t(u'a' + i))),
-                  CreateResult::kAdded);
+                  CreateResult::Added);
     }
     EXPECT_EQ(store.userMacroCount, 12);
-    EXPECT_EQ(store.createMacro(u"one more"), CreateResult::kRefused);
-    EXPECT_EQ(store.createMacro(u"m1"), CreateResult::kRefused);  // even an existing name
+    EXPECT_EQ(store.createMacro(u"one more"), CreateResult::Refused);
+    EXPECT_EQ(store.createMacro(u"m1"), CreateResult::Refused);  // even an existing name
     EXPECT_TRUE(sameBytes(store.userMacros[12], MacroSlot{}));
 }
 
 TEST(MacroStore, CreateCutsLongNamesAndFindsThemAgain) {
     MacroStore store;
     const std::u16string longName = u"a name much longer than nineteen";
-    EXPECT_EQ(store.createMacro(longName), CreateResult::kAdded);
+    EXPECT_EQ(store.createMacro(longName), CreateResult::Added);
     EXPECT_EQ(slotName(store.userMacros[0]), longName.substr(0, 19));
-    EXPECT_EQ(store.createMacro(longName), CreateResult::kExisting);
+    EXPECT_EQ(store.createMacro(longName), CreateResult::Existing);
     EXPECT_EQ(store.userMacroCount, 1);
 }
 
@@ -66,7 +66,7 @@ TEST(MacroStore, CreateResetsTheReusedSlot) {
     ghost.repeatCount = 99;
     ghost.eventCount = 3;
     setEventAt(ghost, 2, {7, kActionPress, 500});
-    ASSERT_EQ(store.createMacro(u"new"), CreateResult::kAdded);
+    ASSERT_EQ(store.createMacro(u"new"), CreateResult::Added);
 
     MacroSlot expected{};
     setSlotName(expected, u"new");

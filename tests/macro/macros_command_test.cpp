@@ -10,6 +10,7 @@
 
 #include "macro/key_codes.h"
 #include "macro/macro_file.h"
+#include "source_paths.h"
 #include "test_notifier.h"
 
 namespace mdx {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/args.h"
+#include "source_paths.h"
 #include "temp_dir.h"
 
 namespace mdx {

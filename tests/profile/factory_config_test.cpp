@@ -10,6 +10,7 @@
 #include "profile/function_table.h"
 #include "profile/init_settings.h"
 #include "profile/profile_io.h"
+#include "source_paths.h"
 #include "temp_dir.h"
 
 namespace mdx {
@@ -25,12 +26,12 @@ struct Section {
 std::vector<Section> deliveredProfiles() {
     std::vector<Section> sections;
     for (int n = 1; n <= kUserProfileCount; ++n) {
-        sections.push_back({configSection(n), LoadProfile(kConfig, n, false, 0)});
+        sections.push_back({configSection(n), loadProfile(kConfig, n, false, 0)});
     }
     for (int n = 2; n <= kUserProfileCount; ++n) {
-        sections.push_back({factorySection(n, 0), LoadProfile(kConfig, n, true, 0)});
+        sections.push_back({factorySection(n, 0), loadProfile(kConfig, n, true, 0)});
     }
-    sections.push_back({factorySection(5, 1), LoadProfile(kConfig, 5, true, 1)});
+    sections.push_back({factorySection(5, 1), loadProfile(kConfig, 5, true, 1)});
     return sections;
 }
 
@@ -72,13 +73,13 @@ TEST(FactoryConfig, EveryProfileIsOneTheInterfaceCouldHaveMade) {
 }
 
 TEST(FactoryConfig, UserProfilesStartAsTheirFactoryStateAndDiffer) {
-    EXPECT_EQ(LoadProfile(kConfig, 1, false, 1), factoryProfile1(0));
+    EXPECT_EQ(loadProfile(kConfig, 1, false, 1), factoryProfile1(0));
     for (int n = 2; n <= 5; ++n) {
-        EXPECT_EQ(LoadProfile(kConfig, n, false, 1), LoadProfile(kConfig, n, true, 1)) << n;
+        EXPECT_EQ(loadProfile(kConfig, n, false, 1), loadProfile(kConfig, n, true, 1)) << n;
     }
     for (int a = 1; a <= 5; ++a) {
         for (int b = a + 1; b <= 5; ++b) {
-            EXPECT_NE(LoadProfile(kConfig, a, false, 1), LoadProfile(kConfig, b, false, 1))
+            EXPECT_NE(loadProfile(kConfig, a, false, 1), loadProfile(kConfig, b, false, 1))
                 << "profiles " << a << " and " << b << " are the same";
         }
     }
@@ -93,12 +94,12 @@ TEST(FactoryConfig, IsWrittenAsWindowsWritesIt) {
         }
     }
     EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
-    // SaveProfile of the loaded profile changes no byte: every key is there, in order.
+    // saveProfile of the loaded profile changes no byte: every key is there, in order.
     test::TempDir dir;
     const std::filesystem::path copy = dir / "config.ini";
     std::filesystem::copy_file(kConfig, copy);
     for (int n = 1; n <= 5; ++n) {
-        ASSERT_TRUE(SaveProfile(copy, n, LoadProfile(copy, n, false, 1)));
+        ASSERT_TRUE(saveProfile(copy, n, loadProfile(copy, n, false, 1)));
     }
     EXPECT_EQ(test::readFile(copy), text);
 }

@@ -39,7 +39,7 @@ class ProfileFile : public ::testing::Test {
     // Loads section "Config1" holding just the given lines.
     MouseProfile loadLines(const std::string& lines) {
         writeFile(config_, "[Config1]\r\n" + lines);
-        return LoadProfile(config_, 1, false, 0);
+        return loadProfile(config_, 1, false, 0);
     }
 
     TempDir dir_;
@@ -125,19 +125,19 @@ TEST_F(ProfileFile, ASectionWithOnlyK0LeavesEveryOtherFieldZero) {
 }
 
 TEST_F(ProfileFile, MissingFileOrSectionGivesTheAllZeroProfile) {
-    EXPECT_EQ(LoadProfile(dir_ / "missing.ini", 1, false, 0), MouseProfile{});
+    EXPECT_EQ(loadProfile(dir_ / "missing.ini", 1, false, 0), MouseProfile{});
     writeFile(config_, "[Config2]\r\nK0=1\r\n");
-    EXPECT_EQ(LoadProfile(config_, 1, false, 0), MouseProfile{});
+    EXPECT_EQ(loadProfile(config_, 1, false, 0), MouseProfile{});
 }
 
 TEST_F(ProfileFile, AnEditByAnotherProgramIsSeenByTheNextLoad) {
     EXPECT_EQ(loadLines("K0=1\r\nK1=2\r\n").buttonFunction[1], 2);
     writeFile(config_, "[Config1]\r\nK0=1\r\nK1=3\r\n");  // same size, same moment
-    EXPECT_EQ(LoadProfile(config_, 1, false, 0).buttonFunction[1], 3);
+    EXPECT_EQ(loadProfile(config_, 1, false, 0).buttonFunction[1], 3);
 }
 
 TEST_F(ProfileFile, SaveIntoANewFileWritesTheTwentyFourKeysInOrder) {
-    ASSERT_TRUE(SaveProfile(config_, 3, sampleProfile()));
+    ASSERT_TRUE(saveProfile(config_, 3, sampleProfile()));
     EXPECT_EQ(readFile(config_), "[Config3]\r\n" + kAllKeysInOrder);
 }
 
@@ -146,14 +146,14 @@ TEST_F(ProfileFile, SaveThenLoadGivesBackTheProfile) {
     p.buttonFunction[7] = -5;
     p.dpiSet[1] = 255;
     p.fireTime = 300;
-    ASSERT_TRUE(SaveProfile(config_, 2, p));
-    EXPECT_EQ(LoadProfile(config_, 2, false, 0), p);
+    ASSERT_TRUE(saveProfile(config_, 2, p));
+    EXPECT_EQ(loadProfile(config_, 2, false, 0), p);
 }
 
 TEST_F(ProfileFile, OddValuesAreWrittenBackNormalised) {
     loadLines("DPI_SET_EN2=7\r\nDPI_SET1=-1\r\n");
-    const MouseProfile p = LoadProfile(config_, 1, false, 0);
-    ASSERT_TRUE(SaveProfile(config_, 1, p));
+    const MouseProfile p = loadProfile(config_, 1, false, 0);
+    ASSERT_TRUE(saveProfile(config_, 1, p));
     const std::string text = readFile(config_);
     EXPECT_NE(text.find("DPI_SET_EN2=1\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("DPI_SET1=255\r\n"), std::string::npos) << text;
@@ -162,32 +162,32 @@ TEST_F(ProfileFile, OddValuesAreWrittenBackNormalised) {
 TEST_F(ProfileFile, SaveReplacesValuesInPlaceAndKeepsOtherSections) {
     const std::string other = "; mine\r\n[Other]\r\nkeep=me\r\n";
     writeFile(config_, other + "[Config7]\r\nK0=9\r\nK1=9\r\n");
-    ASSERT_TRUE(SaveProfile(config_, kTransferConfig, sampleProfile()));
+    ASSERT_TRUE(saveProfile(config_, kTransferConfig, sampleProfile()));
     EXPECT_EQ(readFile(config_), other + "[Config7]\r\n" + kAllKeysInOrder);
 }
 
 TEST_F(ProfileFile, SingleKeySavesTouchOnlyTheirKey) {
-    ASSERT_TRUE(SaveProfile(config_, 4, sampleProfile()));
+    ASSERT_TRUE(saveProfile(config_, 4, sampleProfile()));
     MouseProfile changed = sampleProfile();
     changed.dpiLevel = 3;
     changed.pollingRate = 1;
     changed.fireTime = 200;  // not saved by either
-    ASSERT_TRUE(SaveDpiLevel(config_, 4, changed));
-    ASSERT_TRUE(SavePollingRate(config_, 4, changed));
+    ASSERT_TRUE(saveDpiLevel(config_, 4, changed));
+    ASSERT_TRUE(savePollingRate(config_, 4, changed));
     MouseProfile expected = sampleProfile();
     expected.dpiLevel = 3;
     expected.pollingRate = 1;
-    EXPECT_EQ(LoadProfile(config_, 4, false, 0), expected);
+    EXPECT_EQ(loadProfile(config_, 4, false, 0), expected);
 }
 
 TEST_F(ProfileFile, SingleKeySaveIntoAMissingSectionCreatesOnlyThatKey) {
-    ASSERT_TRUE(SaveDpiLevel(config_, 6, sampleProfile()));
+    ASSERT_TRUE(saveDpiLevel(config_, 6, sampleProfile()));
     EXPECT_EQ(readFile(config_), "[Config6]\r\nDPI_LEVEL=0\r\n");
 }
 
 TEST_F(ProfileFile, FailedSaveIsReported) {
-    EXPECT_FALSE(SaveProfile(dir_ / "no-such-folder" / "x.ini", 1, sampleProfile()));
-    EXPECT_FALSE(SaveDpiLevel(dir_.path(), 1, sampleProfile()));  // a folder, not a file
+    EXPECT_FALSE(saveProfile(dir_ / "no-such-folder" / "x.ini", 1, sampleProfile()));
+    EXPECT_FALSE(saveDpiLevel(dir_.path(), 1, sampleProfile()));  // a folder, not a file
 }
 
 TEST(ProfileSections, FactorySectionOfProfileFiveDependsOnEnglishExactly) {
@@ -210,10 +210,10 @@ TEST(ProfileSections, FactorySectionOfProfileFiveDependsOnEnglishExactly) {
 
 TEST_F(ProfileFile, LoadFromDefaultsReadsTheFactorySection) {
     writeFile(config_, "[CfgReset5]\r\nK0=5\r\n[CfgReset_EN5]\r\nK0=55\r\n[Config5]\r\nK0=1\r\n");
-    EXPECT_EQ(LoadProfile(config_, 5, true, 1).buttonFunction[0], 55);
-    EXPECT_EQ(LoadProfile(config_, 5, true, 0).buttonFunction[0], 5);
-    EXPECT_EQ(LoadProfile(config_, 5, true, 2).buttonFunction[0], 5);
-    EXPECT_EQ(LoadProfile(config_, 5, false, 1).buttonFunction[0], 1);
+    EXPECT_EQ(loadProfile(config_, 5, true, 1).buttonFunction[0], 55);
+    EXPECT_EQ(loadProfile(config_, 5, true, 0).buttonFunction[0], 5);
+    EXPECT_EQ(loadProfile(config_, 5, true, 2).buttonFunction[0], 5);
+    EXPECT_EQ(loadProfile(config_, 5, false, 1).buttonFunction[0], 1);
 }
 
 TEST_F(ProfileFile, HasProfileKeysNeedsAValuedKeyInTheSection) {

@@ -35,7 +35,7 @@ class Store : public ::testing::Test {
         }
         writeFile(config_, text + more);
     }
-    int userButton1(int number) { return LoadProfile(config_, number, false, 0).buttonFunction[1]; }
+    int userButton1(int number) { return loadProfile(config_, number, false, 0).buttonFunction[1]; }
 
     TempDir dir_;
     std::filesystem::path config_ = dir_ / "config.ini";
@@ -86,7 +86,7 @@ TEST_F(Store, HidingTheWindowReturnsToTheAppliedProfileWithTheMousesStage) {
     EXPECT_EQ(p.buttonFunction[1], 6);
     EXPECT_EQ(p.dpiLevel, 2);
     EXPECT_EQ(store_.currentConfig(), 2);
-    EXPECT_EQ(LoadProfile(config_, 2, false, 0).dpiLevel, 0);
+    EXPECT_EQ(loadProfile(config_, 2, false, 0).dpiLevel, 0);
 }
 
 TEST_F(Store, RestoringDefaultsWritesEveryProfileAndReloadsTheCurrentOne) {
@@ -95,11 +95,11 @@ TEST_F(Store, RestoringDefaultsWritesEveryProfileAndReloadsTheCurrentOne) {
     store_.profile().update([](MouseProfile& p) { p.macroMode = 1; });
     ASSERT_TRUE(store_.restoreDefaultProfiles());
 
-    EXPECT_EQ(LoadProfile(config_, 1, false, 0), factoryProfile1(1));  // macroMode kept
+    EXPECT_EQ(loadProfile(config_, 1, false, 0), factoryProfile1(1));  // macroMode kept
     for (int n = 2; n <= 5; ++n) {
-        EXPECT_EQ(LoadProfile(config_, n, false, 0), LoadProfile(config_, n, true, 0)) << n;
+        EXPECT_EQ(loadProfile(config_, n, false, 0), loadProfile(config_, n, true, 0)) << n;
     }
-    EXPECT_EQ(store_.profile().get(), LoadProfile(config_, 3, true, 0));
+    EXPECT_EQ(store_.profile().get(), loadProfile(config_, 3, true, 0));
     EXPECT_EQ(store_.currentConfig(), 3);
 }
 
@@ -122,15 +122,15 @@ TEST_F(Store, RestoringDefaultsKeepsMacroModeOfMemoryNotOfTheFile) {
     store_.loadAtStart();
     store_.profile().update([](MouseProfile& p) { p.macroMode = 0; });  // file says 1
     ASSERT_TRUE(store_.restoreDefaultProfiles());
-    EXPECT_EQ(LoadProfile(config_, 1, false, 0).macroMode, 0);
-    EXPECT_EQ(LoadProfile(config_, 2, false, 0).macroMode, 1);  // from CfgReset2
+    EXPECT_EQ(loadProfile(config_, 1, false, 0).macroMode, 0);
+    EXPECT_EQ(loadProfile(config_, 2, false, 0).macroMode, 1);  // from CfgReset2
 }
 
 TEST_F(Store, AMissingFactorySectionRestoresThatProfileAsZeros) {
     writeConfig(4, 0, "[CfgReset2]\r\nK0=1\r\n");
     store_.loadAtStart();
     ASSERT_TRUE(store_.restoreDefaultProfiles());
-    EXPECT_EQ(LoadProfile(config_, 4, false, 0), MouseProfile{});
+    EXPECT_EQ(loadProfile(config_, 4, false, 0), MouseProfile{});
     EXPECT_EQ(store_.profile().get(), MouseProfile{});
 }
 
@@ -138,7 +138,7 @@ TEST_F(Store, RestoringDefaultsLeavesOtherSectionsAlone) {
     writeConfig(1, 0, kFactorySections + "[Config6]\r\nK0=66\r\n");
     store_.loadAtStart();
     ASSERT_TRUE(store_.restoreDefaultProfiles());
-    EXPECT_EQ(LoadProfile(config_, 6, false, 0).buttonFunction[0], 66);
+    EXPECT_EQ(loadProfile(config_, 6, false, 0).buttonFunction[0], 66);
     EXPECT_EQ(readFile(config_).find("[Init]\r\nCurConfig=1\r\nVER_SEL=0\r\n"), 0u);
 }
 
@@ -198,9 +198,9 @@ TEST_F(Store, ExecutorSavesAndWindowSavesOfOneFileAreAllKept) {
         EXPECT_TRUE(window.saveCurrentProfile());
     }
     executor.join();
-    EXPECT_EQ(LoadProfile(config_, 2, false, 0).pollingRate, (kRounds - 1) % 4);
-    EXPECT_EQ(LoadProfile(config_, 2, false, 0).buttonFunction[1], 102);
-    EXPECT_EQ(LoadProfile(config_, 3, false, 0).fireTime, kRounds - 1);
+    EXPECT_EQ(loadProfile(config_, 2, false, 0).pollingRate, (kRounds - 1) % 4);
+    EXPECT_EQ(loadProfile(config_, 2, false, 0).buttonFunction[1], 102);
+    EXPECT_EQ(loadProfile(config_, 3, false, 0).fireTime, kRounds - 1);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ std::vector<SentReport> twoStepPass(long long start) {
 TEST(MacroPlayerTest, TwoStepMacroSendsItsReportsWithTheMinimumWaits) {
     PlayerFixture f;
     f.macros.user[0] = twoStepMacro();
-    EXPECT_TRUE(f.play(MacroTable::kUser, 0, 0));
+    EXPECT_TRUE(f.play(MacroTable::User, 0, 0));
     EXPECT_EQ(f.output.reports(), twoStepPass(0));
 }
 
@@ -58,14 +58,14 @@ TEST(MacroPlayerTest, PassCounts) {
         int passes;
     };
     const Case cases[] = {
-        {"user, repeat off", MacroTable::kUser, 0, 7, 0, 1},
-        {"user, repeat 3", MacroTable::kUser, 1, 3, 0, 3},
-        {"user, repeat flag 2 counts as on", MacroTable::kUser, 2, 2, 0, 2},
-        {"user, repeat on with count 0", MacroTable::kUser, 1, 0, 0, 0},
-        {"user, held mode", MacroTable::kUser, 0, 1, 1, kHeldRepeatPasses},
-        {"user, held mode ignores the count", MacroTable::kUser, 1, 3, 1, kHeldRepeatPasses},
-        {"constant, repeat settings ignored", MacroTable::kConstant, 1, 5, 0, 1},
-        {"constant, held mode ignored", MacroTable::kConstant, 1, 5, 1, 1},
+        {"user, repeat off", MacroTable::User, 0, 7, 0, 1},
+        {"user, repeat 3", MacroTable::User, 1, 3, 0, 3},
+        {"user, repeat flag 2 counts as on", MacroTable::User, 2, 2, 0, 2},
+        {"user, repeat on with count 0", MacroTable::User, 1, 0, 0, 0},
+        {"user, held mode", MacroTable::User, 0, 1, 1, kHeldRepeatPasses},
+        {"user, held mode ignores the count", MacroTable::User, 1, 3, 1, kHeldRepeatPasses},
+        {"constant, repeat settings ignored", MacroTable::Constant, 1, 5, 0, 1},
+        {"constant, held mode ignored", MacroTable::Constant, 1, 5, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,7 +78,7 @@ TEST(MacroPlayerTest, PassCounts) {
 TEST(MacroPlayerTest, EveryPassEndsWithReleaseAll) {
     PlayerFixture f;
     f.macros.user[3] = twoStepMacro(1, 3);
-    f.play(MacroTable::kUser, 3, 0);
+    f.play(MacroTable::User, 3, 0);
     std::vector<SentReport> expected;
     for (const long long start : {0, 135, 270}) {
         const auto pass = twoStepPass(start);
@@ -90,14 +90,14 @@ TEST(MacroPlayerTest, EveryPassEndsWithReleaseAll) {
 TEST(MacroPlayerTest, RepeatCountZeroSendsNothing) {
     PlayerFixture f;
     f.macros.user[0] = twoStepMacro(1, 0);
-    EXPECT_TRUE(f.play(MacroTable::kUser, 0, 0));
+    EXPECT_TRUE(f.play(MacroTable::User, 0, 0));
     EXPECT_TRUE(f.output.reports().empty());
 }
 
 TEST(MacroPlayerTest, MacroWithoutStepsStillReleasesAfterEachPass) {
     PlayerFixture f;
     f.macros.user[0] = test::makeMacro({}, 1, 2);
-    f.play(MacroTable::kUser, 0, 0);
+    f.play(MacroTable::User, 0, 0);
     EXPECT_EQ(
         f.output.reports(),
         (std::vector<SentReport>{{10, "buttons"}, {20, "keys"}, {30, "buttons"}, {40, "keys"}}));
@@ -107,7 +107,7 @@ TEST(MacroPlayerTest, StepWaitsAreTheDelayButAtLeast15Ms) {
     PlayerFixture f;
     f.macros.constant[7] = test::makeMacro(
         {{kKeyA, kDown, 0}, {kKeyA, kUp, 14}, {240, kDown, 15}, {240, kUp, 16}, {5, kDown, 65535}});
-    f.play(MacroTable::kConstant, 7, 0);
+    f.play(MacroTable::Constant, 7, 0);
     EXPECT_EQ(f.output.reports(), (std::vector<SentReport>{{0, "key 4 1"},
                                                            {15, "key 4 2"},
                                                            {30, "key 240 1"},
@@ -122,7 +122,7 @@ TEST(MacroPlayerTest, TimeSpentSendingDoesNotDelayLaterSteps) {
     PlayerFixture f;
     f.output.onSend = [&](const SentReport&) { f.timer.advance(std::chrono::milliseconds(4)); };
     f.macros.user[0] = twoStepMacro(1, 2);
-    f.play(MacroTable::kUser, 0, 0);
+    f.play(MacroTable::User, 0, 0);
     std::vector<SentReport> expected = twoStepPass(0);
     // The second pass is due right after the first one's last report, which took 4 ms.
     expected.insert(expected.end(),
@@ -146,7 +146,7 @@ TEST(MacroPlayerTest, SmallLatenessIsMadeUpAndAStallRestartsTheSchedule) {
                 f.timer.advance(std::chrono::milliseconds(20 + c.lateMs));
             }
         };
-        f.play(MacroTable::kUser, 0, 0);
+        f.play(MacroTable::User, 0, 0);
         const auto reports = f.output.reports();
         ASSERT_EQ(reports.size(), 4u);
         EXPECT_EQ(reports[1], (SentReport{20 + c.lateMs, "key 4 2"}));
@@ -165,7 +165,7 @@ TEST(MacroPlayerTest, AfterAStallTheScheduleRestartsInsteadOfBursting) {
             f.timer.advance(std::chrono::seconds(10));  // the laptop slept
         }
     };
-    f.play(MacroTable::kUser, 0, 0);
+    f.play(MacroTable::User, 0, 0);
     EXPECT_EQ(f.output.reports(), (std::vector<SentReport>{{0, "key 4 1"},
                                                            {10000, "key 4 2"},
                                                            {10020, "key 5 1"},
@@ -183,7 +183,7 @@ TEST(MacroPlayerTest, StopRequestEndsOnlyAfterThePassInProgress) {
             f.stopRequested = 1;
         }
     };
-    EXPECT_TRUE(f.play(MacroTable::kUser, 0, 0));
+    EXPECT_TRUE(f.play(MacroTable::User, 0, 0));
     auto expected = twoStepPass(0);
     const auto second = twoStepPass(135);
     expected.insert(expected.end(), second.begin(), second.end());
@@ -198,7 +198,7 @@ TEST(MacroPlayerTest, HeldModeRepeatsUntilTheStopThenFinishesThePass) {
             f.stopRequested = 1;  // released during the fourth pass
         }
     };
-    f.play(MacroTable::kUser, 1, 1);
+    f.play(MacroTable::User, 1, 1);
     const auto reports = f.output.reports();
     ASSERT_EQ(reports.size(), 16u);
     EXPECT_EQ(reports.back(), (SentReport{3 * 135 + 135, "keys"}));
@@ -207,7 +207,7 @@ TEST(MacroPlayerTest, HeldModeRepeatsUntilTheStopThenFinishesThePass) {
 TEST(MacroPlayerTest, HeldModeEndsAfter10000Passes) {
     PlayerFixture f;
     f.macros.user[0] = test::makeMacro({{kKeyA, kDown, 0}});
-    f.play(MacroTable::kUser, 0, 1);
+    f.play(MacroTable::User, 0, 1);
     EXPECT_EQ(f.macros.copies, kHeldRepeatPasses);
     EXPECT_EQ(f.output.reports().size(), 3u * kHeldRepeatPasses);
 }
@@ -220,7 +220,7 @@ TEST(MacroPlayerTest, AnEditShowsFromTheNextPassOn) {
             f.macros.user[0] = test::makeMacro({{9, kDown, 40}}, 1, 2);
         }
     };
-    f.play(MacroTable::kUser, 0, 0);
+    f.play(MacroTable::User, 0, 0);
     auto expected = twoStepPass(0);
     expected.insert(expected.end(), {{135, "key 9 1"}, {135 + 50, "buttons"}, {135 + 60, "keys"}});
     EXPECT_EQ(f.output.reports(), expected);
@@ -235,7 +235,7 @@ TEST(MacroPlayerTest, ShutdownCutsThePassShortAndReleasesAtOnce) {
             f.shutdown.request_stop();
         }
     };
-    EXPECT_FALSE(f.play(MacroTable::kUser, 0, 0));
+    EXPECT_FALSE(f.play(MacroTable::User, 0, 0));
     EXPECT_EQ(f.output.reports(),
               (std::vector<SentReport>{{0, "key 4 1"}, {0, "buttons"}, {0, "keys"}}));
 }

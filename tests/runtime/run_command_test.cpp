@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/ini.h"
+#include "source_paths.h"
 
 extern char** environ;
 

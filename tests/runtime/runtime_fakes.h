@@ -136,7 +136,7 @@ class FakeMacroSource final : public MacroSource {
         if (onCopy) {
             onCopy(copies);
         }
-        return (table == MacroTable::kUser ? user : constant).at(slot);
+        return (table == MacroTable::User ? user : constant).at(slot);
     }
     std::array<MacroSlot, 13> user{};
     std::array<MacroSlot, 13> constant{};

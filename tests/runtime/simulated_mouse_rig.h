@@ -1,6 +1,6 @@
 #pragma once
 
-// The runtime against the simulated mouse: ApplyProfile, the two button workers, the
+// The runtime against the simulated mouse: applyProfile, the two button workers, the
 // device link and config.ini in a temporary folder, with a virtual clock that the test moves
 // forward one deadline at a time.
 
@@ -171,7 +171,7 @@ class SimulatedMouseRig : public testing::Test {
     void start(const MouseProfile& profile) {
         profile_.set(profile);
         ApplyTargets targets{link_, *settings_, state_, applied_, nullptr};
-        ASSERT_TRUE(ApplyProfile(configPath(), kProfileNumber, profile, targets));
+        ASSERT_TRUE(applyProfile(configPath(), kProfileNumber, profile, targets));
         transport_->takeSent();
         workers_.start();
         workers_.attach(*transport_);

@@ -8,7 +8,7 @@
 namespace mdx::skin {
 namespace {
 
-TEST(HitTest, LowestCoveringAreaWinsWithHalfOpenEdges) {
+TEST(hitTest, LowestCoveringAreaWinsWithHalfOpenEdges) {
     const std::array<LayoutArea, 4> areas{{
         {10, 10, 20, 10, ""},  // 0: x 10..29, y 10..19
         {0, 0, 100, 100, ""},  // 1: everything else
@@ -27,19 +27,19 @@ TEST(HitTest, LowestCoveringAreaWinsWithHalfOpenEdges) {
         {{15, 15}, 1000, 0},     {{15, 15}, -1, kNoArea}, {{99, 99}, INT_MAX, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(HitTest(c.point, areas, c.last), c.expected)
+        EXPECT_EQ(hitTest(c.point, areas, c.last), c.expected)
             << c.point.x << "," << c.point.y << " up to " << c.last;
     }
 }
 
-TEST(HitTest, ExtremeNumbersFromAnEditedFileDoNotWrap) {
+TEST(hitTest, ExtremeNumbersFromAnEditedFileDoNotWrap) {
     const std::array<LayoutArea, 2> areas{{
         {INT_MAX - 5, INT_MAX - 5, INT_MAX, INT_MAX, ""},
         {INT_MIN, INT_MIN, -1, -1, ""},
     }};
-    EXPECT_EQ(HitTest({INT_MAX - 1, INT_MAX - 1}, areas, 1), 0);
-    EXPECT_EQ(HitTest({0, 0}, areas, 1), kNoArea);
-    EXPECT_EQ(HitTest({INT_MIN, INT_MIN}, areas, 1), kNoArea);
+    EXPECT_EQ(hitTest({INT_MAX - 1, INT_MAX - 1}, areas, 1), 0);
+    EXPECT_EQ(hitTest({0, 0}, areas, 1), kNoArea);
+    EXPECT_EQ(hitTest({INT_MIN, INT_MIN}, areas, 1), kNoArea);
 }
 
 }  // namespace

@@ -41,39 +41,39 @@ TEST(SplitLayoutValue, FieldsBetweenCommas) {
     }
 }
 
-TEST(ReadLayoutEntry, ReportsMoreThanSixCommasOncePerEntry) {
+TEST(readLayoutEntry, ReportsMoreThanSixCommasOncePerEntry) {
     ScratchSkins skins;
     const auto file =
         skins.write("layout.ini", "[BUTTONPOS]\r\n0=A,1,2,3,4,B, C,0\r\n1=A,1,2,3,4,B,0\r\n");
     RecordingNotifier notifier;
     LayoutReader reader(notifier);
-    const LayoutFields bad = reader.ReadLayoutEntry(file, "BUTTONPOS", 0);
+    const LayoutFields bad = reader.readLayoutEntry(file, "BUTTONPOS", 0);
     EXPECT_EQ(bad.field[5], "B");
     EXPECT_EQ(bad.field[6], " C,0");
-    reader.ReadLayoutEntry(file, "BUTTONPOS", 1);
+    reader.readLayoutEntry(file, "BUTTONPOS", 1);
     EXPECT_EQ(notifier.messages, std::vector<std::string>{"加载ini错误！"});
     EXPECT_EQ(notifier.exitRequests, 0);
 }
 
-TEST(ReadLayoutEntry, CutsValuesAt259Characters) {
+TEST(readLayoutEntry, CutsValuesAt259Characters) {
     ScratchSkins skins;
     const std::string caption(300, 'x');
     const auto file = skins.write("layout.ini", "[BUTTONPOS]\r\n7=A,1,2,3,4," + caption + ",0\r\n");
     RecordingNotifier notifier;
-    const LayoutFields fields = LayoutReader(notifier).ReadLayoutEntry(file, "BUTTONPOS", 7);
+    const LayoutFields fields = LayoutReader(notifier).readLayoutEntry(file, "BUTTONPOS", 7);
     EXPECT_EQ(fields.field[5], std::string(259 - 10, 'x'));
     EXPECT_EQ(fields.field[6], "");
 }
 
-TEST(ReadLayoutEntry, MissingKeySectionOrFileGivesEmptyFields) {
+TEST(readLayoutEntry, MissingKeySectionOrFileGivesEmptyFields) {
     ScratchSkins skins;
     const auto file = skins.write("layout.ini", "[BUTTONPOS]\r\n0=A,1,2,3,4,B,0\r\n");
     RecordingNotifier notifier;
     LayoutReader reader(notifier);
-    EXPECT_EQ(reader.ReadLayoutEntry(file, "BUTTONPOS", 1).field, LayoutFields{}.field);
-    EXPECT_EQ(reader.ReadLayoutEntry(file, "OTHER", 0).field, LayoutFields{}.field);
+    EXPECT_EQ(reader.readLayoutEntry(file, "BUTTONPOS", 1).field, LayoutFields{}.field);
+    EXPECT_EQ(reader.readLayoutEntry(file, "OTHER", 0).field, LayoutFields{}.field);
     EXPECT_TRUE(notifier.messages.empty());
-    EXPECT_EQ(reader.ReadLayoutEntry(skins.path() / "gone.ini", "BUTTONPOS", 0).field,
+    EXPECT_EQ(reader.readLayoutEntry(skins.path() / "gone.ini", "BUTTONPOS", 0).field,
               LayoutFields{}.field);
     EXPECT_EQ(notifier.messages, std::vector<std::string>{"找不到配置文件"});
 }
@@ -92,7 +92,7 @@ TEST(LayoutLoaders, FillEveryTableFromItsFile) {
     RecordingNotifier notifier;
     SkinLayouts layouts;
     layouts.mainLayout[5].caption = "stale";
-    LoadAllLayouts(skins.path(), 1, layouts, notifier);
+    loadAllLayouts(skins.path(), 1, layouts, notifier);
 
     EXPECT_TRUE(notifier.messages.empty());
     EXPECT_EQ(layouts.mainLayout[0], (LayoutArea{120, 300, 64, 24, "Save"}));
@@ -118,13 +118,13 @@ TEST(LayoutLoaders, MissingFileIsReportedOnceAndEndsTheProgram) {
     RecordingNotifier notifier;
     SkinLayouts layouts;
     layouts.mainLayout[0] = {9, 9, 9, 9, "old"};
-    LoadMainLayout(skins.path(), 1, layouts, notifier);
+    loadMainLayout(skins.path(), 1, layouts, notifier);
     EXPECT_EQ(notifier.messages, std::vector<std::string>{"找不到配置文件"});
     EXPECT_EQ(notifier.exitRequests, 1);
     EXPECT_EQ(layouts.mainLayout[0], LayoutArea{});
 
     RecordingNotifier chinese;
-    LoadMainLayout(skins.path(), 0, layouts, chinese);
+    loadMainLayout(skins.path(), 0, layouts, chinese);
     EXPECT_TRUE(chinese.messages.empty());
     EXPECT_EQ(chinese.exitRequests, 0);
     EXPECT_EQ(layouts.mainLayout[0], (LayoutArea{1, 2, 3, 4, "保存"}));

@@ -42,7 +42,7 @@ class PagePlanTest : public ::testing::Test {
     }
 
     const PagePlan& plan() {
-        PlanPage(layouts, state, result);
+        planPage(layouts, state, result);
         return result;
     }
 

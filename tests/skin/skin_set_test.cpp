@@ -60,7 +60,7 @@ bool overlaps(const LayoutRect& rect, const LayoutArea& area) {
 
 class DeliveredLayouts : public ::testing::TestWithParam<int> {
   protected:
-    void SetUp() override { LoadAllLayouts(test::deliveredSkins(), GetParam(), layouts, notifier); }
+    void SetUp() override { loadAllLayouts(test::deliveredSkins(), GetParam(), layouts, notifier); }
     SkinLayouts layouts;
     RecordingNotifier notifier;
 };
@@ -77,28 +77,28 @@ TEST_P(DeliveredLayouts, EveryRoleAreaIsOnTheSkinAndReachable) {
         ASSERT_GT(area.height, 0) << "main " << n;
         EXPECT_TRUE(insideSkin(area)) << "main " << n;
         if (n <= 114) {
-            EXPECT_EQ(HitTest(centre(area), layouts.mainLayout, 114), n) << "main " << n;
+            EXPECT_EQ(hitTest(centre(area), layouts.mainLayout, 114), n) << "main " << n;
         }
         if (n <= 19) {
-            EXPECT_EQ(HitTest(centre(area), layouts.mainLayout, 19), n) << "main " << n;
+            EXPECT_EQ(hitTest(centre(area), layouts.mainLayout, 19), n) << "main " << n;
         }
     }
     for (const int n : kColourRoles) {
         const LayoutArea& area = layouts.colourLayout[n];
         ASSERT_GT(area.width * area.height, 0) << "colour " << n;
         EXPECT_TRUE(insideSkin(area)) << "colour " << n;
-        EXPECT_EQ(HitTest(centre(area), layouts.mainLayout, 19), kNoArea) << "colour " << n;
+        EXPECT_EQ(hitTest(centre(area), layouts.mainLayout, 19), kNoArea) << "colour " << n;
         if (n <= 4) {
-            EXPECT_EQ(HitTest(centre(area), layouts.colourLayout, 4), n) << "colour " << n;
+            EXPECT_EQ(hitTest(centre(area), layouts.colourLayout, 4), n) << "colour " << n;
         }
     }
     for (const int n : kAdvancedRoles) {
         const LayoutArea& area = layouts.advancedLayout[n];
         ASSERT_GT(area.width * area.height, 0) << "advanced " << n;
         EXPECT_TRUE(insideSkin(area)) << "advanced " << n;
-        EXPECT_EQ(HitTest(centre(area), layouts.mainLayout, 19), kNoArea) << "advanced " << n;
+        EXPECT_EQ(hitTest(centre(area), layouts.mainLayout, 19), kNoArea) << "advanced " << n;
         if (n <= 37) {
-            EXPECT_EQ(HitTest(centre(area), layouts.advancedLayout, 37), n) << "advanced " << n;
+            EXPECT_EQ(hitTest(centre(area), layouts.advancedLayout, 37), n) << "advanced " << n;
         }
     }
     for (const int n : kWarningRoles) {
@@ -145,8 +145,8 @@ TEST(DeliveredLayouts, BothLanguagesShareTheGeometryButNotTheTexts) {
     SkinLayouts chinese;
     SkinLayouts english;
     RecordingNotifier notifier;
-    LoadAllLayouts(test::deliveredSkins(), 0, chinese, notifier);
-    LoadAllLayouts(test::deliveredSkins(), 1, english, notifier);
+    loadAllLayouts(test::deliveredSkins(), 0, chinese, notifier);
+    loadAllLayouts(test::deliveredSkins(), 1, english, notifier);
     for (int n = 0; n < kMainAreaCount; ++n) {
         EXPECT_EQ(rectOf(chinese.mainLayout[n]), rectOf(english.mainLayout[n])) << n;
     }
@@ -158,13 +158,13 @@ TEST(DeliveredLayouts, BothLanguagesShareTheGeometryButNotTheTexts) {
 TEST(DeliveredLayouts, LanguageSwitchReplacesEveryTable) {
     SkinLayouts layouts;
     RecordingNotifier notifier;
-    LoadAllLayouts(test::deliveredSkins(), 1, layouts, notifier);
+    loadAllLayouts(test::deliveredSkins(), 1, layouts, notifier);
     const std::string englishSave = layouts.mainLayout[0].caption;
     const std::string englishOk = layouts.warningLayout[0].caption;
-    LoadAllLayouts(test::deliveredSkins(), 0, layouts, notifier);
+    loadAllLayouts(test::deliveredSkins(), 0, layouts, notifier);
     EXPECT_NE(layouts.mainLayout[0].caption, englishSave);
     EXPECT_NE(layouts.warningLayout[0].caption, englishOk);
-    LoadAllLayouts(test::deliveredSkins(), 1, layouts, notifier);
+    loadAllLayouts(test::deliveredSkins(), 1, layouts, notifier);
     EXPECT_EQ(layouts.mainLayout[0].caption, englishSave);
 }
 

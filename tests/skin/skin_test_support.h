@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/notifier.h"
+#include "source_paths.h"
 
 namespace mdx::skin::test {
 

@@ -75,7 +75,7 @@ std::vector<MacroSet> parse(const fs::path& file) {
             std::getline(line >> std::ws, name);
             const std::u16string units = mdx::utf8ToUtf16(name);
             if (units.size() > mdx::kMaxMacroNameLength ||
-                store.createMacro(units) != mdx::CreateResult::kAdded) {
+                store.createMacro(units) != mdx::CreateResult::Added) {
                 fail(file, number, "macro name empty, repeated, too long or one too many");
             }
             continue;

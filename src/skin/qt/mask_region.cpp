@@ -51,7 +51,7 @@ QRect between(const LayoutRect& rect) {
 
 }  // namespace
 
-QRegion ShapeFromMask(const QImage& mask) {
+QRegion shapeFromMask(const QImage& mask) {
     const QImage pixels =
         mask.format() == QImage::Format_RGB32 || mask.format() == QImage::Format_ARGB32
             ? mask

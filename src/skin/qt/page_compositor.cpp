@@ -32,7 +32,7 @@ QColor qColour(Rgb colour) {
 }
 
 QImage blankCanvas(SkinImages& images) {
-    const QImage mask = images.LoadSkinImage(kMainMask);
+    const QImage mask = images.loadSkinImage(kMainMask);
     QImage canvas(mask.isNull() ? QSize(1, 1) : mask.size(), QImage::Format_RGB32);
     canvas.fill(Qt::black);
     return canvas;
@@ -42,8 +42,8 @@ class PageSources {
   public:
     PageSources(SkinImages& images, Page page) : images_(images) {
         const PageImageNames names = pageImageNames(page);
-        over_ = images.LoadSkinImage(names.over);
-        down_ = images.LoadSkinImage(names.down);
+        over_ = images.loadSkinImage(names.over);
+        down_ = images.loadSkinImage(names.down);
     }
 
     // The preview images are only decoded when a paint needs them.
@@ -54,9 +54,9 @@ class PageSources {
             case ImageSource::Down:
                 return down_;
             case ImageSource::PreviewBlue:
-                return images_.LoadSkinImage(kPreviewBlue);
+                return images_.loadSkinImage(kPreviewBlue);
             case ImageSource::PreviewGray:
-                return images_.LoadSkinImage(kPreviewGray);
+                return images_.loadSkinImage(kPreviewGray);
         }
         return {};
     }
@@ -100,12 +100,12 @@ PageImageNames pageImageNames(Page page) {
             QStringLiteral("main_down.jpg")};
 }
 
-QImage ComposePage(SkinImages& images, const SkinLayouts& layouts, const PageState& state) {
+QImage composePage(SkinImages& images, const SkinLayouts& layouts, const PageState& state) {
     PagePlan plan;
-    PlanPage(layouts, state, plan);
+    planPage(layouts, state, plan);
     const Page page = static_cast<int>(state.currentPage) < 3 ? state.currentPage : Page::Main;
 
-    QImage canvas = images.LoadSkinImage(pageImageNames(page).base);
+    QImage canvas = images.loadSkinImage(pageImageNames(page).base);
     if (canvas.isNull()) {
         canvas = blankCanvas(images);
     }

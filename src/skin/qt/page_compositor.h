@@ -22,6 +22,6 @@ struct PageImageNames {
 
 PageImageNames pageImageNames(Page page);
 
-QImage ComposePage(SkinImages& images, const SkinLayouts& layouts, const PageState& state);
+QImage composePage(SkinImages& images, const SkinLayouts& layouts, const PageState& state);
 
 }  // namespace mdx::skin

@@ -9,7 +9,7 @@ void SkinImages::setSkinsDir(const QString& skinsDir) {
     cache_.clear();
 }
 
-QImage SkinImages::LoadSkinImage(const QString& name) {
+QImage SkinImages::loadSkinImage(const QString& name) {
     if (const auto found = cache_.constFind(name); found != cache_.constEnd()) {
         return *found;
     }

@@ -18,7 +18,7 @@ class SkinImages {
 
     // The decoded image of a file of the skins folder ("main_over.jpg"); a missing or
     // undecodable file gives a null image (and is tried again next time).
-    QImage LoadSkinImage(const QString& name);
+    QImage loadSkinImage(const QString& name);
 
   private:
     QString skinsDir_;

@@ -1,4 +1,4 @@
-#include "app/mdx_menu.h"
+#include "app/skin_menu.h"
 
 #include <QAction>
 #include <QMenu>
@@ -32,20 +32,20 @@ void draw3dRect(QPainter& painter, const QRect& r, const QColor& topLeft,
     painter.fillRect(QRect(r.x(), r.y() + r.height() - 1, r.width(), 1), bottomRight);
 }
 
-MdxMenuRecord recordOf(const QStyleOptionMenuItem& item) {
+SkinMenuRecord recordOf(const QStyleOptionMenuItem& item) {
     switch (item.menuItemType) {
         case QStyleOptionMenuItem::Separator:
-            return {QString(), MdxMenuRecord::kSeparator};
+            return {QString(), SkinMenuRecord::kSeparator};
         case QStyleOptionMenuItem::SubMenu:
-            return {item.text, MdxMenuRecord::kSubmenu};
+            return {item.text, SkinMenuRecord::kSubmenu};
         default:
             return {item.text, 1};
     }
 }
 
-// Draws the items of every QMenu it is set on through CMdxMenu, with no frame or margins
+// Draws the items of every QMenu it is set on through SkinMenu, with no frame or margins
 // around them, so that a menu is exactly as wide as its widest item.
-class MdxMenuStyle final : public QProxyStyle {
+class SkinMenuStyle final : public QProxyStyle {
   public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
@@ -65,7 +65,7 @@ class MdxMenuStyle final : public QProxyStyle {
                            const QWidget* widget) const override {
         if (type == CT_MenuItem) {
             if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
-                return CMdxMenu::measureItem(recordOf(*item)) + QSize(CMdxMenu::kCheckMarkRoom, 0);
+                return SkinMenu::measureItem(recordOf(*item)) + QSize(SkinMenu::kCheckMarkRoom, 0);
             }
         }
         return QProxyStyle::sizeFromContents(type, option, size, widget);
@@ -74,7 +74,7 @@ class MdxMenuStyle final : public QProxyStyle {
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
         if (element == PE_PanelMenu) {
-            painter->fillRect(option->rect, CMdxMenu::kBackground);
+            painter->fillRect(option->rect, SkinMenu::kBackground);
             return;
         }
         if (element == PE_FrameMenu) {
@@ -86,15 +86,15 @@ class MdxMenuStyle final : public QProxyStyle {
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
         if (element == CE_MenuEmptyArea) {
-            painter->fillRect(option->rect, CMdxMenu::kBackground);
+            painter->fillRect(option->rect, SkinMenu::kBackground);
             return;
         }
         if (element == CE_MenuItem) {
             if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
-                const MdxMenuRecord record = recordOf(*item);
+                const SkinMenuRecord record = recordOf(*item);
                 const bool selected = (item->state & State_Selected) != 0;
-                CMdxMenu::drawItem(*painter, item->rect, record, selected);
-                if (record.command == MdxMenuRecord::kSubmenu) {
+                SkinMenu::drawItem(*painter, item->rect, record, selected);
+                if (record.command == SkinMenuRecord::kSubmenu) {
                     drawSubmenuArrow(*painter, item->rect);
                 }
                 return;
@@ -110,7 +110,7 @@ class MdxMenuStyle final : public QProxyStyle {
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(CMdxMenu::kText);
+        painter.setBrush(SkinMenu::kText);
         painter.drawPolygon(QPolygon({QPoint(x, y - 4), QPoint(x + 4, y), QPoint(x, y + 4)}));
         painter.restore();
     }
@@ -118,11 +118,11 @@ class MdxMenuStyle final : public QProxyStyle {
 
 }  // namespace
 
-CMdxMenu::CMdxMenu(QObject* parent) : QObject(parent), style_(new MdxMenuStyle) {}
+SkinMenu::SkinMenu(QObject* parent) : QObject(parent), style_(new SkinMenuStyle) {}
 
-CMdxMenu::~CMdxMenu() = default;
+SkinMenu::~SkinMenu() = default;
 
-void CMdxMenu::load(std::span<const MenuNode> resource) {
+void SkinMenu::load(std::span<const MenuNode> resource) {
     popup_ = nullptr;
     root_.reset();
     records_.clear();
@@ -133,19 +133,19 @@ void CMdxMenu::load(std::span<const MenuNode> resource) {
     }
 }
 
-QMenu* CMdxMenu::convert(std::span<const MenuNode> items, QMenu* parent) {
+QMenu* SkinMenu::convert(std::span<const MenuNode> items, QMenu* parent) {
     auto* menu = new QMenu(parent);
     menu->setStyle(style_.get());
     menu->setFont(font_);
     for (const MenuNode& node : items) {
         const QString text = QString::fromUtf8(node.text.data(), qsizetype(node.text.size()));
         if (!node.submenu.empty()) {
-            records_.push_back({text, MdxMenuRecord::kSubmenu});
+            records_.push_back({text, SkinMenuRecord::kSubmenu});
             QMenu* submenu = convert(node.submenu, menu);
             submenu->setTitle(text);
             menu->addMenu(submenu);
-        } else if (node.command == MdxMenuRecord::kSeparator) {
-            records_.push_back({text, MdxMenuRecord::kSeparator});
+        } else if (node.command == SkinMenuRecord::kSeparator) {
+            records_.push_back({text, SkinMenuRecord::kSeparator});
             menu->addSeparator();
         } else {
             records_.push_back({text, node.command});
@@ -158,7 +158,7 @@ QMenu* CMdxMenu::convert(std::span<const MenuNode> items, QMenu* parent) {
     return menu;
 }
 
-void CMdxMenu::setItemFont(const QFont& font) {
+void SkinMenu::setItemFont(const QFont& font) {
     font_ = font;
     if (!root_) {
         return;
@@ -169,18 +169,19 @@ void CMdxMenu::setItemFont(const QFont& font) {
     }
 }
 
-void CMdxMenu::popup(const QPoint& globalPos) {
+void SkinMenu::popup(const QPoint& globalPos) {
     if (popup_) {
         popup_->popup(globalPos);
     }
 }
 
-QSize CMdxMenu::measureItem(const MdxMenuRecord& record) {
-    const int height = record.command == MdxMenuRecord::kSeparator ? kSeparatorHeight : kItemHeight;
+QSize SkinMenu::measureItem(const SkinMenuRecord& record) {
+    const int height =
+        record.command == SkinMenuRecord::kSeparator ? kSeparatorHeight : kItemHeight;
     return {kCharWidth * int(record.text.size()), height};
 }
 
-QColor CMdxMenu::gradientLine(int y, int innerHeight) {
+QColor SkinMenu::gradientLine(int y, int innerHeight) {
     if (innerHeight <= 0) {
         return kGradientTop;
     }
@@ -189,11 +190,11 @@ QColor CMdxMenu::gradientLine(int y, int innerHeight) {
                   gradientChannel(kGradientTop.blue(), kGradientBottom.blue(), y, innerHeight));
 }
 
-void CMdxMenu::drawItem(QPainter& painter, const QRect& rect, const MdxMenuRecord& record,
+void SkinMenu::drawItem(QPainter& painter, const QRect& rect, const SkinMenuRecord& record,
                         bool selected) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    if (record.command == MdxMenuRecord::kSeparator) {
+    if (record.command == SkinMenuRecord::kSeparator) {
         draw3dRect(painter, rect.adjusted(kSeparatorIndent, 0, 0, 0), QColor(255, 0, 0),
                    QColor(0, 0, 255));
         painter.restore();

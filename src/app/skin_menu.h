@@ -1,6 +1,6 @@
 #pragma once
 
-// CMdxMenu: the owner-drawn popup menu of the tray and of the macro list. A menu resource is
+// SkinMenu: the owner-drawn popup menu of the tray and of the macro list. A menu resource is
 // converted into item records (text and command, depth first, every level) and shown as a popup
 // whose items are measured and drawn from their record alone: white text on teal, a blue-to-cyan
 // gradient under the highlighted item, a red and blue line for separators.
@@ -24,7 +24,7 @@ class QStyle;
 
 namespace mdx::app {
 
-struct MdxMenuRecord {
+struct SkinMenuRecord {
     static constexpr int kSeparator = 0;
     static constexpr int kSubmenu = -1;
 
@@ -32,7 +32,7 @@ struct MdxMenuRecord {
     int command = kSeparator;  // the item's command, kSeparator or kSubmenu
 };
 
-class CMdxMenu : public QObject {
+class SkinMenu : public QObject {
     Q_OBJECT
 
   public:
@@ -44,13 +44,13 @@ class CMdxMenu : public QObject {
     // it the Chinese texts would be cut.
     static constexpr int kCheckMarkRoom = 14;
 
-    explicit CMdxMenu(QObject* parent = nullptr);
-    ~CMdxMenu() override;
+    explicit SkinMenu(QObject* parent = nullptr);
+    ~SkinMenu() override;
 
     // Replaces the menu by a menu resource: the records are cleared, then every item of every
     // level is converted, depth first.
     void load(std::span<const MenuNode> resource);
-    const std::vector<MdxMenuRecord>& records() const { return records_; }
+    const std::vector<SkinMenuRecord>& records() const { return records_; }
 
     // Submenu 0 of the loaded resource: the popup that is shown. Null before the first load.
     QMenu* popupMenu() const { return popup_; }
@@ -62,8 +62,8 @@ class CMdxMenu : public QObject {
     void popup(const QPoint& globalPos);
 
     // Width 8 per character, height 20 (1 for a separator).
-    static QSize measureItem(const MdxMenuRecord& record);
-    static void drawItem(QPainter& painter, const QRect& rect, const MdxMenuRecord& record,
+    static QSize measureItem(const SkinMenuRecord& record);
+    static void drawItem(QPainter& painter, const QRect& rect, const SkinMenuRecord& record,
                          bool selected);
     // The colour of line y of the highlight gradient with the given inner height.
     static QColor gradientLine(int y, int innerHeight);
@@ -76,7 +76,7 @@ class CMdxMenu : public QObject {
     QMenu* convert(std::span<const MenuNode> items, QMenu* parent);
 
     std::unique_ptr<QStyle> style_;
-    std::vector<MdxMenuRecord> records_;
+    std::vector<SkinMenuRecord> records_;
     std::unique_ptr<QMenu> root_;  // the resource's top level; owns every submenu
     QMenu* popup_ = nullptr;
     QFont font_;

@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <vector>
 
-#include "app/mdx_menu.h"
 #include "app/menu_resources.h"
+#include "app/skin_menu.h"
 #include "app/ui_language.h"
 #include "skin/qt/skin_fonts.h"
 
@@ -22,9 +22,9 @@ int countItems(std::span<const MenuNode> items) {
     return count;
 }
 
-std::vector<int> commandsOf(const CMdxMenu& menu) {
+std::vector<int> commandsOf(const SkinMenu& menu) {
     std::vector<int> commands;
-    for (const MdxMenuRecord& record : menu.records()) {
+    for (const SkinMenuRecord& record : menu.records()) {
         commands.push_back(record.command);
     }
     return commands;
@@ -45,8 +45,8 @@ TEST(MenuResources, EachResourceIsOnePopupWithTheItemCountsOfTheProgram) {
     EXPECT_TRUE(menuResource(100).empty());
 }
 
-TEST(CMdxMenu, ConvertsEveryLevelDepthFirst) {
-    CMdxMenu menu;
+TEST(SkinMenu, ConvertsEveryLevelDepthFirst) {
+    SkinMenu menu;
     menu.load(menuResource(kTrayMenuEnglish));
     EXPECT_EQ(commandsOf(menu), (std::vector<int>{-1, 32801, 32800}));
     EXPECT_EQ(menu.records()[0].text, "Menu_Tray");
@@ -63,7 +63,7 @@ TEST(CMdxMenu, ConvertsEveryLevelDepthFirst) {
     EXPECT_EQ(menu.records()[1].text, QStringLiteral("显示窗口   "));
 }
 
-TEST(CMdxMenu, MeasuresEightPixelsPerCharacterAndTwentyOrOneHigh) {
+TEST(SkinMenu, MeasuresEightPixelsPerCharacterAndTwentyOrOneHigh) {
     struct Case {
         const char* text;
         int command;
@@ -74,16 +74,16 @@ TEST(CMdxMenu, MeasuresEightPixelsPerCharacterAndTwentyOrOneHigh) {
         {"Exit Driver", 32800, {88, 20}},
         {"显示窗口   ", 32837, {56, 20}},
         {"关闭驱动", 32838, {32, 20}},
-        {"Add Forward", MdxMenuRecord::kSubmenu, {88, 20}},
-        {"", MdxMenuRecord::kSeparator, {0, 1}},
+        {"Add Forward", SkinMenuRecord::kSubmenu, {88, 20}},
+        {"", SkinMenuRecord::kSeparator, {0, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(CMdxMenu::measureItem({QString::fromUtf8(c.text), c.command}), c.size);
+        EXPECT_EQ(SkinMenu::measureItem({QString::fromUtf8(c.text), c.command}), c.size);
     }
 }
 
-TEST(CMdxMenu, PopupIsAsWideAsTheWidestItemPlusCheckMarkRoom) {
+TEST(SkinMenu, PopupIsAsWideAsTheWidestItemPlusCheckMarkRoom) {
     struct Case {
         int resource;
         int uiLanguage;
@@ -91,7 +91,7 @@ TEST(CMdxMenu, PopupIsAsWideAsTheWidestItemPlusCheckMarkRoom) {
     };
     for (const Case c : {Case{kTrayMenuEnglish, 1, 88}, Case{kTrayMenuChinese, 0, 56}}) {
         SCOPED_TRACE(c.resource);
-        CMdxMenu menu;
+        SkinMenu menu;
         menu.setItemFont(skin::languageFont(c.uiLanguage));
         menu.load(menuResource(c.resource));
         QMenu* popup = menu.popupMenu();
@@ -102,38 +102,38 @@ TEST(CMdxMenu, PopupIsAsWideAsTheWidestItemPlusCheckMarkRoom) {
         ASSERT_EQ(actions.size(), 2);
         for (QAction* action : actions) {
             EXPECT_EQ(popup->actionGeometry(action).size(),
-                      QSize(c.width + CMdxMenu::kCheckMarkRoom, 20));
+                      QSize(c.width + SkinMenu::kCheckMarkRoom, 20));
         }
-        EXPECT_EQ(popup->sizeHint(), QSize(c.width + CMdxMenu::kCheckMarkRoom, 40));
+        EXPECT_EQ(popup->sizeHint(), QSize(c.width + SkinMenu::kCheckMarkRoom, 40));
     }
 }
 
-TEST(CMdxMenu, GradientRisesFromBlueToCyanInIntegerSteps) {
+TEST(SkinMenu, GradientRisesFromBlueToCyanInIntegerSteps) {
     const int innerHeight = 18;
-    EXPECT_EQ(CMdxMenu::gradientLine(0, innerHeight), QColor(0, 0, 255));
-    EXPECT_EQ(CMdxMenu::gradientLine(1, innerHeight), QColor(0, 14, 255));
-    EXPECT_EQ(CMdxMenu::gradientLine(17, innerHeight), QColor(0, 238, 255));
+    EXPECT_EQ(SkinMenu::gradientLine(0, innerHeight), QColor(0, 0, 255));
+    EXPECT_EQ(SkinMenu::gradientLine(1, innerHeight), QColor(0, 14, 255));
+    EXPECT_EQ(SkinMenu::gradientLine(17, innerHeight), QColor(0, 238, 255));
     // A tall item: the channel wraps to 8 bits instead of overflowing.
-    EXPECT_EQ(CMdxMenu::gradientLine(300, 256).green(), 0);
-    EXPECT_EQ(CMdxMenu::gradientLine(0, 0), QColor(0, 0, 255));
+    EXPECT_EQ(SkinMenu::gradientLine(300, 256).green(), 0);
+    EXPECT_EQ(SkinMenu::gradientLine(0, 0), QColor(0, 0, 255));
 }
 
-QImage drawn(const MdxMenuRecord& record, bool selected, QSize size) {
+QImage drawn(const SkinMenuRecord& record, bool selected, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
     painter.setFont(skin::languageFont(1));
-    CMdxMenu::drawItem(painter, QRect(QPoint(0, 0), size), record, selected);
+    SkinMenu::drawItem(painter, QRect(QPoint(0, 0), size), record, selected);
     return image;
 }
 
-TEST(CMdxMenu, DrawsNormalHighlightedAndSeparatorItems) {
-    const MdxMenuRecord item{QStringLiteral("Show Window"), 32801};
+TEST(SkinMenu, DrawsNormalHighlightedAndSeparatorItems) {
+    const SkinMenuRecord item{QStringLiteral("Show Window"), 32801};
 
     const QImage normal = drawn(item, false, {102, 20});
-    EXPECT_EQ(normal.pixelColor(0, 0), CMdxMenu::kBackground);
-    EXPECT_EQ(normal.pixelColor(101, 19), CMdxMenu::kBackground);
-    EXPECT_EQ(normal.pixelColor(5, 10), CMdxMenu::kBackground) << "text starts 10 px in";
+    EXPECT_EQ(normal.pixelColor(0, 0), SkinMenu::kBackground);
+    EXPECT_EQ(normal.pixelColor(101, 19), SkinMenu::kBackground);
+    EXPECT_EQ(normal.pixelColor(5, 10), SkinMenu::kBackground) << "text starts 10 px in";
 
     const QImage highlighted = drawn(item, true, {102, 20});
     EXPECT_EQ(highlighted.pixelColor(0, 0), QColor(Qt::black));
@@ -152,20 +152,20 @@ TEST(CMdxMenu, DrawsNormalHighlightedAndSeparatorItems) {
     EXPECT_TRUE(white);
 
     // Separators draw only their line, 25 px in.
-    const QImage separator = drawn({QString(), MdxMenuRecord::kSeparator}, false, {60, 1});
+    const QImage separator = drawn({QString(), SkinMenuRecord::kSeparator}, false, {60, 1});
     EXPECT_EQ(separator.pixelColor(24, 0), QColor(Qt::magenta));
     EXPECT_NE(separator.pixelColor(25, 0), QColor(Qt::magenta));
-    const QImage frame = drawn({QString(), MdxMenuRecord::kSeparator}, false, {60, 4});
+    const QImage frame = drawn({QString(), SkinMenuRecord::kSeparator}, false, {60, 4});
     EXPECT_EQ(frame.pixelColor(25, 0), QColor(255, 0, 0));
     EXPECT_EQ(frame.pixelColor(59, 3), QColor(0, 0, 255));
     EXPECT_EQ(frame.pixelColor(40, 2), QColor(Qt::magenta));
 }
 
-TEST(CMdxMenu, SubmenusTwoLevelsDeepReachTheirCommands) {
-    CMdxMenu menu;
+TEST(SkinMenu, SubmenusTwoLevelsDeepReachTheirCommands) {
+    SkinMenu menu;
     menu.load(menuResource(kMacroMenuChinese));
     std::vector<int> chosen;
-    QObject::connect(&menu, &CMdxMenu::commandChosen,
+    QObject::connect(&menu, &SkinMenu::commandChosen,
                      [&](int command) { chosen.push_back(command); });
     QMenu* popup = menu.popupMenu();
     ASSERT_NE(popup, nullptr);
