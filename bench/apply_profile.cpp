@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "device/apply_profile.h"
 #include "device/commands.h"
 #include "device/device_link.h"
 #include "device/feature_report.h"
 #include "device/simulated_mouse.h"
 #include "platform/system_settings.h"
+#include "session/apply_profile.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ BENCHMARK(BM_ComposeReportsOnly);
 // The reports through DeviceLink into the simulated mouse, no files: the device link's share.
 void BM_ReportsToSimulatedMouse(benchmark::State& state) {
     const MouseProfile profile = benchProfile();
-    DeviceLink device(std::make_unique<SimulatedMouse>(), [](auto) {});
+    DeviceLink device(std::make_unique<SimulatedMouse>());
     for (auto _ : state) {
         for (int button = 0; button < kButtonCount; ++button) {
             device.sendReport(encodeButtonFunction(button, profile.buttonFunction[button]));
@@ -100,7 +100,7 @@ void BM_ApplyProfile(benchmark::State& state) {
     profiles[1].pointerSpeed = 6;
     profiles[1].wheelSpeed = 5;
     std::size_t turn = 0;
-    DeviceLink device(std::make_unique<SimulatedMouse>(), [](auto) {});
+    DeviceLink device(std::make_unique<SimulatedMouse>());
     const std::unique_ptr<SystemSettings> settings =
         makeFileSettings(dir.path() / "simulated-desktop.ini");
     ActionState actionState;

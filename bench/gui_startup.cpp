@@ -20,9 +20,10 @@
 #include <string>
 
 #include "app/application.h"
-#include "app/device_session.h"
 #include "app/main_window.h"
+#include "app/start_up.h"
 #include "app/window_skin.h"
+#include "session/session.h"
 #include "source_paths.h"
 
 namespace {
@@ -100,18 +101,17 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     const DataPaths paths(folders().data, fs::path(MDX_SOURCE_DIR) / "res/skins");
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        DeviceSession session(MouseOptions{true, std::nullopt}, paths);
+        Session session(MouseOptions{true, std::nullopt}, paths);
         MainWindow window(session);
-        connectSession(window, session);
+        session.setNotifier(&window);
         WindowSkin skin(window, session);
-        skin.connect();
         window.trayIcon().setAvailabilityProbe([] { return false; });
         bool painted = false;
         window.setPageSource([&] {
             painted = true;
             return skin.composePage(skin::Page::Main);
         });
-        if (!window.initialise()) {
+        if (!startUp(window, skin, StartMode::Window)) {
             state.SkipWithError("the start sequence ended");
             return;
         }
@@ -119,6 +119,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         waitForPaint([&] { return painted; });
         state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
         window.exitDriver();
+        session.setNotifier(nullptr);
     }
 }
 
@@ -137,7 +138,7 @@ void BM_ResidentMemoryAfterStart(benchmark::State& state) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         program.setProcessEnvironment(env);
-        program.start(QCoreApplication::applicationDirPath() + "/../src/mdx-gmouse",
+        program.start(QCoreApplication::applicationDirPath() + "/../src/mdx-gmouse-dev",
                       {"--simulate", "--report-log", log, "--data-dir",
                        QString::fromStdString(folders().data.string())});
         program.waitForStarted();

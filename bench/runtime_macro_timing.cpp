@@ -137,7 +137,11 @@ void BM_Macro100Steps_Sleeps(benchmark::State& state) {
             std::this_thread::sleep_for(std::max<std::chrono::milliseconds>(
                 std::chrono::milliseconds(step.delayMs), kMinStepTime));
         }
-        rig.link.releaseAll();
+        // The release step as plain sleeps too: a pause before each of its two reports.
+        std::this_thread::sleep_for(kReleaseAllWait);
+        rig.link.releaseMouseButtons();
+        std::this_thread::sleep_for(kReleaseAllWait);
+        rig.link.releaseKeys();
         samples.add(rig.lateness(start));
     }
     report(state, samples, sleeps);

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)" --target mdx-gmouse
+cmake --build build -j "$(nproc)" --target mdx-gmouse-dev
 if [ $# -eq 0 ]; then
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     set -- --screenshot out/screenshots
@@ -16,4 +16,4 @@ if [ $# -eq 0 ]; then
     echo "run: no mouse plugged in; using the simulated mouse" >&2
   fi
 fi
-exec build/src/mdx-gmouse "$@"
+exec build/src/mdx-gmouse-dev "$@"

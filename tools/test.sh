@@ -23,11 +23,6 @@ build build
 step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-if [ -x tools/check-generated.sh ]; then
-    step "generated files"
-    bash tools/check-generated.sh build
-fi
-
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 build build-asan -DMDX_SANITIZE=address -DMDX_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -4,12 +4,13 @@
 #include <QTextStream>
 #include <iostream>
 
-#include "app/device_session.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "app/start_up.h"
 #include "app/termination_signals.h"
 #include "app/window_skin.h"
 #include "platform/runtime_dir.h"
+#include "session/session.h"
 
 namespace mdx::app {
 
@@ -68,20 +69,6 @@ std::optional<WindowOptions> parseWindowOptions(std::span<const std::string_view
     return options;
 }
 
-void connectSession(MainWindow& window, DeviceSession& session) {
-    session.setNotifier(&window);
-    StartSequence& steps = window.startSequence();
-    // "CurConfig", "VER_SEL" and the current profile are read together.
-    steps.set(StartStep::ReadCurConfig, [&session] {
-        session.store().loadAtStart();
-        return true;
-    });
-    steps.set(StartStep::ReadLanguage, [&session, &window] {
-        window.setUiLanguage(session.store().uiLanguage());
-        return true;
-    });
-}
-
 Application::Application(WindowOptions options, std::filesystem::path runtimeFolder,
                          DataPaths paths)
     : options_(std::move(options)),
@@ -92,18 +79,15 @@ Application::~Application() = default;
 
 int Application::writeScreenshots() {
     // The pages of the data folder's state, composed without a mouse, a tray or a display.
-    DeviceSession session(MouseOptions{true, std::nullopt}, paths_);
+    Session session(MouseOptions{true, std::nullopt}, paths_);
     MainWindow window(session);
-    connectSession(window, session);
+    session.setNotifier(&window);
     WindowSkin skin(window, session);
-    skin.connect();
     window.setMessageHandler(
         [](const QString& text) { QTextStream(stderr) << "mdx-gmouse: " << text << '\n'; });
-    for (const StartStep step : {StartStep::StartWorkers, StartStep::OpenDevice,
-                                 StartStep::ApplyProfile, StartStep::AddTrayIcon}) {
-        window.startSequence().set(step, {});
-    }
-    if (!window.initialise()) {
+    const bool started = startUp(window, skin, StartMode::Screenshots);
+    session.setNotifier(nullptr);
+    if (!started) {
         return 1;
     }
     if (const Status status = skin.writeScreenshots(*options_.screenshotDir); !status) {
@@ -126,16 +110,15 @@ int Application::exec() {
     }
 
     QApplication::setQuitOnLastWindowClosed(false);
-    DeviceSession session(MouseOptions{options_.simulate, options_.reportLog}, paths_);
+    Session session(MouseOptions{options_.simulate, options_.reportLog}, paths_);
     MainWindow window(session);
-    connectSession(window, session);
+    session.setNotifier(&window);
     // The session's threads must not reach the window once it is gone.
     struct Detach {
-        DeviceSession& session;
+        Session& session;
         ~Detach() { session.setNotifier(nullptr); }
     } detach{session};
     WindowSkin skin(window, session);
-    skin.connect();
     TerminationSignals termination;
     QObject::connect(&instance, &SingleInstance::showRequested, &window,
                      &MainWindow::showAndRestore);
@@ -148,7 +131,7 @@ int Application::exec() {
     // pointer speed are put back.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, &MainWindow::exitDriver);
 
-    if (!window.initialise()) {
+    if (!startUp(window, skin, StartMode::Window)) {
         return 0;
     }
     if (!options_.hidden) {
@@ -173,10 +156,9 @@ int runWindow(int argc, char** argv) {
         std::cerr << "mdx-gmouse: " << error << " (see mdx-gmouse --help)\n";
         return 64;
     }
-    DataPaths paths;
-    if (const Status status = locateDataDir(processDataDirSearch(options->dataDir), paths);
-        !status) {
-        std::cerr << "mdx-gmouse: " << status.message() << '\n';
+    const Result<DataPaths> paths = locateDataDir(processDataDirSearch(options->dataDir));
+    if (!paths) {
+        std::cerr << "mdx-gmouse: " << paths.message() << '\n';
         return 1;
     }
     std::filesystem::path runtimeFolder;
@@ -191,7 +173,7 @@ int runWindow(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("mdx-gmouse"));
     QApplication::setApplicationVersion(QStringLiteral(MDX_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("mdx-gmouse"));
-    return Application(*options, runtimeFolder, paths).exec();
+    return Application(*options, runtimeFolder, *paths).exec();
 }
 
 }  // namespace mdx::app

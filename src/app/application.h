@@ -14,13 +14,6 @@
 
 namespace mdx::app {
 
-class MainWindow;
-class DeviceSession;
-
-// Connects the session's profile store to the window's start sequence and the window to the
-// session as its notifier.
-void connectSession(MainWindow& window, DeviceSession& session);
-
 // The options of the window (the words after the program name when no subcommand is given).
 struct WindowOptions {
     bool hidden = false;                             // start in the tray (the autostart entry)

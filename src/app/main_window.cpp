@@ -6,29 +6,21 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextStream>
 #include <QThread>
 #include <QWindow>
-#include <chrono>
-#include <thread>
 
 #include "app/about_dialog.h"
 #include "app/key_filter.h"
 #include "app/menu_resources.h"
 #include "app/program_icon.h"
 #include "app/ui_language.h"
-#include "device/mouse_connection.h"
+#include "session/mouse_connection.h"
 #include "skin/qt/skin_fonts.h"
 
 namespace mdx::app {
 
-namespace {
-
-// The mouse takes the first profile only a moment after it was opened.
-constexpr auto kApplyDelay = std::chrono::milliseconds(5);
-
-}  // namespace
-
-MainWindow::MainWindow(DriverSession& session, QWidget* parent)
+MainWindow::MainWindow(Session& session, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       session_(session),
       icon_(programIcon()),
@@ -36,7 +28,6 @@ MainWindow::MainWindow(DriverSession& session, QWidget* parent)
     // Every pixel comes from the composed page: nothing is erased before a paint.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    setMouseTracking(true);
     resize(kDefaultSize);
 
     // The macro editor's controls: black background, white text, the language font.
@@ -58,64 +49,31 @@ MainWindow::MainWindow(DriverSession& session, QWidget* parent)
     connect(&tray_, &TrayIcon::menuRequested, this,
             [this](const QPoint& pos) { trayMenu_.popup(pos); });
     connect(&trayMenu_, &SkinMenu::commandChosen, this, &MainWindow::onTrayCommand);
-    connect(&macroMenu_, &SkinMenu::commandChosen, this, [this](int command) {
-        if (macroMenuHandler_) {
-            macroMenuHandler_(command);
-        }
-    });
-    installOwnSteps();
+    setWindowIcon(icon_);
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::installOwnSteps() {
-    sequence_.set(StartStep::StartWorkers, [this] {
-        session_.startWorkers();
-        return true;
-    });
-    sequence_.set(StartStep::WindowIcon, [this] {
-        setWindowIcon(icon_);
-        return true;
-    });
-    sequence_.set(StartStep::SetTitle, [this] {
-        setWindowTitle(languageTitle(uiLanguage_));
-        return true;
-    });
-    sequence_.set(StartStep::CreateFonts, [this] {
-        setFont(skin::languageFont(uiLanguage_));
-        return true;
-    });
-    sequence_.set(StartStep::LoadMenus, [this] {
-        applyLanguage();
-        return true;
-    });
-    sequence_.set(StartStep::OpenDevice, [this] {
-        if (session_.openDevice()) {
-            return true;
-        }
-        showMessageHere(QString::fromStdString(plugInPrompt(uiLanguage_)));
-        exitDriver();
-        return false;
-    });
-    sequence_.set(StartStep::ApplyProfile, [this] {
-        std::this_thread::sleep_for(kApplyDelay);
-        session_.applyProfile();
-        return true;
-    });
-    sequence_.set(StartStep::AddTrayIcon, [this] {
-        tray_.add(languageTitle(uiLanguage_));
-        return true;
-    });
+void MainWindow::takeLanguageFromSession() {
+    uiLanguage_ = session_.profiles().uiLanguage();
 }
 
-bool MainWindow::initialise() {
-    // A step that asked for the end (a missing layout file) ends the start right there: nothing
-    // more is sent to the mouse.
-    const StartStep last = sequence_.run([this] { return exitRequested_.load(); });
-    if (exitRequested_) {
-        exitDriver();
+bool MainWindow::openMouse() {
+    if (const Status opened = session_.openMouse(); !opened) {
+        showMessageHere(QString::fromStdString("mdx-gmouse: " + opened.message()));
+    } else if (session_.hasMouse()) {
+        return true;
+    } else if (!session_.mouseProblem().empty()) {
+        QTextStream(stderr) << "mdx-gmouse: " << QString::fromStdString(session_.mouseProblem())
+                            << '\n';
     }
-    return last == StartStep::Count && !exited_;
+    showMessageHere(QString::fromStdString(plugInPrompt(uiLanguage_)));
+    exitDriver();
+    return false;
+}
+
+void MainWindow::addTrayIcon() {
+    tray_.add(languageTitle(uiLanguage_));
 }
 
 void MainWindow::applyLanguage() {
@@ -134,9 +92,8 @@ void MainWindow::exitDriver() {
     }
     exited_ = true;
     tray_.remove();
-    session_.exitDevice();
+    session_.exitSequence();
     hide();
-    session_.stopWorkers();
     emit driverExited();
 }
 
@@ -254,25 +211,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) {
-        return;
-    }
-    if (input_) {
-        input_->leftPressed(event->position().toPoint());
-    } else {
+    // Until the pages take presses of their own, a left press anywhere moves the window.
+    if (event->button() == Qt::LeftButton) {
         startSystemMove();
-    }
-}
-
-void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && input_) {
-        input_->leftReleased(event->position().toPoint());
-    }
-}
-
-void MainWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (input_) {
-        input_->mouseMoved(event->position().toPoint());
     }
 }
 

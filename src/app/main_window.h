@@ -12,22 +12,12 @@
 #include <functional>
 #include <string_view>
 
-#include "app/driver_session.h"
 #include "app/skin_menu.h"
-#include "app/start_sequence.h"
 #include "app/tray_icon.h"
 #include "platform/notifier.h"
+#include "session/session.h"
 
 namespace mdx::app {
-
-// Pointer input of the skinned pages (the main page controller implements it).
-class WindowInput {
-  public:
-    virtual ~WindowInput() = default;
-    virtual void mouseMoved(const QPoint& pos) = 0;
-    virtual void leftPressed(const QPoint& pos) = 0;
-    virtual void leftReleased(const QPoint& pos) = 0;
-};
 
 class MainWindow : public QWidget, public Notifier {
     Q_OBJECT
@@ -36,16 +26,22 @@ class MainWindow : public QWidget, public Notifier {
     // The size of the window before the skin gives it its own.
     static constexpr QSize kDefaultSize{800, 642};
 
-    explicit MainWindow(DriverSession& session, QWidget* parent = nullptr);
+    explicit MainWindow(Session& session, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The other parts fill in their steps before initialise() runs it.
-    StartSequence& startSequence() { return sequence_; }
-    // Runs the start sequence; false when it ended the program (no mouse, missing layout).
-    bool initialise();
+    Session& session() { return session_; }
 
-    // The stop sequence: tray icon removed, exit report, pointer speed 10, window gone, workers
-    // stopped, then driverExited(). Runs once; later calls do nothing.
+    // Start steps (the order is the start-up's): the interface language read from the session,
+    // the title, the font and menus of the language, the mouse opened (false: no mouse, the
+    // prompt was shown and the program ends), the tray icon.
+    void takeLanguageFromSession();
+    bool openMouse();
+    void addTrayIcon();
+    // Whether something asked for the end during the start (a missing layout file).
+    bool exitRequested() const { return exitRequested_; }
+
+    // The stop sequence: tray icon removed, the session's exit sequence (workers stopped, exit
+    // report, pointer speed 10), window gone, then driverExited(). Runs once.
     void exitDriver();
     bool hasExited() const { return exited_; }
 
@@ -70,10 +66,6 @@ class MainWindow : public QWidget, public Notifier {
     void setPageSource(std::function<QImage()> compose) { pageSource_ = std::move(compose); }
     void setSkinSize(const QSize& size);
     void setShape(const QRegion& region);
-    void setWindowInput(WindowInput* input) { input_ = input; }
-    void setMacroMenuHandler(std::function<void(int)> handler) {
-        macroMenuHandler_ = std::move(handler);
-    }
     // Where messages go; a message box by default.
     void setMessageHandler(std::function<void(const QString&)> handler) {
         messageHandler_ = std::move(handler);
@@ -94,16 +86,12 @@ class MainWindow : public QWidget, public Notifier {
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
 
   private:
-    void installOwnSteps();
     void onTrayCommand(int command);
     void showMessageHere(const QString& text);
 
-    DriverSession& session_;
-    StartSequence sequence_;
+    Session& session_;
     SkinMenu trayMenu_;
     SkinMenu macroMenu_;
     QIcon icon_;
@@ -112,8 +100,6 @@ class MainWindow : public QWidget, public Notifier {
     bool exited_ = false;
     std::atomic<bool> exitRequested_ = false;
     std::function<QImage()> pageSource_;
-    WindowInput* input_ = nullptr;
-    std::function<void(int)> macroMenuHandler_;
     std::function<void(const QString&)> messageHandler_;
 };
 

@@ -2,10 +2,9 @@
 
 #include <system_error>
 
-#include "app/device_session.h"
 #include "app/main_window.h"
-#include "macro/macro_file.h"
 #include "macro/macro_panel_text.h"
+#include "session/session.h"
 #include "skin/layout_loaders.h"
 #include "skin/qt/mask_region.h"
 #include "skin/qt/page_compositor.h"
@@ -31,34 +30,28 @@ QString toQString(const std::filesystem::path& path) {
 
 }  // namespace
 
-WindowSkin::WindowSkin(MainWindow& window, DeviceSession& session)
-    : window_(window), session_(session) {}
-
-void WindowSkin::connect() {
-    StartSequence& steps = window_.startSequence();
-    steps.set(StartStep::SetSkinsFolder, [this] {
-        images_.setSkinsDir(toQString(session_.paths().skinsDir()));
-        return true;
-    });
-    steps.set(StartStep::LoadLayouts, [this] {
-        const auto& skins = session_.paths().skinsDir();
-        const int language = window_.uiLanguage();
-        skin::loadMainLayout(skins, language, layouts_, window_);
-        skin::loadColourLayout(skins, language, layouts_, window_);
-        skin::loadAdvancedLayout(skins, language, layouts_, window_);
-        return true;
-    });
-    steps.set(StartStep::loadWarningLayout, [this] {
-        skin::loadWarningLayout(session_.paths().skinsDir(), window_.uiLanguage(), layouts_,
-                                window_);
-        return true;
-    });
-    steps.set(StartStep::ShapeWindow, [this] { return shapeWindow(); });
-    steps.set(StartStep::LoadMacros, [this] { return loadMacros(); });
+WindowSkin::WindowSkin(MainWindow& window, Session& session)
+    : window_(window), session_(session), editor_(session.macros(), window) {
     window_.setPageSource([this] { return composePage(skin::Page::Main); });
 }
 
-bool WindowSkin::shapeWindow() {
+void WindowSkin::setSkinsFolder() {
+    images_.setSkinsDir(toQString(session_.paths().skinsDir()));
+}
+
+void WindowSkin::loadPageLayouts() {
+    const auto& skins = session_.paths().skinsDir();
+    const int language = window_.uiLanguage();
+    skin::loadMainLayout(skins, language, layouts_, window_);
+    skin::loadColourLayout(skins, language, layouts_, window_);
+    skin::loadAdvancedLayout(skins, language, layouts_, window_);
+}
+
+void WindowSkin::loadWarningLayout() {
+    skin::loadWarningLayout(session_.paths().skinsDir(), window_.uiLanguage(), layouts_, window_);
+}
+
+void WindowSkin::shapeWindow() {
     const QImage base = images_.loadSkinImage(skin::pageImageNames(skin::Page::Main).base);
     if (!base.isNull()) {
         window_.setSkinSize(base.size());
@@ -67,23 +60,13 @@ bool WindowSkin::shapeWindow() {
     if (!mask.isNull()) {
         window_.setShape(skin::shapeFromMask(mask));
     }
-    return true;
-}
-
-bool WindowSkin::loadMacros() {
-    MacroStore& macros = session_.macros();
-    const int language = window_.uiLanguage();
-    macros.macroFilePath = session_.paths().userMacroPath(language);
-    loadMacroFile(macros, macros.macroFilePath, MacroTable::User, window_);
-    loadMacroFile(macros, session_.paths().constMacroPath(), MacroTable::Constant, window_);
-    return true;
 }
 
 skin::PageState WindowSkin::pageState(skin::Page page) const {
     skin::PageState state;
     state.currentPage = page;
-    state.profile = session_.store().profile().get();
-    state.currentConfig = session_.store().currentConfig();
+    state.profile = session_.profiles().profile().get();
+    state.currentConfig = session_.profiles().currentConfig();
     for (std::size_t stage = 0; stage < state.stageDpiCode.size(); ++stage) {
         state.stageDpiCode[stage] = session_.applied().stageDpiCode[stage].load();
     }
@@ -92,7 +75,8 @@ skin::PageState WindowSkin::pageState(skin::Page page) const {
     {
         std::lock_guard lock(macros.slotLock);
         state.macro =
-            macroPanelView(macros, state.uiLanguage != 0, false, 0, 0, state.profile.macroMode);
+            macroPanelView(macros, state.uiLanguage != 0, editor_.recording != 0,
+                           editor_.keyDownCount, editor_.keyUpCount, state.profile.macroMode);
         state.userMacroNames = skin::userMacroNames(macros);
     }
     return state;

@@ -1,29 +1,38 @@
 #pragma once
 
-// The skin of the main window: the images and layouts of the skins folder, the macros the pages
-// name, the start steps that load them and shape the window, the composed page the window
-// paints, and the screenshots of every page.
+// The skin of the main window: the images and layouts of the skins folder, the start steps that
+// load them and shape the window, the composed page the window paints, and the screenshots of
+// every page.
 
 #include <QImage>
 #include <filesystem>
 
+#include "macro/macro_editor.h"
 #include "macro/macro_store.h"
 #include "platform/status.h"
 #include "skin/layout.h"
 #include "skin/page_state.h"
 #include "skin/qt/skin_images.h"
 
+namespace mdx {
+class Session;
+}
+
 namespace mdx::app {
 
 class MainWindow;
-class DeviceSession;
 
 class WindowSkin {
   public:
-    WindowSkin(MainWindow& window, DeviceSession& session);
+    // Makes the window paint the composed main page.
+    WindowSkin(MainWindow& window, Session& session);
 
-    // Fills in the start steps of the skin and the macros and makes the window paint the page.
-    void connect();
+    // Start steps: where the images are, the main, colour and advanced page layouts, the
+    // warning window's layout, the window's size and outline from the main page and its mask.
+    void setSkinsFolder();
+    void loadPageLayouts();
+    void loadWarningLayout();
+    void shapeWindow();
 
     // What the painter shows of a page in the current state.
     skin::PageState pageState(skin::Page page) const;
@@ -35,11 +44,10 @@ class WindowSkin {
     const skin::SkinLayouts& layouts() const { return layouts_; }
 
   private:
-    bool loadMacros();
-    bool shapeWindow();
-
     MainWindow& window_;
-    DeviceSession& session_;
+    Session& session_;
+    // The macro panel's state (recording, the press and release counts) as the painter shows it.
+    MacroEditor editor_;
     skin::SkinImages images_;
     skin::SkinLayouts layouts_;
 };

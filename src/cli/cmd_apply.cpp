@@ -1,15 +1,11 @@
 #include <iostream>
 #include <optional>
-#include <string>
 
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/data_folder.h"
-#include "device/apply_profile.h"
-#include "device/device_link.h"
-#include "device/mouse_connection.h"
-#include "profile/init_settings.h"
 #include "profile/profile_io.h"
+#include "session/session.h"
 
 namespace mdx::cli {
 
@@ -35,27 +31,19 @@ int runApply(std::span<const std::string_view> words) {
     if (!paths) {
         return kExitFailure;
     }
-    const std::filesystem::path configPath = paths->configPath();
-    const int uiLanguage = readUiLanguage(configPath);
-
-    const MouseOptions options = mouseOptions(args);
-    OpenedMouse mouse;
-    if (const Status opened = openMouse(options, mouse); !opened) {
+    Session session(mouseOptions(args), *paths);
+    session.loadSettings();
+    if (selected) {
+        session.profiles().selectProfile(*selected);
+    }
+    if (const Status opened = session.openMouse(); !opened) {
         return fail(kCommand, opened.message(), kExitFailure);
     }
-    if (!mouse.transport) {
-        std::cerr << plugInPrompt(uiLanguage) << '\n';
+    if (!session.hasMouse()) {
+        std::cerr << plugInPrompt(session.profiles().uiLanguage()) << '\n';
         return kExitNoMouse;
     }
-
-    const int currentConfig = selected.value_or(readCurrentConfig(configPath));
-    const MouseProfile profile = loadProfile(configPath, currentConfig, false, uiLanguage);
-    DeviceLink device(std::move(mouse.transport));
-    const std::unique_ptr<SystemSettings> settings = systemSettingsFor(options, paths->dataDir());
-    ActionState actionState;
-    AppliedState applied;
-    ApplyTargets targets{device, *settings, actionState, applied};
-    if (const Status stored = applyProfile(configPath, currentConfig, profile, targets); !stored) {
+    if (const Status stored = session.apply(); !stored) {
         return fail(kCommand, "the profile was sent but not stored: " + stored.message(),
                     kExitFailure);
     }

@@ -4,13 +4,8 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/data_folder.h"
-#include "device/apply_profile.h"
-#include "device/device_link.h"
-#include "device/mouse_connection.h"
-#include "macro/macro_file.h"
-#include "macro/macro_store.h"
 #include "profile/profile_io.h"
-#include "profile/profile_store.h"
+#include "session/session.h"
 
 namespace mdx::cli {
 
@@ -30,46 +25,17 @@ int runDefaults(std::span<const std::string_view> words) {
     if (!paths) {
         return kExitFailure;
     }
-    const MouseOptions options = mouseOptions(args);
-    OpenedMouse mouse;
-    if (const Status opened = openMouse(options, mouse); !opened) {
+    Session session(mouseOptions(args), *paths);
+    if (const Status opened = session.openMouse(); !opened) {
         return fail(kCommand, opened.message(), kExitFailure);
     }
-
-    ProfileStore store(paths->configPath());
-    store.loadAtStart();
-    if (Status restored = store.restoreDefaultProfiles(); !restored) {
-        return fail(kCommand,
-                    "cannot write " + paths->configPath().string() + ": " + restored.message(),
-                    kExitFailure);
-    }
-
-    const int uiLanguage = store.uiLanguage();
-    StderrNotifier notifier;
-    MacroStore macros;
-    loadMacroFile(macros, paths->factoryMacroPath(uiLanguage), MacroTable::User, notifier);
-    const std::filesystem::path macroPath = paths->userMacroPath(uiLanguage);
-    if (const Status saved = saveMacroFile(macros, macroPath); !saved) {
-        return fail(kCommand, "cannot write " + macroPath.string() + ": " + saved.message(),
-                    kExitFailure);
-    }
-
-    const bool connected = mouse.transport != nullptr;
-    DeviceLink device(std::move(mouse.transport));
-    const std::unique_ptr<SystemSettings> settings = systemSettingsFor(options, paths->dataDir());
-    ActionState actionState;
-    AppliedState applied;
-    ApplyTargets targets{device, *settings, actionState, applied};
-    if (const Status stored = applyProfile(paths->configPath(), store.currentConfig(),
-                                           store.profile().get(), targets);
-        !stored) {
-        return fail(kCommand,
-                    "cannot write " + paths->configPath().string() + ": " + stored.message(),
-                    kExitFailure);
+    session.loadSettings();
+    if (const Status restored = session.restoreDefaults(); !restored) {
+        return fail(kCommand, restored.message(), kExitFailure);
     }
     std::cout << "Restored the factory settings of profiles 1-" << kUserProfileCount
-              << " and the user macros; profile " << store.currentConfig()
-              << (connected ? " is applied\n" : " is current (no mouse to send it to)\n");
+              << " and the user macros; profile " << session.profiles().currentConfig()
+              << (session.hasMouse() ? " is applied\n" : " is current (no mouse to send it to)\n");
     return kExitOk;
 }
 

@@ -6,25 +6,14 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <iostream>
-#include <memory>
 #include <thread>
 
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/data_folder.h"
-#include "device/apply_profile.h"
-#include "device/device_link.h"
-#include "device/hidraw_transport.h"
-#include "device/mouse_connection.h"
-#include "device/sim_control.h"
-#include "macro/macro_file.h"
-#include "macro/macro_store.h"
-#include "profile/init_settings.h"
-#include "profile/profile_io.h"
-#include "runtime/button_runtime.h"
+#include "session/session.h"
 
 namespace mdx::cli {
 
@@ -74,73 +63,32 @@ int runResident(std::span<const std::string_view> words) {
     if (!paths) {
         return kExitFailure;
     }
-    const std::filesystem::path configPath = paths->configPath();
     ResidentNotifier notifier;
-    SharedProfile profile;
-    MacroStore macros;
-    std::atomic<int> currentConfig = 0;
-    ButtonRuntime runtime(
-        {profile, macros, notifier, configPath, [&currentConfig] { return currentConfig.load(); }});
-    runtime.start();
-
-    currentConfig = readCurrentConfig(configPath);
-    const int uiLanguage = readUiLanguage(configPath);
-    profile.set(loadProfile(configPath, currentConfig, false, uiLanguage));
-    macros.macroFilePath = paths->userMacroPath(uiLanguage);
-    loadMacroFile(macros, macros.macroFilePath, MacroTable::User, notifier);
-    loadMacroFile(macros, paths->constMacroPath(), MacroTable::Constant, notifier);
-
-    const MouseOptions options = mouseOptions(args);
-    OpenedMouse opened;
-    if (const Status status = openMouse(
-            options, [](std::string* problem) { return openHidrawMouse(problem); }, opened);
-        !status) {
+    Session session(mouseOptions(args), *paths);
+    session.setNotifier(&notifier);
+    session.startWorkers();
+    session.loadSettings();
+    session.loadMacros();
+    if (const Status status = session.openMouse(); !status) {
         return fail(kCommand, status.message(), kExitFailure);
     }
-    const std::unique_ptr<SystemSettings> settings = systemSettingsFor(options, paths->dataDir());
-    if (!opened.transport) {
-        std::cerr << plugInPrompt(uiLanguage) << '\n';
-        if (!opened.problem.empty()) {
-            std::cerr << "mdx-gmouse " << kCommand << ": " << opened.problem << '\n';
+    if (!session.hasMouse()) {
+        std::cerr << plugInPrompt(session.profiles().uiLanguage()) << '\n';
+        if (!session.mouseProblem().empty()) {
+            std::cerr << "mdx-gmouse " << kCommand << ": " << session.mouseProblem() << '\n';
         }
-        runtime.stop();
-        DeviceLink noMouse(nullptr);
-        exitDevice(noMouse, *settings);
+        session.exitSequence();
         return kExitNoMouse;
     }
-    opened.transport->setRemovalCallback([&notifier] { notifier.requestExit(); });
-    SimulatedMouse* simulated = opened.simulated;
-    DeviceLink link(std::move(opened.transport));
-    std::unique_ptr<SimControlServer> simControl;
-    if (simulated != nullptr) {
-        std::filesystem::path socketPath;
-        Status status = simSocketPath(socketPath);
-        if (status) {
-            status = SimControlServer::start(*simulated, socketPath, simControl);
-        }
-        if (!status) {
-            std::cerr << "mdx-gmouse " << kCommand
-                      << ": the simulated mouse cannot be driven with 'sim': " << status.message()
-                      << '\n';
-        }
-    }
-    runtime.attach(link);
 
     std::this_thread::sleep_for(kApplyDelay);
-    AppliedState applied;
-    ApplyTargets targets{link, *settings, runtime.actionState(), applied, &notifier};
-    if (const Status status = applyProfile(configPath, currentConfig, profile.get(), targets);
-        !status) {
+    if (const Status status = session.apply(); !status) {
         std::cerr << "mdx-gmouse " << kCommand
                   << ": the profile was not stored: " << status.message() << '\n';
     }
 
     waitForExitSignal(signals);
-
-    // The exit sequence. The workers stop first, so no macro report follows the exit report.
-    runtime.stop();
-    simControl.reset();
-    exitDevice(link, *settings);
+    session.exitSequence();
     return kExitOk;
 }
 

@@ -29,12 +29,12 @@ std::optional<DataPaths> openDataFolder(std::string_view command, const Args& ar
     if (std::optional<std::string> dir = args.value("--data-dir")) {
         explicitDir = *dir;
     }
-    DataPaths paths;
-    if (Status located = locateDataDir(processDataDirSearch(explicitDir), paths); !located) {
+    Result<DataPaths> located = locateDataDir(processDataDirSearch(explicitDir));
+    if (!located) {
         fail(command, located.message(), kExitFailure);
         return std::nullopt;
     }
-    return paths;
+    return std::move(located).value();
 }
 
 MouseOptions mouseOptions(const Args& args) {

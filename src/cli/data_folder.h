@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "cli/args.h"
-#include "device/mouse_connection.h"
 #include "platform/data_dir.h"
+#include "session/mouse_connection.h"
 
 namespace mdx::cli {
 

@@ -1,21 +1,11 @@
 #include "device/device_link.h"
 
-#include <thread>
 #include <utility>
 
 namespace mdx {
 
-namespace {
-
-constexpr std::chrono::milliseconds kReleasePause{10};
-
-}  // namespace
-
-DeviceLink::DeviceLink(std::unique_ptr<Transport> transport, Sleep sleep)
+DeviceLink::DeviceLink(std::unique_ptr<Transport> transport)
     : transport_(std::move(transport)),
-      sleep_(sleep ? std::move(sleep) : Sleep([](std::chrono::milliseconds pause) {
-          std::this_thread::sleep_for(pause);
-      })),
       featureReportLength_(transport_ ? transport_->featureReportLength()
                                       : kFeatureReportBufferSize),
       featureReport_(featureReportLength_) {}
@@ -28,13 +18,6 @@ bool DeviceLink::sendReport(const ReportPatch& patch) {
 bool DeviceLink::sendKeyEvent(std::uint8_t code, std::uint8_t action) {
     std::lock_guard lock(reportLock_);
     return sendLocked(heldKeys_.step(code, action));
-}
-
-void DeviceLink::releaseAll() {
-    sleep_(kReleasePause);
-    releaseMouseButtons();
-    sleep_(kReleasePause);
-    releaseKeys();
 }
 
 bool DeviceLink::releaseMouseButtons() {

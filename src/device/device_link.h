@@ -4,10 +4,8 @@
 // lock that makes composing and sending a report one step. The window thread (profiles, exit)
 // and the action executor (keys, buttons, consumer keys) both send through it.
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -19,11 +17,8 @@ namespace mdx {
 
 class DeviceLink {
   public:
-    using Sleep = std::function<void(std::chrono::milliseconds)>;
-
-    // transport may be null (no mouse): reports are then composed but not sent. sleep is the
-    // pause of releaseAll; tests pass one that does not wait.
-    explicit DeviceLink(std::unique_ptr<Transport> transport, Sleep sleep = {});
+    // transport may be null (no mouse): reports are then composed but not sent.
+    explicit DeviceLink(std::unique_ptr<Transport> transport);
 
     bool connected() const { return transport_ != nullptr; }
     // The transport, for the reader of input reports; null without a mouse.
@@ -38,12 +33,8 @@ class DeviceLink {
     // Only the action executor calls it, but the held state is kept under the same lock anyway.
     bool sendKeyEvent(std::uint8_t code, std::uint8_t action);
 
-    // Lets go of every key and button the macro player holds: buttons first, then keys, each
-    // report after a 10 ms pause.
-    void releaseAll();
-
-    // The two reports of releaseAll without its pauses, for the macro player, which keeps the
-    // pauses on its own schedule.
+    // Let go of every mouse button, or every key, the macro player holds. The player sends
+    // buttons first, then keys, each after a pause it keeps on its own schedule.
     bool releaseMouseButtons();
     bool releaseKeys();
 
@@ -51,7 +42,6 @@ class DeviceLink {
     bool sendLocked(const ReportPatch& patch);
 
     std::unique_ptr<Transport> transport_;
-    Sleep sleep_;
     std::size_t featureReportLength_;
     std::mutex reportLock_;
     FeatureReport featureReport_;  // guarded by reportLock_

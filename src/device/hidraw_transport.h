@@ -64,9 +64,8 @@ class HidrawTransport : public Transport {
     FeatureSender sendFeature_;
     std::vector<std::uint8_t> readBuffer_;  // only the reading thread uses it
     int wakeFd_;                            // eventfd: wake() makes readInputReport return Woken
-    int readFailFd_;  // eventfd: the reader saw the node fail; the watcher reports it
-    int stopFd_;      // eventfd: the transport is being destroyed
-    int removedFd_;   // eventfd: set once the mouse is gone, never cleared
+    int stopFd_;                            // eventfd: the transport is being destroyed
+    int removedFd_;                         // eventfd: set once the mouse is gone, never cleared
     std::atomic<bool> removed_{false};
     std::mutex callbackLock_;
     std::function<void()> onRemoved_;  // guarded by callbackLock_

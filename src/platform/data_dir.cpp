@@ -152,6 +152,19 @@ fs::path DataPaths::factoryMacroPath(int uiLanguage) const {
     return skinsDir_ / (uiLanguage != 0 ? "INI_EN" : "INI_CN") / "defMacro.dat";
 }
 
+namespace {
+
+fs::path& developmentDefaultsDir() {
+    static fs::path dir;
+    return dir;
+}
+
+}  // namespace
+
+void setDevelopmentDefaultsDir(fs::path dir) {
+    developmentDefaultsDir() = std::move(dir);
+}
+
 DataDirSearch processDataDirSearch(std::optional<fs::path> explicitDir) {
     DataDirSearch search;
     search.explicitDir = std::move(explicitDir);
@@ -161,11 +174,14 @@ DataDirSearch processDataDirSearch(std::optional<fs::path> explicitDir) {
         search.executableDir = executable.parent_path();
     }
     search.userDir = userConfigHome() / "mdx-gmouse";
-    search.defaultsDirs = {MDX_INSTALL_DATADIR, MDX_SOURCE_RESDIR};
+    search.defaultsDirs = {MDX_INSTALL_DATADIR};
+    if (!developmentDefaultsDir().empty()) {
+        search.defaultsDirs.push_back(developmentDefaultsDir());
+    }
     return search;
 }
 
-Status locateDataDir(const DataDirSearch& search, DataPaths& paths) {
+Result<DataPaths> locateDataDir(const DataDirSearch& search) {
     fs::path dataDir;
     bool fill = true;
     if (search.explicitDir && search.explicitDir->empty()) {
@@ -208,8 +224,7 @@ Status locateDataDir(const DataDirSearch& search, DataPaths& paths) {
     if (isFile(config) && access(config.c_str(), R_OK) != 0) {
         return Status::error("cannot read " + quoted(config) + ": " + std::strerror(errno));
     }
-    paths = DataPaths(dataDir, skinsFolder(dataDir, search.defaultsDirs));
-    return {};
+    return DataPaths(dataDir, skinsFolder(dataDir, search.defaultsDirs));
 }
 
 }  // namespace mdx

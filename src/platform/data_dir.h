@@ -19,9 +19,12 @@ struct DataDirSearch {
     std::filesystem::path executableDir;
     std::filesystem::path userDir;  // $XDG_CONFIG_HOME/mdx-gmouse
     // Folders of default files, the first one holding config.ini counts: the installed data,
-    // then the source tree's res/ for a program run from its build folder.
+    // then, in the development build, the source tree's res/.
     std::vector<std::filesystem::path> defaultsDirs;
 };
+
+// The development build's main() names the source tree's res/ here, before any search.
+void setDevelopmentDefaultsDir(std::filesystem::path dir);
 
 // The search of this process: its executable, its environment and its installed data.
 DataDirSearch processDataDirSearch(std::optional<std::filesystem::path> explicitDir);
@@ -52,6 +55,6 @@ inline constexpr const char* kDefaultDataFiles[] = {"config.ini", "Macro_EN.dat"
 
 // Finds the data folder, creating the per-user one and copying the missing default files.
 // Fails when the folder cannot be read or created, or config.ini cannot be put into it.
-Status locateDataDir(const DataDirSearch& search, DataPaths& paths);
+Result<DataPaths> locateDataDir(const DataDirSearch& search);
 
 }  // namespace mdx

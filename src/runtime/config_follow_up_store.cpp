@@ -7,13 +7,13 @@ namespace mdx {
 void ConfigFollowUpStore::saveDpiLevel(int dpiLevel) {
     MouseProfile profile;
     profile.dpiLevel = dpiLevel;
-    mdx::saveDpiLevel(configPath_, currentConfig_(), profile);
+    static_cast<void>(mdx::saveDpiLevel(configPath_, currentConfig_(), profile));
 }
 
 void ConfigFollowUpStore::savePollingRate(int pollingRate) {
     MouseProfile profile;
     profile.pollingRate = static_cast<std::uint8_t>(pollingRate);
-    mdx::savePollingRate(configPath_, currentConfig_(), profile);
+    static_cast<void>(mdx::savePollingRate(configPath_, currentConfig_(), profile));
 }
 
 }  // namespace mdx

@@ -80,7 +80,7 @@ class CommandGolden : public testing::TestWithParam<GoldenCase> {};
 TEST_P(CommandGolden, SendsExactBytes) {
     const GoldenCase& c = GetParam();
     auto record = std::make_shared<ReportRecord>();
-    DeviceLink link(std::make_unique<RecordingTransport>(record), [](auto) {});
+    DeviceLink link(std::make_unique<RecordingTransport>(record));
     c.before(link);
     record->take();
     c.act(link);
@@ -231,7 +231,10 @@ INSTANTIATE_TEST_SUITE_P(
                        link.sendKeyEvent(240, kKeyPress);
                        link.sendKeyEvent(242, kKeyPress);
                    },
-                   [](DeviceLink& link) { link.releaseAll(); },
+                   [](DeviceLink& link) {
+                       link.releaseMouseButtons();
+                       link.releaseKeys();
+                   },
                    {"07 16 04 ff 00 00 00 00", "07 15 00 00 00 00 00 00"}}),
     [](const testing::TestParamInfo<GoldenCase>& info) { return std::string(info.param.name); });
 
@@ -271,11 +274,12 @@ TEST(DeviceLinkSending, ReportHasTheFeatureLengthOfTheMouse) {
 }
 
 TEST(DeviceLinkSending, NothingIsSentWithoutMouseOrWithTooShortReports) {
-    DeviceLink absent(nullptr, [](auto) {});
+    DeviceLink absent(nullptr);
     EXPECT_FALSE(absent.connected());
     EXPECT_FALSE(absent.sendReport(encodeExit()));
     EXPECT_FALSE(absent.sendKeyEvent(4, kKeyPress));
-    absent.releaseAll();
+    EXPECT_FALSE(absent.releaseMouseButtons());
+    EXPECT_FALSE(absent.releaseKeys());
 
     auto record = std::make_shared<ReportRecord>();
     DeviceLink tooShort(std::make_unique<RecordingTransport>(record, 4));
@@ -284,35 +288,19 @@ TEST(DeviceLinkSending, NothingIsSentWithoutMouseOrWithTooShortReports) {
 }
 
 TEST(DeviceLinkSending, KeyStateChangesAlsoWhenReportsCannotBeSent) {
-    DeviceLink absent(nullptr, [](auto) {});
+    DeviceLink absent(nullptr);
     // The buffer and held keys evolve as if sent; nothing here may fault.
     pressKeys(absent, {4, 5, 6, 7, 8, 9, 10});
     absent.sendKeyEvent(10, kKeyRelease);
-    absent.releaseAll();
-}
-
-TEST(DeviceLinkSending, ReleaseAllPausesBeforeEachReport) {
-    auto record = std::make_shared<ReportRecord>();
-    std::vector<std::chrono::milliseconds> pauses;
-    std::vector<std::size_t> reportsBeforePause;
-    DeviceLink link(std::make_unique<RecordingTransport>(record),
-                    [&](std::chrono::milliseconds pause) {
-                        pauses.push_back(pause);
-                        std::lock_guard guard(record->lock);
-                        reportsBeforePause.push_back(record->featureReports.size());
-                    });
-    link.releaseAll();
-    using std::chrono_literals::operator""ms;
-    EXPECT_EQ(pauses, (std::vector{10ms, 10ms}));
-    EXPECT_EQ(reportsBeforePause, (std::vector<std::size_t>{0, 1}));
-    EXPECT_EQ(record->take().size(), 2u);
+    absent.releaseMouseButtons();
+    absent.releaseKeys();
 }
 
 // Two threads share the buffer: each report must be exactly one command's step, never the
 // command byte of one with the parameters of another.
 TEST(DeviceLinkSending, ReportsOfTwoThreadsDoNotInterleave) {
     auto record = std::make_shared<ReportRecord>();
-    DeviceLink link(std::make_unique<RecordingTransport>(record), [](auto) {});
+    DeviceLink link(std::make_unique<RecordingTransport>(record));
     constexpr int kRounds = 2000;
     const MouseProfile profile = dpiProfile({3, 3, 3, 3}, {1, 1, 1, 1}, 1);
     std::thread apply([&] {

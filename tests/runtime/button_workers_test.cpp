@@ -8,7 +8,7 @@
 #include <chrono>
 #include <thread>
 
-#include "runtime_fakes.h"
+#include "support/runtime_fakes.h"
 
 namespace mdx {
 namespace {

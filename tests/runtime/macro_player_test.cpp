@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "runtime_fakes.h"
+#include "support/runtime_fakes.h"
 
 namespace mdx {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ini.h"
-#include "simulated_mouse_rig.h"
+#include "support/simulated_mouse_rig.h"
 
 namespace mdx {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "temp_dir.h"
+#include "../profile/temp_dir.h"
 
 namespace mdx {
 namespace {
@@ -32,7 +32,13 @@ class DataDir : public ::testing::Test {
         search_.defaultsDirs = {root_ / "installed", root_ / "source-res"};
     }
 
-    Status locate() { return locateDataDir(search_, paths_); }
+    Status locate() {
+        Result<DataPaths> located = locateDataDir(search_);
+        if (located) {
+            paths_ = *located;
+        }
+        return located.status();
+    }
 
     TempDir root_;
     DataDirSearch search_;

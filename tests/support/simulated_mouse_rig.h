@@ -11,7 +11,6 @@
 #include <functional>
 #include <optional>
 
-#include "device/apply_profile.h"
 #include "device/device_link.h"
 #include "device/simulated_mouse.h"
 #include "macro/macro_store.h"
@@ -21,7 +20,8 @@
 #include "runtime/config_follow_up_store.h"
 #include "runtime/device_event_reader.h"
 #include "runtime/device_link_output.h"
-#include "runtime_fakes.h"
+#include "session/apply_profile.h"
+#include "support/runtime_fakes.h"
 
 namespace mdx::test {
 

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 
-#include "device/sim_control.h"
 #include "device/transport.h"
 #include "platform/status.h"
 #include "platform/system_settings.h"
@@ -22,30 +21,24 @@ class SimulatedMouse;
 struct MouseOptions {
     bool simulate = false;
     std::optional<std::filesystem::path> reportLog;
-    // With simulate: serve `mdx-gmouse sim` on the socket of the user's runtime folder (for a
-    // resident process; a one-shot command has no use for it).
-    bool serveSimControl = false;
 };
 
 // Opens the real mouse; null when there is none, with the reason in problem.
 using RealMouseOpener = std::function<std::unique_ptr<Transport>(std::string* problem)>;
+
+// The hidraw backend.
+RealMouseOpener hidrawMouseOpener();
 
 struct OpenedMouse {
     std::unique_ptr<Transport> transport;  // null: no mouse
     // The simulated mouse inside transport when it is one; lives as long as transport.
     SimulatedMouse* simulated = nullptr;
     std::string problem;  // why there is no mouse
-    // Drives simulated from outside. It must be destroyed before transport (or whatever took
-    // it over); being the last member, it is when the OpenedMouse itself goes.
-    std::unique_ptr<SimControlServer> control;
 };
 
-// Fails when the report log cannot be opened or the control socket cannot be served. Without a
-// mouse, transport stays null and no log file is created.
-Status openMouse(const MouseOptions& options, const RealMouseOpener& openReal, OpenedMouse& opened);
-
-// openMouse with the hidraw backend for the real mouse.
-Status openMouse(const MouseOptions& options, OpenedMouse& opened);
+// Fails when the report log cannot be opened. Without a mouse, transport stays null and no log
+// file is created.
+Result<OpenedMouse> openMouse(const MouseOptions& options, const RealMouseOpener& openReal);
 
 // The simulated desktop's settings file in the data folder.
 std::filesystem::path simulatedDesktopFile(const std::filesystem::path& dataDir);

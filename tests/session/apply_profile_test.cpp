@@ -1,4 +1,4 @@
-#include "device/apply_profile.h"
+#include "session/apply_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 
 #include "device/commands.h"
 #include "device/device_link.h"
-#include "device_sim/fakes.h"
 #include "platform/ini.h"
 #include "profile/profile_io.h"
+#include "support/fake_settings.h"
 #include "support/recording_transport.h"
 
 namespace mdx {
@@ -70,7 +70,7 @@ class ApplyProfileTest : public ::testing::Test {
   protected:
     ApplyProfileTest()
         : record_(std::make_shared<test::ReportRecord>()),
-          device_(std::make_unique<test::RecordingTransport>(record_), [](auto) {}) {}
+          device_(std::make_unique<test::RecordingTransport>(record_)) {}
 
     Status apply(const MouseProfile& profile, int currentConfig = 3) {
         ApplyTargets targets{device_, settings_, actionState_, applied_, &notifier_};
@@ -201,7 +201,7 @@ TEST_F(ApplyProfileTest, StaleBytesOfAKeyReportShowInTheReportsAfterIt) {
 }
 
 TEST_F(ApplyProfileTest, WithoutAMouseEverythingElseIsStillDone) {
-    DeviceLink unplugged(nullptr, [](auto) {});
+    DeviceLink unplugged(nullptr);
     ApplyTargets targets{unplugged, settings_, actionState_, applied_, &notifier_};
     ASSERT_TRUE(applyProfile(configPath(), 2, sampleProfile(), targets));
     EXPECT_EQ(loadProfile(configPath(), 6, false, 1), sampleProfile());
@@ -224,7 +224,7 @@ TEST_F(ApplyProfileTest, AnUnwritableConfigIsReportedAfterTheMouseGotTheProfile)
 
 TEST(exitDevice, SendsTheExitReportAndRestoresTheSpeedWhenItCanBeRead) {
     auto record = std::make_shared<test::ReportRecord>();
-    DeviceLink device(std::make_unique<test::RecordingTransport>(record), [](auto) {});
+    DeviceLink device(std::make_unique<test::RecordingTransport>(record));
     device.sendReport(encodeLed(3));
     record->take();
     test::FakeSettings settings;
@@ -237,7 +237,7 @@ TEST(exitDevice, SendsTheExitReportAndRestoresTheSpeedWhenItCanBeRead) {
 
     settings.calls.clear();
     settings.speed = 3;
-    DeviceLink unplugged(nullptr, [](auto) {});
+    DeviceLink unplugged(nullptr);
     exitDevice(unplugged, settings);
     EXPECT_EQ(settings.calls, (std::vector<std::string>{"get speed", "set speed 10"}));
 

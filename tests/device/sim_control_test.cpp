@@ -14,8 +14,8 @@
 #include <string>
 
 #include "device/simulated_mouse.h"
-#include "device_sim/fakes.h"
 #include "platform/runtime_dir.h"
+#include "support/fake_settings.h"
 
 namespace mdx {
 namespace {

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <string>
 
+#include "../macro/test_notifier.h"
 #include "macro/key_codes.h"
 #include "macro/macro_file.h"
 #include "source_paths.h"
-#include "test_notifier.h"
 
 namespace mdx {
 namespace {

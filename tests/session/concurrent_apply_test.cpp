@@ -11,11 +11,11 @@
 #include <thread>
 #include <vector>
 
-#include "device/apply_profile.h"
 #include "device/commands.h"
 #include "device/device_link.h"
 #include "device/held_keys.h"
-#include "device_sim/fakes.h"
+#include "session/apply_profile.h"
+#include "support/fake_settings.h"
 #include "support/recording_transport.h"
 
 namespace mdx {
@@ -49,7 +49,7 @@ TEST(ConcurrentApply, KeyReportsAndProfileReportsNeverInterleave) {
     constexpr int kApplies = 12;
     test::TempDir dir;
     auto record = std::make_shared<test::ReportRecord>();
-    DeviceLink device(std::make_unique<test::RecordingTransport>(record), [](auto) {});
+    DeviceLink device(std::make_unique<test::RecordingTransport>(record));
     test::FakeSettings settings;
     ActionState actionState;
     AppliedState applied;

@@ -1,4 +1,4 @@
-#include "device/mouse_connection.h"
+#include "session/mouse_connection.h"
 
 #include <utility>
 
@@ -14,9 +14,12 @@ constexpr const char* kBrand = "MIRODEX";
 
 }  // namespace
 
-Status openMouse(const MouseOptions& options, const RealMouseOpener& openReal,
-                 OpenedMouse& opened) {
-    opened = {};
+RealMouseOpener hidrawMouseOpener() {
+    return [](std::string* problem) { return openHidrawMouse(problem); };
+}
+
+Result<OpenedMouse> openMouse(const MouseOptions& options, const RealMouseOpener& openReal) {
+    OpenedMouse opened;
     if (options.simulate) {
         auto simulated = std::make_unique<SimulatedMouse>();
         opened.simulated = simulated.get();
@@ -24,7 +27,7 @@ Status openMouse(const MouseOptions& options, const RealMouseOpener& openReal,
     } else {
         opened.transport = openReal(&opened.problem);
         if (!opened.transport) {
-            return {};
+            return opened;
         }
     }
     if (options.reportLog) {
@@ -32,27 +35,10 @@ Status openMouse(const MouseOptions& options, const RealMouseOpener& openReal,
         opened.transport = LoggingTransport::wrap(std::move(opened.transport),
                                                   options.reportLog->string(), status);
         if (!opened.transport) {
-            opened.simulated = nullptr;
             return status;
         }
     }
-    if (opened.simulated != nullptr && options.serveSimControl) {
-        std::filesystem::path socketPath;
-        Status status = simSocketPath(socketPath);
-        if (status) {
-            status = SimControlServer::start(*opened.simulated, socketPath, opened.control);
-        }
-        if (!status) {
-            opened = {};
-            return status;
-        }
-    }
-    return {};
-}
-
-Status openMouse(const MouseOptions& options, OpenedMouse& opened) {
-    return openMouse(
-        options, [](std::string* problem) { return openHidrawMouse(problem); }, opened);
+    return opened;
 }
 
 std::filesystem::path simulatedDesktopFile(const std::filesystem::path& dataDir) {

@@ -1,4 +1,4 @@
-#include "device/apply_profile.h"
+#include "session/apply_profile.h"
 
 #include <optional>
 #include <string>
@@ -43,11 +43,12 @@ void sendDpiStages(const MouseProfile& profile, DeviceLink& device, AppliedState
 }
 
 // A setting is changed only when it can be read, and left alone when it already has the value:
-// each change costs the desktop a settings write and a notification of every program.
+// each change costs the desktop a settings write and a notification of every program. A setting
+// the desktop refuses leaves the mouse's part of the apply done.
 void setPointerSpeed(SystemSettings& settings, int speed) {
     const std::optional<int> current = settings.pointerSpeed();
     if (current && *current != speed) {
-        settings.setPointerSpeed(speed);
+        static_cast<void>(settings.setPointerSpeed(speed));
     }
 }
 
@@ -57,7 +58,7 @@ void setDesktopSettings(const MouseProfile& profile, SystemSettings& settings) {
     const int lines = profile.wheelSpeed + 1;
     const std::optional<int> current = settings.wheelScrollLines();
     if (current && *current != lines) {
-        settings.setWheelScrollLines(lines);
+        static_cast<void>(settings.setWheelScrollLines(lines));
     }
 }
 

@@ -13,11 +13,11 @@
 
 #include "device/sim_control.h"
 #include "device/simulated_mouse.h"
-#include "device_sim/fakes.h"
 #include "platform/ini.h"
 #include "platform/runtime_dir.h"
 #include "profile/profile_io.h"
 #include "source_paths.h"
+#include "support/fake_settings.h"
 
 namespace mdx {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "device_sim/fakes.h"
 #include "platform/command_runner.h"
+#include "support/fake_settings.h"
 
 namespace mdx {
 namespace {

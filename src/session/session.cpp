@@ -1,0 +1,118 @@
+#include "session/session.h"
+
+#include "device/hidraw_transport.h"
+#include "device/simulated_mouse.h"
+#include "macro/macro_file.h"
+
+namespace mdx {
+
+Session::Session(MouseOptions options, DataPaths paths, RealMouseOpener openReal)
+    : options_(std::move(options)),
+      paths_(std::move(paths)),
+      openReal_(std::move(openReal)),
+      profiles_(paths_.configPath()),
+      settings_(systemSettingsFor(options_, paths_.dataDir())),
+      link_(std::make_unique<DeviceLink>(nullptr)),
+      runtime_({profiles_.profile(), macros_, forward_, paths_.configPath(),
+                [this] { return profiles_.currentConfig(); }}) {}
+
+Session::~Session() {
+    applies_.waitIdle();
+    runtime_.stop();
+    simControl_.reset();
+}
+
+void Session::loadMacros() {
+    const int language = profiles_.uiLanguage();
+    macros_.macroFilePath = paths_.userMacroPath(language);
+    loadMacroFile(macros_, macros_.macroFilePath, MacroTable::User, forward_);
+    loadMacroFile(macros_, paths_.constMacroPath(), MacroTable::Constant, forward_);
+}
+
+Status Session::openMouse() {
+    Result<OpenedMouse> found = mdx::openMouse(options_, openReal_);
+    if (!found) {
+        return found.status();
+    }
+    OpenedMouse& opened = *found;
+    mouseProblem_ = opened.problem;
+    if (!opened.transport) {
+        return {};
+    }
+    opened.transport->setRemovalCallback([this] { forward_.requestExit(); });
+    simulated_ = opened.simulated;
+    link_ = std::make_unique<DeviceLink>(std::move(opened.transport));
+    runtime_.attach(*link_);
+    if (simulated_ != nullptr) {
+        // Lets "mdx-gmouse sim press N" reach this process's simulated mouse.
+        std::filesystem::path socket;
+        Status served = simSocketPath(socket);
+        if (served) {
+            served = SimControlServer::start(*simulated_, socket, simControl_);
+        }
+        if (!served) {
+            forward_.showMessage("mdx-gmouse: the simulated mouse cannot be driven with 'sim': " +
+                                 served.message());
+        }
+    }
+    return {};
+}
+
+Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile) {
+    ApplyTargets targets{*link_, *settings_, runtime_.actionState(), applied_, &forward_};
+    return applyProfile(profiles_.configPath(), currentConfig, profile, targets);
+}
+
+Status Session::apply() {
+    return applyProfileAs(profiles_.currentConfig(), profiles_.profile().get());
+}
+
+void Session::applyInBackground(std::function<void(Status)> done) {
+    applies_.post([this, currentConfig = profiles_.currentConfig(),
+                   profile = profiles_.profile().get(), done = std::move(done)] {
+        Status status = applyProfileAs(currentConfig, profile);
+        if (done) {
+            done(std::move(status));
+        }
+    });
+}
+
+Status Session::restoreDefaults() {
+    const std::filesystem::path configPath = profiles_.configPath();
+    if (Status restored = profiles_.restoreDefaultProfiles(); !restored) {
+        return Status::error("cannot write " + configPath.string() + ": " + restored.message());
+    }
+    const int language = profiles_.uiLanguage();
+    macros_.macroFilePath = paths_.userMacroPath(language);
+    loadMacroFile(macros_, paths_.factoryMacroPath(language), MacroTable::User, forward_);
+    if (Status saved = saveMacroFile(macros_, macros_.macroFilePath); !saved) {
+        return Status::error("cannot write " + macros_.macroFilePath.string() + ": " +
+                             saved.message());
+    }
+    if (Status stored = apply(); !stored) {
+        return Status::error("cannot write " + configPath.string() + ": " + stored.message());
+    }
+    return {};
+}
+
+void Session::restoreDefaultsInBackground(std::function<void(Status)> done) {
+    applies_.post([this, done = std::move(done)] {
+        Status status = restoreDefaults();
+        if (done) {
+            done(std::move(status));
+        }
+    });
+}
+
+void Session::exitSequence() {
+    if (exited_) {
+        return;
+    }
+    exited_ = true;
+    runtime_.stop();
+    applies_.waitIdle();
+    simControl_.reset();
+    exitDevice(*link_, *settings_);
+}
+
+}  // namespace mdx

@@ -1,0 +1,125 @@
+#pragma once
+
+// The resident session with the mouse, shared by the window and `mdx-gmouse run`, and used by
+// the one-shot commands that send a profile: the profile store of the data folder, the macro
+// store, the desktop settings, the mouse (real or simulated, optionally behind the report log)
+// with the `sim` control of the simulated one, the button runtime and the state the last apply
+// left. The window and the commands only decide when each step happens.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "device/device_link.h"
+#include "device/sim_control.h"
+#include "macro/macro_store.h"
+#include "platform/data_dir.h"
+#include "platform/notifier.h"
+#include "platform/status.h"
+#include "platform/system_settings.h"
+#include "profile/profile_store.h"
+#include "runtime/button_runtime.h"
+#include "session/apply_profile.h"
+#include "session/mouse_connection.h"
+#include "session/serial_worker.h"
+
+namespace mdx {
+
+class SimulatedMouse;
+
+class Session {
+  public:
+    // The real mouse is opened with openReal; tests pass one that finds none.
+    Session(MouseOptions options, DataPaths paths, RealMouseOpener openReal = hidrawMouseOpener());
+    // Waits for queued applies, stops the workers and the `sim` control.
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Where messages, repaints and exit requests go (the window, or the command's notifier).
+    // Until one is set, and after it is reset to null, messages go to standard error.
+    void setNotifier(Notifier* notifier) { forward_.target = notifier; }
+    Notifier& notifier() { return forward_; }
+
+    const DataPaths& paths() const { return paths_; }
+    ProfileStore& profiles() { return profiles_; }
+    const ProfileStore& profiles() const { return profiles_; }
+    MacroStore& macros() { return macros_; }
+    const MacroStore& macros() const { return macros_; }
+    const AppliedState& applied() const { return applied_; }
+    ActionState& actionState() { return runtime_.actionState(); }
+    // The simulated mouse when --simulate chose it and it is open; null otherwise.
+    SimulatedMouse* simulatedMouse() const { return simulated_; }
+
+    // Start: "CurConfig", "VER_SEL" and the current profile.
+    void loadSettings() { profiles_.loadAtStart(); }
+    // Start: the user macros of the interface language, then the constant macros.
+    void loadMacros();
+    // Clears the action flags and starts the workers; they wait for the mouse.
+    void startWorkers() { runtime_.start(); }
+
+    // Finds and opens the mouse, attaches the workers and, for the simulated mouse, serves
+    // `mdx-gmouse sim`. Fails only when the report log cannot be opened; without a mouse it
+    // succeeds with hasMouse() false and mouseProblem() saying why, when anything is known.
+    Status openMouse();
+    bool hasMouse() const { return link_->connected(); }
+    const std::string& mouseProblem() const { return mouseProblem_; }
+
+    // The apply sequence for the current profile number and the in-memory profile, on the
+    // calling thread. Fails when config.ini could not be written (the mouse got the reports).
+    Status apply();
+    // The same on the session's apply thread, with the profile as it is now; done, when given,
+    // runs on that thread afterwards. Applies run one after another in the order requested.
+    void applyInBackground(std::function<void(Status)> done = {});
+
+    // Restoring defaults: the factory profiles 1-5, the factory user macros of the language
+    // (written to its macro file), then the apply. The message of a failure names the file.
+    Status restoreDefaults();
+    void restoreDefaultsInBackground(std::function<void(Status)> done = {});
+    // Returns once every apply and restore requested before has finished.
+    void waitForApplies() { applies_.waitIdle(); }
+
+    // The exit sequence: the workers stop (no macro report may follow), queued applies finish,
+    // `sim` is no longer served, then the exit report and the desktop's pointer speed back to
+    // the neutral value. Runs once; later calls do nothing.
+    void exitSequence();
+
+  private:
+    // The window is made after the session: until it is there, messages go to standard error.
+    struct ForwardingNotifier final : Notifier {
+        std::atomic<Notifier*> target = nullptr;
+        StderrNotifier fallback;
+        Notifier& to() {
+            Notifier* window = target.load();
+            return window ? *window : fallback;
+        }
+        void showMessage(std::string_view text) override { to().showMessage(text); }
+        void requestRepaint() override { to().requestRepaint(); }
+        void requestExit() override { to().requestExit(); }
+    };
+
+    Status applyProfileAs(int currentConfig, const MouseProfile& profile);
+
+    MouseOptions options_;
+    DataPaths paths_;
+    RealMouseOpener openReal_;
+    ProfileStore profiles_;
+    MacroStore macros_;
+    std::unique_ptr<SystemSettings> settings_;
+    ForwardingNotifier forward_;
+    std::unique_ptr<DeviceLink> link_;
+    SimulatedMouse* simulated_ = nullptr;
+    std::string mouseProblem_;
+    AppliedState applied_;
+    bool exited_ = false;
+    // Destroyed before the link it sends through.
+    ButtonRuntime runtime_;
+    // Destroyed before the simulated mouse it drives.
+    std::unique_ptr<SimControlServer> simControl_;
+    // Destroyed first: queued applies use everything above.
+    SerialWorker applies_;
+};
+
+}  // namespace mdx

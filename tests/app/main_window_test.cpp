@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/termination_signals.h"
+#include "app/ui_language.h"
+#include "app/window_fixture.h"
+#include "device/simulated_mouse.h"
+#include "skin/qt/skin_fonts.h"
+
+namespace mdx::app {
+namespace {
+
+void sendKey(QWidget* to, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = {}) {
+    QKeyEvent event(type, key, modifiers, key == Qt::Key_A ? QStringLiteral("a") : QString());
+    QApplication::sendEvent(to, &event);
+}
+
+// The window of the simulated mouse's session, started or not.
+class MainWindowTest : public WindowFixture {
+  protected:
+    std::unique_ptr<WindowRig> mouse;
+    MainWindow* window = nullptr;
+
+    void SetUp() override {
+        WindowFixture::SetUp();
+        setLanguage("1");
+        mouse = rig(true);
+        window = mouse->window.get();
+    }
+    void TearDown() override { mouse.reset(); }
+};
+
+TEST_F(MainWindowTest, StartsTheWorkersOpensTheMouseAppliesAndAddsTheTrayIcon) {
+    struct Case {
+        const char* verSel;
+        int uiLanguage;
+        const char* title;
+        QString firstTrayItem;
+    };
+    const Case cases[] = {
+        {"1", 1, "MIRODEX R520V GAMING MOUSE", "Show Window"},
+        {"0", 0, "米罗德R520V竞技游戏鼠标", QStringLiteral("显示窗口   ")},
+        {"2", 2, "MIRODEX R520V GAMING MOUSE", "Show Window"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uiLanguage);
+        fs::remove(log);
+        setLanguage(c.verSel);
+        auto fresh = rig(true);
+        MainWindow& dlg = *fresh->window;
+        ASSERT_TRUE(fresh->start());
+        EXPECT_EQ(featureReports(log).size(), 15u) << "the profile reached the mouse";
+        EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_TRUE(dlg.trayIcon().isAdded());
+        EXPECT_EQ(dlg.trayIcon().tip(), QString::fromUtf8(c.title));
+        ASSERT_NE(dlg.trayMenu().popupMenu(), nullptr);
+        EXPECT_EQ(dlg.trayMenu().popupMenu()->actions()[0]->text(), c.firstTrayItem);
+        EXPECT_EQ(dlg.font(), skin::languageFont(c.uiLanguage));
+        EXPECT_FALSE(dlg.windowIcon().isNull());
+        EXPECT_TRUE(dlg.windowFlags() & Qt::FramelessWindowHint);
+        EXPECT_FALSE(dlg.hasExited());
+    }
+}
+
+TEST_F(MainWindowTest, WithoutAMouseShowsThePromptOfTheLanguageAndEnds) {
+    for (const int uiLanguage : {1, 0}) {
+        SCOPED_TRACE(uiLanguage);
+        setLanguage(uiLanguage ? "1" : "0");
+        auto noMouse = rig(false);
+        MainWindow& dlg = *noMouse->window;
+
+        EXPECT_FALSE(noMouse->start());
+        ASSERT_EQ(noMouse->messages.size(), 1u);
+        EXPECT_EQ(noMouse->messages[0], uiLanguage
+                                            ? QStringLiteral("Please plug-in【MIRODEX】USB Mouse")
+                                            : QStringLiteral("请插入【MIRODEX】USB鼠标"));
+        EXPECT_FALSE(dlg.trayIcon().isAdded());
+        EXPECT_TRUE(dlg.hasExited());
+        EXPECT_EQ(noMouse->exits, 1);
+        EXPECT_FALSE(fs::exists(log)) << "nothing was sent";
+    }
+}
+
+TEST_F(MainWindowTest, ExitDriverRunsOnceFromTheTrayMenu) {
+    ASSERT_TRUE(mouse->start());
+    window->show();
+
+    QMenu* tray = window->trayMenu().popupMenu();
+    ASSERT_NE(tray, nullptr);
+    tray->actions()[1]->trigger();  // "Exit Driver"
+    EXPECT_EQ(mouse->session->simulatedMouse()->state().exitReports, 1);
+    EXPECT_EQ(desktopPointerSpeed(), 10);
+    EXPECT_FALSE(window->trayIcon().isAdded());
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(mouse->exits, 1);
+
+    window->exitDriver();
+    window->requestExit();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mouse->exits, 1);
+    EXPECT_EQ(featureReports(log).size(), 16u) << "one exit report only";
+    window->showAndRestore();
+    EXPECT_FALSE(window->isVisible()) << "an ended window stays gone";
+}
+
+TEST_F(MainWindowTest, TrayCommandsOfBothLanguagesShowTheWindow) {
+    for (const int uiLanguage : {1, 0}) {
+        window->setUiLanguage(uiLanguage);
+        window->applyLanguage();
+        window->hide();
+        window->trayMenu().popupMenu()->actions()[0]->trigger();
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_FALSE(window->isMinimized());
+    }
+    // The Chinese exit command ends the program like the English one.
+    window->trayMenu().popupMenu()->actions()[1]->trigger();
+    EXPECT_EQ(mouse->exits, 1);
+}
+
+TEST_F(MainWindowTest, ClosingHidesToTheTrayOrMinimisesWithoutOne) {
+    ASSERT_TRUE(mouse->start());
+    window->show();
+    window->trayIcon().remove();
+    EXPECT_FALSE(window->close()) << "the close is refused";
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->trayIcon().isAdded());
+    EXPECT_EQ(featureReports(log).size(), 15u) << "nothing reaches the mouse";
+
+    window->showAndRestore();
+    EXPECT_TRUE(window->isVisible());
+    sendKey(window, QEvent::KeyPress, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_FALSE(window->isVisible()) << "Alt+F4 closes to the tray too";
+    window->showAndRestore();
+
+    window->trayIcon().setAvailabilityProbe([] { return false; });
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->isMinimized());
+    window->showAndRestore();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_EQ(mouse->exits, 0);
+}
+
+// A control of the macro editor: counts the keys that reach it.
+class KeyCounter : public QLineEdit {
+  public:
+    using QLineEdit::QLineEdit;
+    std::vector<std::pair<QEvent::Type, int>> seen;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        seen.emplace_back(event->type(), event->key());
+        QLineEdit::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        seen.emplace_back(event->type(), event->key());
+        QLineEdit::keyReleaseEvent(event);
+    }
+};
+
+TEST_F(MainWindowTest, EscapeEnterAndF10NeverReachTheControlsButTypingDoes) {
+    auto* edit = new KeyCounter(window);
+    window->show();
+    for (const int key : {int(Qt::Key_Escape), int(Qt::Key_Return), int(Qt::Key_F10)}) {
+        sendKey(edit, QEvent::KeyPress, key);
+        sendKey(edit, QEvent::KeyRelease, key);
+    }
+    sendKey(edit, QEvent::KeyPress, Qt::Key_A);
+    EXPECT_EQ(edit->seen,
+              (std::vector<std::pair<QEvent::Type, int>>{{QEvent::KeyRelease, Qt::Key_Escape},
+                                                         {QEvent::KeyRelease, Qt::Key_Return},
+                                                         {QEvent::KeyPress, Qt::Key_A}}));
+    EXPECT_EQ(edit->text(), "a");
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(mouse->exits, 0);
+
+    // A widget of another window is left alone.
+    KeyCounter elsewhere;
+    sendKey(&elsewhere, QEvent::KeyPress, Qt::Key_Escape);
+    EXPECT_EQ(elsewhere.seen.size(), 1u);
+}
+
+TEST_F(MainWindowTest, AltSpaceOpensTheWindowMenuWithTheAboutItem) {
+    window->show();
+    sendKey(window, QEvent::KeyPress, Qt::Key_Space, Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* action : menu->actions()) {
+        texts << action->text();
+    }
+    EXPECT_TRUE(texts.contains("&About MDX_GMouse...")) << texts.join('|').toStdString();
+    menu->close();
+}
+
+TEST_F(MainWindowTest, PaintsOneComposedPagePerPaint) {
+    int composed = 0;
+    window->setPageSource([&composed] {
+        ++composed;
+        QImage page(MainWindow::kDefaultSize, QImage::Format_RGB32);
+        page.fill(QColor(10, 200, 30));
+        return page;
+    });
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(composed, 1);
+    EXPECT_EQ(shot.pixelColor(0, 0), QColor(10, 200, 30));
+    EXPECT_EQ(shot.pixelColor(799, 641), QColor(10, 200, 30));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_NoSystemBackground));
+}
+
+TEST(TerminationSignals, SigtermAndSigintArriveOnTheEventLoop) {
+    TerminationSignals termination;
+    std::vector<int> received;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested,
+                     [&](int signalNumber) { received.push_back(signalNumber); });
+    raise(SIGTERM);
+    raise(SIGINT);
+    for (int i = 0; i < 50 && received.size() < 2; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT}));
+}
+
+}  // namespace
+}  // namespace mdx::app

@@ -1,0 +1,67 @@
+#include "session/mouse_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "device/simulated_mouse.h"
+#include "support/fake_settings.h"
+
+namespace mdx {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<Transport> noMouse(std::string* problem) {
+    *problem = "no hidraw node of 18f8:1286";
+    return nullptr;
+}
+
+TEST(OpenMouse, WithoutAMouseNothingIsOpenedAndNoLogIsCreated) {
+    test::TempDir dir;
+    MouseOptions options;
+    options.reportLog = dir.path() / "reports.jsonl";
+    Result<OpenedMouse> opened = openMouse(options, noMouse);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->transport, nullptr);
+    EXPECT_EQ(opened->problem, "no hidraw node of 18f8:1286");
+    EXPECT_FALSE(fs::exists(*options.reportLog));
+}
+
+TEST(OpenMouse, SimulatedMouseIsLoggedWhenAsked) {
+    test::TempDir dir;
+    MouseOptions options;
+    options.simulate = true;
+    options.reportLog = dir.path() / "reports.jsonl";
+    Result<OpenedMouse> opened = openMouse(options, noMouse);
+    ASSERT_TRUE(opened);
+    ASSERT_NE(opened->transport, nullptr);
+    ASSERT_NE(opened->simulated, nullptr);
+    const std::vector<std::uint8_t> wheel{7, 0x11, 1, 0, 0, 0, 0, 0};
+    EXPECT_TRUE(opened->transport->sendFeatureReport(wheel));
+    EXPECT_EQ(opened->simulated->state().wheel, 1);
+    std::ifstream log(*options.reportLog);
+    std::string line;
+    ASSERT_TRUE(std::getline(log, line));
+    EXPECT_NE(line.find("\"0711010000000000\""), std::string::npos) << line;
+
+    options.reportLog = dir.path() / "missing" / "reports.jsonl";
+    const Result<OpenedMouse> unlogged = openMouse(options, noMouse);
+    EXPECT_FALSE(unlogged);
+    EXPECT_FALSE(unlogged.message().empty());
+}
+
+TEST(OpenMouse, SettingsFollowTheChoiceAndThePromptTheLanguage) {
+    MouseOptions simulated;
+    simulated.simulate = true;
+    EXPECT_EQ(systemSettingsFor(simulated, "/data")->name(), "file");
+    EXPECT_EQ(simulatedDesktopFile("/data"), fs::path("/data/simulated-desktop.ini"));
+    EXPECT_EQ(plugInPrompt(1), "Please plug-in【MIRODEX】USB Mouse");
+    EXPECT_EQ(plugInPrompt(2), "Please plug-in【MIRODEX】USB Mouse");
+    EXPECT_EQ(plugInPrompt(0), "请插入【MIRODEX】USB鼠标");
+}
+
+}  // namespace
+}  // namespace mdx
