@@ -40,7 +40,7 @@ std::vector<std::string> lines(const std::string& text) {
     return result;
 }
 
-class CliTest : public ::testing::Test {
+class DeviceCommands : public ::testing::Test {
   protected:
     void SetUp() override {
         dataDir_ = dir_.path() / "data";
@@ -82,7 +82,7 @@ class CliTest : public ::testing::Test {
     fs::path runtimeDir_;
 };
 
-TEST_F(CliTest, ApplySimulatedLogsExactlyTheFifteenReports) {
+TEST_F(DeviceCommands, ApplySimulatedLogsExactlyTheFifteenReports) {
     ASSERT_EQ(run("apply --simulate --report-log '" + logPath().string() + "' " + dataArg()), 0)
         << errors();
     const std::vector<std::string> expected{
@@ -111,7 +111,7 @@ TEST_F(CliTest, ApplySimulatedLogsExactlyTheFifteenReports) {
               "5");
 }
 
-TEST_F(CliTest, ApplyWithAProfileNumberSelectsItFirst) {
+TEST_F(DeviceCommands, ApplyWithAProfileNumberSelectsItFirst) {
     ASSERT_EQ(
         run("apply --simulate --profile 4 --report-log '" + logPath().string() + "' " + dataArg()),
         0)
@@ -122,7 +122,7 @@ TEST_F(CliTest, ApplyWithAProfileNumberSelectsItFirst) {
     EXPECT_NE(logged[9].find("\"070943580f000000\""), std::string::npos) << logged[9];
 }
 
-TEST_F(CliTest, ApplyWithoutAMouseShowsThePromptAndWritesNothing) {
+TEST_F(DeviceCommands, ApplyWithoutAMouseShowsThePromptAndWritesNothing) {
     const std::string before = slurp(configPath());
     EXPECT_EQ(run("apply --report-log '" + logPath().string() + "' " + dataArg()), 2);
     EXPECT_EQ(errors(), "Please plug-in【MIRODEX】USB Mouse\n");
@@ -134,7 +134,7 @@ TEST_F(CliTest, ApplyWithoutAMouseShowsThePromptAndWritesNothing) {
     EXPECT_EQ(errors(), "请插入【MIRODEX】USB鼠标\n");
 }
 
-TEST_F(CliTest, ApplyRefusesBadArguments) {
+TEST_F(DeviceCommands, ApplyRefusesBadArguments) {
     for (const char* bad :
          {"--profile 0", "--profile 6", "--profile x", "--profile", "extra", "--frobnicate"}) {
         EXPECT_EQ(run(std::string("apply --simulate ") + bad + " " + dataArg()), 64) << bad;
@@ -146,7 +146,7 @@ TEST_F(CliTest, ApplyRefusesBadArguments) {
     EXPECT_EQ(slurp(configPath()), before);
 }
 
-TEST_F(CliTest, SimDrivesTheRunningSimulatedMouse) {
+TEST_F(DeviceCommands, SimDrivesTheRunningSimulatedMouse) {
     EXPECT_EQ(run("sim press 0"), 2);
     EXPECT_NE(errors().find("no simulated mouse is running"), std::string::npos) << errors();
 

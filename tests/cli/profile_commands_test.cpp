@@ -34,9 +34,9 @@ const std::string kFactoryProfile1Json =
     R"("macroMode": 0, "dpiSet": [4, 6, 8, 10], "dpiEnabled": [1, 1, 1, 1], "ledStatus": 0, )"
     R"("pointerSpeed": 4, "wheelSpeed": 2, "pollingRate": 2, "fireTime": 50})";
 
-class CommandLine : public ::testing::Test {
+class ProfileCommands : public ::testing::Test {
   protected:
-    CommandLine() { fs::create_directory(data_); }
+    ProfileCommands() { fs::create_directory(data_); }
 
     // Runs mdx-gmouse with the words; the per-user folder lies inside the temporary folder.
     Outcome run(const std::vector<std::string>& words) {
@@ -70,7 +70,7 @@ class CommandLine : public ::testing::Test {
     fs::path data_ = dir_ / "data";
 };
 
-TEST_F(CommandLine, ShowJsonOfAFreshDataFolderIsTheFactoryProfile) {
+TEST_F(ProfileCommands, ShowJsonOfAFreshDataFolderIsTheFactoryProfile) {
     const Outcome shown = runIn({"show", "--json"});
     ASSERT_EQ(shown.status, cli::kExitOk) << shown.err;
     EXPECT_EQ(shown.out, R"({"currentConfig": 1, "uiLanguage": 1, "profile": )" +
@@ -78,7 +78,7 @@ TEST_F(CommandLine, ShowJsonOfAFreshDataFolderIsTheFactoryProfile) {
     EXPECT_TRUE(fs::exists(data_ / "config.ini"));
 }
 
-TEST_F(CommandLine, ShowReadsTheNamedProfileAsLoadProfileDoes) {
+TEST_F(ProfileCommands, ShowReadsTheNamedProfileAsLoadProfileDoes) {
     writeFile(data_ / "config.ini",
               "[Init]\r\nCurConfig=03\r\nVER_SEL=256\r\n[Config2]\r\nK0=12345\r\nDPI_SET1=-1\r\n"
               "DPI_SET_EN2=7\r\n");
@@ -92,7 +92,7 @@ TEST_F(CommandLine, ShowReadsTheNamedProfileAsLoadProfileDoes) {
               "\n");
 }
 
-TEST_F(CommandLine, ShowWithoutJsonIsReadable) {
+TEST_F(ProfileCommands, ShowWithoutJsonIsReadable) {
     const Outcome shown = runIn({"show"});
     ASSERT_EQ(shown.status, cli::kExitOk) << shown.err;
     EXPECT_NE(shown.out.find("Profile 1"), std::string::npos) << shown.out;
@@ -100,7 +100,7 @@ TEST_F(CommandLine, ShowWithoutJsonIsReadable) {
     EXPECT_NE(shown.out.find("English"), std::string::npos) << shown.out;
 }
 
-TEST_F(CommandLine, WithoutDataDirTheUserFolderIsCreatedOnceAndKept) {
+TEST_F(ProfileCommands, WithoutDataDirTheUserFolderIsCreatedOnceAndKept) {
     const fs::path user = dir_ / "xdg" / "mdx-gmouse";
     ASSERT_EQ(run({"show"}).status, cli::kExitOk);
     ASSERT_TRUE(fs::exists(user / "config.ini"));
@@ -109,7 +109,7 @@ TEST_F(CommandLine, WithoutDataDirTheUserFolderIsCreatedOnceAndKept) {
     EXPECT_EQ(shown.out.find(R"({"currentConfig": 2, "uiLanguage": 0,)"), 0u) << shown.out;
 }
 
-TEST_F(CommandLine, ExportThenImportCopiesAProfileBetweenSlots) {
+TEST_F(ProfileCommands, ExportThenImportCopiesAProfileBetweenSlots) {
     ASSERT_EQ(runIn({"show"}).status, cli::kExitOk);           // fills the data folder
     const Outcome exported = runIn({"export", "office.ini"});  // relative to the working folder
     ASSERT_EQ(exported.status, cli::kExitOk) << exported.err;
@@ -125,14 +125,14 @@ TEST_F(CommandLine, ExportThenImportCopiesAProfileBetweenSlots) {
     EXPECT_NE(readFile(data_ / "config.ini"), before);
 }
 
-TEST_F(CommandLine, ExportIntoAnExistingFileKeepsItsOtherSections) {
+TEST_F(ProfileCommands, ExportIntoAnExistingFileKeepsItsOtherSections) {
     writeFile(dir_ / "mine.ini", "[Notes]\r\nkeep=this\r\n[Config7]\r\nK0=9\r\n");
     ASSERT_EQ(runIn({"export", (dir_ / "mine.ini").string()}).status, cli::kExitOk);
     const std::string text = readFile(dir_ / "mine.ini");
     EXPECT_EQ(text.find("[Notes]\r\nkeep=this\r\n[Config7]\r\nK0=1\r\n"), 0u) << text;
 }
 
-TEST_F(CommandLine, DefaultsRestoresProfilesAndMacrosThenAppliesTheCurrentProfile) {
+TEST_F(ProfileCommands, DefaultsRestoresProfilesAndMacrosThenAppliesTheCurrentProfile) {
     ASSERT_EQ(runIn({"show"}).status, cli::kExitOk);
     std::vector<std::string> factory;
     for (const char* profile : {"1", "2", "3", "4", "5"}) {
@@ -164,7 +164,7 @@ struct FailureCase {
     int status;
 };
 
-TEST_F(CommandLine, BadCommandsFailWithAMessage) {
+TEST_F(ProfileCommands, BadCommandsFailWithAMessage) {
     ASSERT_EQ(runIn({"show"}).status, cli::kExitOk);
     writeFile(dir_ / "not-a-folder", "x");
     writeFile(dir_ / "no-profile.ini", "[Config1]\r\nK0=1\r\n");
@@ -212,7 +212,7 @@ TEST_F(CommandLine, BadCommandsFailWithAMessage) {
     }
 }
 
-TEST_F(CommandLine, AWriteThatCannotBeDoneLeavesTheOldFile) {
+TEST_F(ProfileCommands, AWriteThatCannotBeDoneLeavesTheOldFile) {
     if (geteuid() == 0) {
         GTEST_SKIP() << "permissions do not stop root";
     }

@@ -82,7 +82,7 @@ TEST(ConcurrentApply, KeyReportsAndProfileReportsNeverInterleave) {
     });
     for (int n = 0; n < kApplies; ++n) {
         ApplyTargets targets{device, settings, actionState, applied};
-        applyProfile(dir.path() / "config.ini", 1 + n % 5, profileNumber(n), targets);
+        EXPECT_TRUE(applyProfile(dir.path() / "config.ini", 1 + n % 5, profileNumber(n), targets));
     }
     applying = false;
     executor.join();

@@ -83,6 +83,7 @@ class SessionTest : public ::testing::Test {
     // The fifteen reports one apply of profile number n sends, taken from a session of its own.
     std::vector<std::string> reportsOfProfile(int n) {
         const fs::path other = dir.path() / ("alone" + std::to_string(n));
+        fs::remove_all(other);
         fs::create_directories(other);
         fs::copy_file(data / "config.ini", other / "config.ini");
         const fs::path otherLog = other / "reports.jsonl";
