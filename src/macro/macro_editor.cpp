@@ -13,43 +13,43 @@ namespace {
 
 using enum EditorCommand;
 
-constexpr EditorMenuItem insert(int id, EditorCommand command, std::uint8_t code,
+constexpr EditorMenuItem insert(MenuCommand id, EditorCommand command, std::uint8_t code,
                                 std::uint8_t action) {
     return {id, command, code, action};
 }
 
 // Both languages' context menus of the event list.
 constexpr std::array kMenuItems{
-    // English, menu 154
-    insert(32802, InsertBefore, kLeftButtonCode, kActionPress),
-    insert(32803, InsertBefore, kLeftButtonCode, kActionRelease),
-    insert(32804, InsertBefore, kRightButtonCode, kActionPress),
-    insert(32805, InsertBefore, kRightButtonCode, kActionRelease),
-    insert(32806, InsertBefore, kMiddleButtonCode, kActionPress),
-    insert(32807, InsertBefore, kMiddleButtonCode, kActionRelease),
-    insert(32809, InsertAfter, kLeftButtonCode, kActionPress),
-    insert(32810, InsertAfter, kLeftButtonCode, kActionRelease),
-    insert(32811, InsertAfter, kRightButtonCode, kActionPress),
-    insert(32812, InsertAfter, kRightButtonCode, kActionRelease),
-    insert(32813, InsertAfter, kMiddleButtonCode, kActionPress),
-    insert(32814, InsertAfter, kMiddleButtonCode, kActionRelease),
-    insert(32780, ModifyDelay, 0, 0),
-    insert(32781, DeleteEvent, 0, 0),
-    // Chinese, menu 161
-    insert(32817, InsertBefore, kLeftButtonCode, kActionPress),
-    insert(32818, InsertBefore, kLeftButtonCode, kActionRelease),
-    insert(32820, InsertBefore, kRightButtonCode, kActionPress),
-    insert(32821, InsertBefore, kRightButtonCode, kActionRelease),
-    insert(32823, InsertBefore, kMiddleButtonCode, kActionPress),
-    insert(32824, InsertBefore, kMiddleButtonCode, kActionRelease),
-    insert(32829, InsertAfter, kLeftButtonCode, kActionPress),
-    insert(32830, InsertAfter, kLeftButtonCode, kActionRelease),
-    insert(32831, InsertAfter, kRightButtonCode, kActionPress),
-    insert(32832, InsertAfter, kRightButtonCode, kActionRelease),
-    insert(32833, InsertAfter, kMiddleButtonCode, kActionPress),
-    insert(32834, InsertAfter, kMiddleButtonCode, kActionRelease),
-    insert(32835, ModifyDelay, 0, 0),
-    insert(32836, DeleteEvent, 0, 0),
+    // English
+    insert(MenuCommand::BeforeLeftDownEnglish, InsertBefore, kLeftButtonCode, kActionPress),
+    insert(MenuCommand::BeforeLeftUpEnglish, InsertBefore, kLeftButtonCode, kActionRelease),
+    insert(MenuCommand::BeforeRightDownEnglish, InsertBefore, kRightButtonCode, kActionPress),
+    insert(MenuCommand::BeforeRightUpEnglish, InsertBefore, kRightButtonCode, kActionRelease),
+    insert(MenuCommand::BeforeMiddleDownEnglish, InsertBefore, kMiddleButtonCode, kActionPress),
+    insert(MenuCommand::BeforeMiddleUpEnglish, InsertBefore, kMiddleButtonCode, kActionRelease),
+    insert(MenuCommand::AfterLeftDownEnglish, InsertAfter, kLeftButtonCode, kActionPress),
+    insert(MenuCommand::AfterLeftUpEnglish, InsertAfter, kLeftButtonCode, kActionRelease),
+    insert(MenuCommand::AfterRightDownEnglish, InsertAfter, kRightButtonCode, kActionPress),
+    insert(MenuCommand::AfterRightUpEnglish, InsertAfter, kRightButtonCode, kActionRelease),
+    insert(MenuCommand::AfterMiddleDownEnglish, InsertAfter, kMiddleButtonCode, kActionPress),
+    insert(MenuCommand::AfterMiddleUpEnglish, InsertAfter, kMiddleButtonCode, kActionRelease),
+    insert(MenuCommand::ModifyDelayEnglish, ModifyDelay, 0, 0),
+    insert(MenuCommand::DeleteEventEnglish, DeleteEvent, 0, 0),
+    // Chinese
+    insert(MenuCommand::BeforeLeftDownChinese, InsertBefore, kLeftButtonCode, kActionPress),
+    insert(MenuCommand::BeforeLeftUpChinese, InsertBefore, kLeftButtonCode, kActionRelease),
+    insert(MenuCommand::BeforeRightDownChinese, InsertBefore, kRightButtonCode, kActionPress),
+    insert(MenuCommand::BeforeRightUpChinese, InsertBefore, kRightButtonCode, kActionRelease),
+    insert(MenuCommand::BeforeMiddleDownChinese, InsertBefore, kMiddleButtonCode, kActionPress),
+    insert(MenuCommand::BeforeMiddleUpChinese, InsertBefore, kMiddleButtonCode, kActionRelease),
+    insert(MenuCommand::AfterLeftDownChinese, InsertAfter, kLeftButtonCode, kActionPress),
+    insert(MenuCommand::AfterLeftUpChinese, InsertAfter, kLeftButtonCode, kActionRelease),
+    insert(MenuCommand::AfterRightDownChinese, InsertAfter, kRightButtonCode, kActionPress),
+    insert(MenuCommand::AfterRightUpChinese, InsertAfter, kRightButtonCode, kActionRelease),
+    insert(MenuCommand::AfterMiddleDownChinese, InsertAfter, kMiddleButtonCode, kActionPress),
+    insert(MenuCommand::AfterMiddleUpChinese, InsertAfter, kMiddleButtonCode, kActionRelease),
+    insert(MenuCommand::ModifyDelayChinese, ModifyDelay, 0, 0),
+    insert(MenuCommand::DeleteEventChinese, DeleteEvent, 0, 0),
 };
 
 }  // namespace
@@ -73,9 +73,9 @@ std::uint16_t parseDelayLine(std::string_view text) {
     return value < 0 ? 0 : static_cast<std::uint16_t>(value & 0xFFFF);
 }
 
-std::optional<EditorMenuItem> editorMenuItem(int commandId) {
+std::optional<EditorMenuItem> editorMenuItem(MenuCommand command) {
     const auto* item = std::find_if(kMenuItems.begin(), kMenuItems.end(),
-                                    [&](const auto& i) { return i.commandId == commandId; });
+                                    [&](const auto& i) { return i.menuCommand == command; });
     if (item == kMenuItems.end()) {
         return std::nullopt;
     }
