@@ -6,6 +6,7 @@
 #include "macro/key_codes.h"
 #include "macro/macro_file.h"
 #include "macro/macro_record.h"
+#include "platform/leading_int.h"
 
 namespace mdx {
 
