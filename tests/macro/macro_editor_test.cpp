@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "macro/key_codes.h"
-#include "test_notifier.h"
+#include "support/recording_notifier.h"
 
 namespace mdx {
 namespace {

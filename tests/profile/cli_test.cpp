@@ -13,7 +13,7 @@
 
 #include "cli/args.h"
 #include "source_paths.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "profile/init_settings.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "profile/factory_defaults.h"
 #include "profile/profile_io.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "device/command_tables.h"
 #include "runtime_fakes.h"
+#include "support/recording_notifier.h"
 
 namespace mdx {
 namespace {
@@ -20,7 +21,7 @@ struct ExecutorFixture {
     test::FakeMacroSource macros;
     test::RecordingStore store;
     test::RecordingLauncher launcher;
-    test::CountingNotifier notifier;
+    test::RecordingNotifier notifier;
     ActionExecutor executor{{state, profile, macros, output, store, launcher, notifier, timer}};
     std::stop_source shutdown;
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "runtime_fakes.h"
+#include "support/recording_notifier.h"
 
 namespace mdx {
 namespace {
@@ -25,7 +26,7 @@ struct WorkersFixture {
     test::FakeMacroSource macros;
     test::RecordingStore store;
     test::RecordingLauncher launcher;
-    test::CountingNotifier notifier;
+    test::RecordingNotifier notifier;
     StepTimer& timer;
     test::QueueTransport transport;
     DeviceEventReader reader{state, profile};
