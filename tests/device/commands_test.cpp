@@ -285,10 +285,29 @@ TEST(DeviceLinkSending, NothingIsSentWithoutMouseOrWithTooShortReports) {
 
 TEST(DeviceLinkSending, KeyStateChangesAlsoWhenReportsCannotBeSent) {
     DeviceLink absent(nullptr, [](auto) {});
-    // The buffer and held keys evolve as if sent; nothing here may fault.
     pressKeys(absent, {4, 5, 6, 7, 8, 9, 10});
-    absent.sendKeyEvent(10, kKeyRelease);
+    EXPECT_FALSE(absent.sendKeyEvent(10, kKeyRelease));
     absent.releaseAll();
+
+    // While the mouse refuses reports, the held keys and the shared report still change as if
+    // they had been sent, so the next report that goes through carries the true state.
+    auto record = std::make_shared<ReportRecord>();
+    DeviceLink link(std::make_unique<RecordingTransport>(record), [](auto) {});
+    record->refuseFeatureReports = true;
+    pressKeys(link, {4, 5, 6});
+    EXPECT_FALSE(link.sendKeyEvent(5, kKeyRelease));
+    EXPECT_FALSE(link.sendKeyEvent(240, kKeyPress));
+    record->refuseFeatureReports = false;
+    ASSERT_TRUE(link.sendKeyEvent(7, kKeyPress));
+    EXPECT_EQ(hex(record->take()), std::vector<std::string>{"07 15 04 06 07 00 00 00"});
+
+    record->refuseFeatureReports = true;
+    link.releaseAll();
+    record->refuseFeatureReports = false;
+    ASSERT_TRUE(link.sendKeyEvent(8, kKeyPress));
+    ASSERT_TRUE(link.sendKeyEvent(241, kKeyPress));
+    EXPECT_EQ(hex(record->take()),
+              (std::vector<std::string>{"07 15 08 00 00 00 00 00", "07 16 08 fd 00 00 00 00"}));
 }
 
 TEST(DeviceLinkSending, ReleaseAllPausesBeforeEachReport) {
