@@ -13,45 +13,34 @@ namespace mdx {
 namespace {
 
 using enum EditorCommand;
+using enum MenuCommand;
 
-constexpr EditorMenuItem insert(MenuCommand id, EditorCommand command, std::uint8_t code,
-                                std::uint8_t action) {
-    return {id, command, code, action};
-}
-
-// Both languages' context menus of the event list.
-constexpr std::array kMenuItems{
-    // English
-    insert(MenuCommand::BeforeLeftDownEnglish, InsertBefore, kLeftButtonCode, kActionPress),
-    insert(MenuCommand::BeforeLeftUpEnglish, InsertBefore, kLeftButtonCode, kActionRelease),
-    insert(MenuCommand::BeforeRightDownEnglish, InsertBefore, kRightButtonCode, kActionPress),
-    insert(MenuCommand::BeforeRightUpEnglish, InsertBefore, kRightButtonCode, kActionRelease),
-    insert(MenuCommand::BeforeMiddleDownEnglish, InsertBefore, kMiddleButtonCode, kActionPress),
-    insert(MenuCommand::BeforeMiddleUpEnglish, InsertBefore, kMiddleButtonCode, kActionRelease),
-    insert(MenuCommand::AfterLeftDownEnglish, InsertAfter, kLeftButtonCode, kActionPress),
-    insert(MenuCommand::AfterLeftUpEnglish, InsertAfter, kLeftButtonCode, kActionRelease),
-    insert(MenuCommand::AfterRightDownEnglish, InsertAfter, kRightButtonCode, kActionPress),
-    insert(MenuCommand::AfterRightUpEnglish, InsertAfter, kRightButtonCode, kActionRelease),
-    insert(MenuCommand::AfterMiddleDownEnglish, InsertAfter, kMiddleButtonCode, kActionPress),
-    insert(MenuCommand::AfterMiddleUpEnglish, InsertAfter, kMiddleButtonCode, kActionRelease),
-    insert(MenuCommand::ModifyDelayEnglish, ModifyDelay, 0, 0),
-    insert(MenuCommand::DeleteEventEnglish, DeleteEvent, 0, 0),
-    // Chinese
-    insert(MenuCommand::BeforeLeftDownChinese, InsertBefore, kLeftButtonCode, kActionPress),
-    insert(MenuCommand::BeforeLeftUpChinese, InsertBefore, kLeftButtonCode, kActionRelease),
-    insert(MenuCommand::BeforeRightDownChinese, InsertBefore, kRightButtonCode, kActionPress),
-    insert(MenuCommand::BeforeRightUpChinese, InsertBefore, kRightButtonCode, kActionRelease),
-    insert(MenuCommand::BeforeMiddleDownChinese, InsertBefore, kMiddleButtonCode, kActionPress),
-    insert(MenuCommand::BeforeMiddleUpChinese, InsertBefore, kMiddleButtonCode, kActionRelease),
-    insert(MenuCommand::AfterLeftDownChinese, InsertAfter, kLeftButtonCode, kActionPress),
-    insert(MenuCommand::AfterLeftUpChinese, InsertAfter, kLeftButtonCode, kActionRelease),
-    insert(MenuCommand::AfterRightDownChinese, InsertAfter, kRightButtonCode, kActionPress),
-    insert(MenuCommand::AfterRightUpChinese, InsertAfter, kRightButtonCode, kActionRelease),
-    insert(MenuCommand::AfterMiddleDownChinese, InsertAfter, kMiddleButtonCode, kActionPress),
-    insert(MenuCommand::AfterMiddleUpChinese, InsertAfter, kMiddleButtonCode, kActionRelease),
-    insert(MenuCommand::ModifyDelayChinese, ModifyDelay, 0, 0),
-    insert(MenuCommand::DeleteEventChinese, DeleteEvent, 0, 0),
+// One row per step of the event list's context menu: its command in each language's menu.
+struct EditorMenuRow {
+    MenuCommand english;
+    MenuCommand chinese;
+    EditorCommand command;
+    std::uint8_t code;  // mouse-button code of an insert
+    std::uint8_t action;
 };
+
+constexpr std::array<EditorMenuRow, 14> kMenuRows{{
+    {BeforeLeftDownEnglish, BeforeLeftDownChinese, InsertBefore, kLeftButtonCode, kActionPress},
+    {BeforeLeftUpEnglish, BeforeLeftUpChinese, InsertBefore, kLeftButtonCode, kActionRelease},
+    {BeforeRightDownEnglish, BeforeRightDownChinese, InsertBefore, kRightButtonCode, kActionPress},
+    {BeforeRightUpEnglish, BeforeRightUpChinese, InsertBefore, kRightButtonCode, kActionRelease},
+    {BeforeMiddleDownEnglish, BeforeMiddleDownChinese, InsertBefore, kMiddleButtonCode,
+     kActionPress},
+    {BeforeMiddleUpEnglish, BeforeMiddleUpChinese, InsertBefore, kMiddleButtonCode, kActionRelease},
+    {AfterLeftDownEnglish, AfterLeftDownChinese, InsertAfter, kLeftButtonCode, kActionPress},
+    {AfterLeftUpEnglish, AfterLeftUpChinese, InsertAfter, kLeftButtonCode, kActionRelease},
+    {AfterRightDownEnglish, AfterRightDownChinese, InsertAfter, kRightButtonCode, kActionPress},
+    {AfterRightUpEnglish, AfterRightUpChinese, InsertAfter, kRightButtonCode, kActionRelease},
+    {AfterMiddleDownEnglish, AfterMiddleDownChinese, InsertAfter, kMiddleButtonCode, kActionPress},
+    {AfterMiddleUpEnglish, AfterMiddleUpChinese, InsertAfter, kMiddleButtonCode, kActionRelease},
+    {ModifyDelayEnglish, ModifyDelayChinese, ModifyDelay, 0, 0},
+    {DeleteEventEnglish, DeleteEventChinese, DeleteEvent, 0, 0},
+}};
 
 }  // namespace
 
@@ -75,12 +64,12 @@ std::uint16_t parseDelayLine(std::string_view text) {
 }
 
 std::optional<EditorMenuItem> editorMenuItem(MenuCommand command) {
-    const auto* item = std::find_if(kMenuItems.begin(), kMenuItems.end(),
-                                    [&](const auto& i) { return i.menuCommand == command; });
-    if (item == kMenuItems.end()) {
-        return std::nullopt;
+    for (const EditorMenuRow& row : kMenuRows) {
+        if (row.english == command || row.chinese == command) {
+            return EditorMenuItem{command, row.command, row.code, row.action};
+        }
     }
-    return *item;
+    return std::nullopt;
 }
 
 MacroSlot* MacroEditor::editableSlot(int index) {

@@ -63,20 +63,19 @@ void collectCommands(std::span<const MenuNode> items, std::vector<MenuCommand>& 
 }
 
 TEST(MenuResources, TheMacroMenusCommandTheEditorAndTheTrayMenusDoNot) {
-    for (const int resource : {kMacroMenuEnglish, kMacroMenuChinese}) {
+    struct Case {
+        int resource;
+        std::size_t commands;
+        bool editorCommands;
+    };
+    for (const Case c : {Case{kMacroMenuEnglish, 14, true}, Case{kMacroMenuChinese, 14, true},
+                         Case{kTrayMenuEnglish, 2, false}, Case{kTrayMenuChinese, 2, false}}) {
+        SCOPED_TRACE(c.resource);
         std::vector<MenuCommand> commands;
-        collectCommands(menuResource(resource), commands);
-        EXPECT_EQ(commands.size(), 14u) << resource;
+        collectCommands(menuResource(c.resource), commands);
+        EXPECT_EQ(commands.size(), c.commands);
         for (const MenuCommand command : commands) {
-            EXPECT_TRUE(editorMenuItem(command)) << id(command);
-        }
-    }
-    for (const int resource : {kTrayMenuEnglish, kTrayMenuChinese}) {
-        std::vector<MenuCommand> commands;
-        collectCommands(menuResource(resource), commands);
-        EXPECT_EQ(commands.size(), 2u) << resource;
-        for (const MenuCommand command : commands) {
-            EXPECT_FALSE(editorMenuItem(command)) << id(command);
+            EXPECT_EQ(editorMenuItem(command).has_value(), c.editorCommands) << id(command);
         }
     }
 }
