@@ -162,13 +162,13 @@ void MainWindow::requestExit() {
 }
 
 void MainWindow::onTrayCommand(int command) {
-    switch (command) {
-        case kCmdShowWindowEnglish:
-        case kCmdShowWindowChinese:
+    switch (static_cast<MenuCommand>(command)) {
+        case MenuCommand::ShowWindowEnglish:
+        case MenuCommand::ShowWindowChinese:
             showAndRestore();
             break;
-        case kCmdExitDriverEnglish:
-        case kCmdExitDriverChinese:
+        case MenuCommand::ExitDriverEnglish:
+        case MenuCommand::ExitDriverChinese:
             exitDriver();
             break;
         default:

@@ -6,67 +6,79 @@ namespace {
 
 // Tray menus.
 constexpr MenuNode kTrayEnglishItems[] = {
-    {"Show Window", kCmdShowWindowEnglish, {}},
-    {"Exit Driver", kCmdExitDriverEnglish, {}},
+    {"Show Window", MenuCommand::ShowWindowEnglish, {}},
+    {"Exit Driver", MenuCommand::ExitDriverEnglish, {}},
 };
-constexpr MenuNode kTrayEnglish[] = {{"Menu_Tray", 0, kTrayEnglishItems}};
+constexpr MenuNode kTrayEnglish[] = {{"Menu_Tray", MenuCommand::None, kTrayEnglishItems}};
 
 constexpr MenuNode kTrayChineseItems[] = {
-    {"显示窗口   ", kCmdShowWindowChinese, {}},
-    {"关闭驱动", kCmdExitDriverChinese, {}},
+    {"显示窗口   ", MenuCommand::ShowWindowChinese, {}},
+    {"关闭驱动", MenuCommand::ExitDriverChinese, {}},
 };
-constexpr MenuNode kTrayChinese[] = {{"托盘菜单", 0, kTrayChineseItems}};
+constexpr MenuNode kTrayChinese[] = {{"托盘菜单", MenuCommand::None, kTrayChineseItems}};
 
 // Macro list context menu, English: insert a mouse button step before or after the selected
 // event, edit its delay, delete it.
-constexpr MenuNode kEnForwardLeft[] = {{"Down ", 32802, {}}, {"Up", 32803, {}}};
-constexpr MenuNode kEnForwardRight[] = {{"Down", 32804, {}}, {"Up", 32805, {}}};
-constexpr MenuNode kEnForwardMid[] = {{"Down", 32806, {}}, {"Up", 32807, {}}};
+constexpr MenuNode kEnForwardLeft[] = {{"Down ", MenuCommand::BeforeLeftDownEnglish, {}},
+                                       {"Up", MenuCommand::BeforeLeftUpEnglish, {}}};
+constexpr MenuNode kEnForwardRight[] = {{"Down", MenuCommand::BeforeRightDownEnglish, {}},
+                                        {"Up", MenuCommand::BeforeRightUpEnglish, {}}};
+constexpr MenuNode kEnForwardMid[] = {{"Down", MenuCommand::BeforeMiddleDownEnglish, {}},
+                                      {"Up", MenuCommand::BeforeMiddleUpEnglish, {}}};
 constexpr MenuNode kEnForward[] = {
-    {"Left Button", 0, kEnForwardLeft},
-    {"Right Button", 0, kEnForwardRight},
-    {"Mid Button", 0, kEnForwardMid},
+    {"Left Button", MenuCommand::None, kEnForwardLeft},
+    {"Right Button", MenuCommand::None, kEnForwardRight},
+    {"Mid Button", MenuCommand::None, kEnForwardMid},
 };
-constexpr MenuNode kEnBackwardLeft[] = {{"Down ", 32809, {}}, {"Up", 32810, {}}};
-constexpr MenuNode kEnBackwardRight[] = {{"Down", 32811, {}}, {"Up", 32812, {}}};
-constexpr MenuNode kEnBackwardMid[] = {{"Down", 32813, {}}, {"Up", 32814, {}}};
+constexpr MenuNode kEnBackwardLeft[] = {{"Down ", MenuCommand::AfterLeftDownEnglish, {}},
+                                        {"Up", MenuCommand::AfterLeftUpEnglish, {}}};
+constexpr MenuNode kEnBackwardRight[] = {{"Down", MenuCommand::AfterRightDownEnglish, {}},
+                                         {"Up", MenuCommand::AfterRightUpEnglish, {}}};
+constexpr MenuNode kEnBackwardMid[] = {{"Down", MenuCommand::AfterMiddleDownEnglish, {}},
+                                       {"Up", MenuCommand::AfterMiddleUpEnglish, {}}};
 constexpr MenuNode kEnBackward[] = {
-    {"Left Button", 0, kEnBackwardLeft},
-    {"Right Button", 0, kEnBackwardRight},
-    {"Mid Button", 0, kEnBackwardMid},
+    {"Left Button", MenuCommand::None, kEnBackwardLeft},
+    {"Right Button", MenuCommand::None, kEnBackwardRight},
+    {"Mid Button", MenuCommand::None, kEnBackwardMid},
 };
 constexpr MenuNode kMacroEnglishItems[] = {
-    {"Add Forward", 0, kEnForward},
-    {"Add Backward", 0, kEnBackward},
-    {"Modify Delay", 32780, {}},
-    {"Delete", 32781, {}},
+    {"Add Forward", MenuCommand::None, kEnForward},
+    {"Add Backward", MenuCommand::None, kEnBackward},
+    {"Modify Delay", MenuCommand::ModifyDelayEnglish, {}},
+    {"Delete", MenuCommand::DeleteEventEnglish, {}},
 };
-constexpr MenuNode kMacroEnglish[] = {{"Menu_Macro", 0, kMacroEnglishItems}};
+constexpr MenuNode kMacroEnglish[] = {{"Menu_Macro", MenuCommand::None, kMacroEnglishItems}};
 
 // The same menu in Chinese.
-constexpr MenuNode kCnForwardLeft[] = {{"向下    ", 32817, {}}, {"向上", 32818, {}}};
-constexpr MenuNode kCnForwardRight[] = {{"向下    ", 32820, {}}, {"向上", 32821, {}}};
-constexpr MenuNode kCnForwardMid[] = {{"向下    ", 32823, {}}, {"向上", 32824, {}}};
+constexpr MenuNode kCnForwardLeft[] = {{"向下    ", MenuCommand::BeforeLeftDownChinese, {}},
+                                       {"向上", MenuCommand::BeforeLeftUpChinese, {}}};
+constexpr MenuNode kCnForwardRight[] = {{"向下    ", MenuCommand::BeforeRightDownChinese, {}},
+                                        {"向上", MenuCommand::BeforeRightUpChinese, {}}};
+constexpr MenuNode kCnForwardMid[] = {{"向下    ", MenuCommand::BeforeMiddleDownChinese, {}},
+                                      {"向上", MenuCommand::BeforeMiddleUpChinese, {}}};
 constexpr MenuNode kCnForward[] = {
-    {"左键    ", 0, kCnForwardLeft},
-    {"右键", 0, kCnForwardRight},
-    {"中键", 0, kCnForwardMid},
+    {"左键    ", MenuCommand::None, kCnForwardLeft},
+    {"右键", MenuCommand::None, kCnForwardRight},
+    {"中键", MenuCommand::None, kCnForwardMid},
 };
-constexpr MenuNode kCnBackwardLeft[] = {{"向下  ", 32829, {}}, {"向上", 32830, {}}};
-constexpr MenuNode kCnBackwardRight[] = {{"向下   ", 32831, {}}, {"向上", 32832, {}}};
-constexpr MenuNode kCnBackwardMid[] = {{"向下   ", 32833, {}}, {"向上", 32834, {}}};
+constexpr MenuNode kCnBackwardLeft[] = {{"向下  ", MenuCommand::AfterLeftDownChinese, {}},
+                                        {"向上", MenuCommand::AfterLeftUpChinese, {}}};
+constexpr MenuNode kCnBackwardRight[] = {{"向下   ", MenuCommand::AfterRightDownChinese, {}},
+                                         {"向上", MenuCommand::AfterRightUpChinese, {}}};
+constexpr MenuNode kCnBackwardMid[] = {{"向下   ", MenuCommand::AfterMiddleDownChinese, {}},
+                                       {"向上", MenuCommand::AfterMiddleUpChinese, {}}};
 constexpr MenuNode kCnBackward[] = {
-    {"左键   ", 0, kCnBackwardLeft},
-    {"右键   ", 0, kCnBackwardRight},
-    {"中键   ", 0, kCnBackwardMid},
+    {"左键   ", MenuCommand::None, kCnBackwardLeft},
+    {"右键   ", MenuCommand::None, kCnBackwardRight},
+    {"中键   ", MenuCommand::None, kCnBackwardMid},
 };
 constexpr MenuNode kMacroChineseItems[] = {
-    {"项前插入    ", 0, kCnForward},
-    {"项后插入", 0, kCnBackward},
-    {"修改延迟", 32835, {}},
-    {"删除", 32836, {}},
+    {"项前插入    ", MenuCommand::None, kCnForward},
+    {"项后插入", MenuCommand::None, kCnBackward},
+    {"修改延迟", MenuCommand::ModifyDelayChinese, {}},
+    {"删除", MenuCommand::DeleteEventChinese, {}},
 };
-constexpr MenuNode kMacroChinese[] = {{"宏菜单", 0, kMacroChineseItems}};
+constexpr MenuNode kMacroChinese[] = {{"宏菜单", MenuCommand::None, kMacroChineseItems}};
 
 struct MenuResource {
     int id;

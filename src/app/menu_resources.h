@@ -6,24 +6,20 @@
 #include <span>
 #include <string_view>
 
+#include "macro/menu_command.h"
+
 namespace mdx::app {
 
 struct MenuNode {
-    std::string_view text;              // UTF-8, used exactly (trailing blanks size the item)
-    int command = 0;                    // 0 for a separator and for an item opening a submenu
-    std::span<const MenuNode> submenu;  // not empty: the item opens this submenu
+    std::string_view text;                    // UTF-8, used exactly (trailing blanks size the item)
+    MenuCommand command = MenuCommand::None;  // None for a separator and an item opening a submenu
+    std::span<const MenuNode> submenu;        // not empty: the item opens this submenu
 };
 
 constexpr int kMacroMenuEnglish = 154;
 constexpr int kTrayMenuEnglish = 157;
 constexpr int kMacroMenuChinese = 161;
 constexpr int kTrayMenuChinese = 162;
-
-// Tray menu commands.
-constexpr int kCmdExitDriverEnglish = 32800;
-constexpr int kCmdShowWindowEnglish = 32801;
-constexpr int kCmdShowWindowChinese = 32837;
-constexpr int kCmdExitDriverChinese = 32838;
 
 // The top level of menu resource id; empty for an unknown id.
 std::span<const MenuNode> menuResource(int id);

@@ -144,13 +144,13 @@ QMenu* SkinMenu::convert(std::span<const MenuNode> items, QMenu* parent) {
             QMenu* submenu = convert(node.submenu, menu);
             submenu->setTitle(text);
             menu->addMenu(submenu);
-        } else if (node.command == SkinMenuRecord::kSeparator) {
+        } else if (node.command == MenuCommand::None) {
             records_.push_back({text, SkinMenuRecord::kSeparator});
             menu->addSeparator();
         } else {
-            records_.push_back({text, node.command});
+            const int command = static_cast<int>(node.command);
+            records_.push_back({text, command});
             QAction* action = menu->addAction(text);
-            const int command = node.command;
             connect(action, &QAction::triggered, this,
                     [this, command] { emit commandChosen(command); });
         }

@@ -6,51 +6,41 @@
 #include "macro/key_codes.h"
 #include "macro/macro_file.h"
 #include "macro/macro_record.h"
+#include "platform/leading_int.h"
 
 namespace mdx {
 
 namespace {
 
 using enum EditorCommand;
+using enum MenuCommand;
 
-constexpr EditorMenuItem insert(int id, EditorCommand command, std::uint8_t code,
-                                std::uint8_t action) {
-    return {id, command, code, action};
-}
-
-// Both languages' context menus of the event list.
-constexpr std::array kMenuItems{
-    // English, menu 154
-    insert(32802, InsertBefore, kLeftButtonCode, kActionPress),
-    insert(32803, InsertBefore, kLeftButtonCode, kActionRelease),
-    insert(32804, InsertBefore, kRightButtonCode, kActionPress),
-    insert(32805, InsertBefore, kRightButtonCode, kActionRelease),
-    insert(32806, InsertBefore, kMiddleButtonCode, kActionPress),
-    insert(32807, InsertBefore, kMiddleButtonCode, kActionRelease),
-    insert(32809, InsertAfter, kLeftButtonCode, kActionPress),
-    insert(32810, InsertAfter, kLeftButtonCode, kActionRelease),
-    insert(32811, InsertAfter, kRightButtonCode, kActionPress),
-    insert(32812, InsertAfter, kRightButtonCode, kActionRelease),
-    insert(32813, InsertAfter, kMiddleButtonCode, kActionPress),
-    insert(32814, InsertAfter, kMiddleButtonCode, kActionRelease),
-    insert(32780, ModifyDelay, 0, 0),
-    insert(32781, DeleteEvent, 0, 0),
-    // Chinese, menu 161
-    insert(32817, InsertBefore, kLeftButtonCode, kActionPress),
-    insert(32818, InsertBefore, kLeftButtonCode, kActionRelease),
-    insert(32820, InsertBefore, kRightButtonCode, kActionPress),
-    insert(32821, InsertBefore, kRightButtonCode, kActionRelease),
-    insert(32823, InsertBefore, kMiddleButtonCode, kActionPress),
-    insert(32824, InsertBefore, kMiddleButtonCode, kActionRelease),
-    insert(32829, InsertAfter, kLeftButtonCode, kActionPress),
-    insert(32830, InsertAfter, kLeftButtonCode, kActionRelease),
-    insert(32831, InsertAfter, kRightButtonCode, kActionPress),
-    insert(32832, InsertAfter, kRightButtonCode, kActionRelease),
-    insert(32833, InsertAfter, kMiddleButtonCode, kActionPress),
-    insert(32834, InsertAfter, kMiddleButtonCode, kActionRelease),
-    insert(32835, ModifyDelay, 0, 0),
-    insert(32836, DeleteEvent, 0, 0),
+// One row per step of the event list's context menu: its command in each language's menu.
+struct EditorMenuRow {
+    MenuCommand english;
+    MenuCommand chinese;
+    EditorCommand command;
+    std::uint8_t code;  // mouse-button code of an insert
+    std::uint8_t action;
 };
+
+constexpr std::array<EditorMenuRow, 14> kMenuRows{{
+    {BeforeLeftDownEnglish, BeforeLeftDownChinese, InsertBefore, kLeftButtonCode, kActionPress},
+    {BeforeLeftUpEnglish, BeforeLeftUpChinese, InsertBefore, kLeftButtonCode, kActionRelease},
+    {BeforeRightDownEnglish, BeforeRightDownChinese, InsertBefore, kRightButtonCode, kActionPress},
+    {BeforeRightUpEnglish, BeforeRightUpChinese, InsertBefore, kRightButtonCode, kActionRelease},
+    {BeforeMiddleDownEnglish, BeforeMiddleDownChinese, InsertBefore, kMiddleButtonCode,
+     kActionPress},
+    {BeforeMiddleUpEnglish, BeforeMiddleUpChinese, InsertBefore, kMiddleButtonCode, kActionRelease},
+    {AfterLeftDownEnglish, AfterLeftDownChinese, InsertAfter, kLeftButtonCode, kActionPress},
+    {AfterLeftUpEnglish, AfterLeftUpChinese, InsertAfter, kLeftButtonCode, kActionRelease},
+    {AfterRightDownEnglish, AfterRightDownChinese, InsertAfter, kRightButtonCode, kActionPress},
+    {AfterRightUpEnglish, AfterRightUpChinese, InsertAfter, kRightButtonCode, kActionRelease},
+    {AfterMiddleDownEnglish, AfterMiddleDownChinese, InsertAfter, kMiddleButtonCode, kActionPress},
+    {AfterMiddleUpEnglish, AfterMiddleUpChinese, InsertAfter, kMiddleButtonCode, kActionRelease},
+    {ModifyDelayEnglish, ModifyDelayChinese, ModifyDelay, 0, 0},
+    {DeleteEventEnglish, DeleteEventChinese, DeleteEvent, 0, 0},
+}};
 
 }  // namespace
 
@@ -73,13 +63,13 @@ std::uint16_t parseDelayLine(std::string_view text) {
     return value < 0 ? 0 : static_cast<std::uint16_t>(value & 0xFFFF);
 }
 
-std::optional<EditorMenuItem> editorMenuItem(int commandId) {
-    const auto* item = std::find_if(kMenuItems.begin(), kMenuItems.end(),
-                                    [&](const auto& i) { return i.commandId == commandId; });
-    if (item == kMenuItems.end()) {
-        return std::nullopt;
+std::optional<EditorMenuItem> editorMenuItem(MenuCommand command) {
+    for (const EditorMenuRow& row : kMenuRows) {
+        if (row.english == command || row.chinese == command) {
+            return EditorMenuItem{command, row.command, row.code, row.action};
+        }
     }
-    return *item;
+    return std::nullopt;
 }
 
 MacroSlot* MacroEditor::editableSlot(int index) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "macro/macro_store.h"
+#include "macro/menu_command.h"
 #include "platform/notifier.h"
 #include "platform/status.h"
 
@@ -40,14 +41,14 @@ enum class EditorCommand {
 };
 
 struct EditorMenuItem {
-    int commandId;  // menu 154 (English) or 161 (Chinese)
+    MenuCommand menuCommand;
     EditorCommand command;
     std::uint8_t code;  // mouse-button code of an insert
     std::uint8_t action;
 };
 
-// The command of a menu identifier, or nothing for an identifier of another menu.
-std::optional<EditorMenuItem> editorMenuItem(int commandId);
+// What a menu command does to the event list, or nothing for a command of another menu.
+std::optional<EditorMenuItem> editorMenuItem(MenuCommand command);
 
 class MacroEditor {
   public:

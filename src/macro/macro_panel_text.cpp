@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "profile/function_table.h"
+
 namespace mdx {
 
 std::string recordCaption(bool recording, bool english) {
@@ -54,11 +56,11 @@ std::string userMacroName(const MacroStore& store, int k) {
 }
 
 std::optional<std::string> buttonMacroCaption(const MacroStore& store, int buttonFunction) {
-    const int k = buttonFunction - kFirstUserMacroFunction;
-    if (k < 0 || k >= kMaxUserMacros) {
+    const FunctionInfo& info = functionInfo(buttonFunction);
+    if (info.caption != Caption::UserMacroName) {
         return std::nullopt;
     }
-    return userMacroName(store, k);
+    return userMacroName(store, info.macroSlot);
 }
 
 std::vector<std::string> userMacroMenuItems(const MacroStore& store) {

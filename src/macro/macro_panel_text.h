@@ -20,9 +20,6 @@ constexpr int kMacroModeArea = 7;
 constexpr int kKeyDownCountArea = 43;
 constexpr int kKeyUpCountArea = 44;
 
-// Button function codes that play user macro k (41 + k).
-constexpr int kFirstUserMacroFunction = 41;
-
 struct MacroPanelView {
     bool english = true;
     bool recording = false;

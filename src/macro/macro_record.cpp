@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "macro/key_codes.h"
+#include "platform/leading_int.h"
 
 namespace mdx {
 
@@ -46,33 +47,7 @@ MacroSlot fromRecordOrder(const SlotBytes& fields) {
     return slot;
 }
 
-bool isBlank(char16_t c) {
-    return c == u' ' || (c >= u'\t' && c <= u'\r');
-}
-
 }  // namespace
-
-int parseLeadingInt(std::u16string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    long long value = 0;
-    constexpr long long kLimit = 2147483648LL;
-    while (i < text.size() && text[i] >= u'0' && text[i] <= u'9') {
-        value = std::min(value * 10 + (text[i] - u'0'), kLimit);
-        ++i;
-    }
-    if (negative) {
-        return static_cast<int>(-value);
-    }
-    return static_cast<int>(std::min(value, kLimit - 1));
-}
 
 std::string encodeRecord(const MacroSlot& slot) {
     SlotBytes fields = recordOrder(slot);

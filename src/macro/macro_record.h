@@ -22,7 +22,4 @@ std::string encodeRecord(const MacroSlot& slot);
 MacroSlot decodeRecord(std::u16string_view record);
 MacroSlot decodeRecord(std::string_view utf8Record);
 
-// _wtoi of at most the first units of text, as it reads a field or "macroNum".
-int parseLeadingInt(std::u16string_view text);
-
 }  // namespace mdx

@@ -8,6 +8,7 @@
 #include "platform/atomic_file.h"
 #include "platform/ini_cache.h"
 #include "platform/ini_document.h"
+#include "platform/leading_int.h"
 
 namespace mdx::ini {
 namespace {
@@ -84,26 +85,7 @@ void setParseCacheEnabled(bool enabled) {
 }
 
 int toInt(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) {
-        ++i;
-    }
-    const bool negative = i < text.size() && text[i] == '-';
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        ++i;
-    }
-    // Accumulated as a negative number: INT_MIN has no positive counterpart.
-    long long value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        value = value * 10 - (text[i] - '0');
-        if (value < INT_MIN) {
-            return negative ? INT_MIN : INT_MAX;
-        }
-    }
-    if (negative) {
-        return static_cast<int>(value);
-    }
-    return value < -INT_MAX ? INT_MAX : static_cast<int>(-value);
+    return parseLeadingInt(text);
 }
 
 Status writeString(const std::filesystem::path& file, std::string_view section,

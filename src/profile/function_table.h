@@ -1,8 +1,11 @@
 #pragma once
 
 // The button function codes: what each code sends to the mouse, what the program does when the
-// mouse reports a press of a button with that code, and where the popup menus offer it.
+// mouse reports a press of a button with that code, where the popup menus offer it and what the
+// main page writes on the button. The device's command tables and the painter's captions are
+// derived from this one table.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -22,6 +25,12 @@ enum class ProgramAction : std::uint8_t {
     StartCommandPrompt,
 };
 
+// What the main page writes on a button that has this code.
+enum class Caption : std::uint8_t {
+    FunctionName,   // the skin's display name of the code
+    UserMacroName,  // the name of user macro macroSlot
+};
+
 // Where the popup menus offer a code.
 enum class Offer : std::uint8_t {
     Never,         // stored only by an edited file (or 0 for a missing key)
@@ -39,6 +48,7 @@ struct FunctionInfo {
     Offer offer = Offer::Never;
     std::uint8_t menuItem = 0;   // main menu item 1-10
     std::uint8_t menuEntry = 0;  // sub-menu entry, from 1
+    Caption caption = Caption::FunctionName;
 };
 
 constexpr int kFunctionCodeCount = 55;
@@ -82,7 +92,8 @@ constexpr FunctionInfo userMacro(ButtonFunction code) {
             .macroSlot = static_cast<std::uint8_t>(code - 41),
             .offer = Offer::SubMenu,
             .menuItem = 9,
-            .menuEntry = static_cast<std::uint8_t>(code - 40)};
+            .menuEntry = static_cast<std::uint8_t>(code - 40),
+            .caption = Caption::UserMacroName};
 }
 constexpr FunctionInfo program(ButtonFunction code, ProgramAction action) {
     return {.code = code, .action = action, .offer = Offer::Never};
@@ -174,6 +185,39 @@ constexpr const FunctionInfo& functionInfo(ButtonFunction code) {
 constexpr std::uint8_t mouseByte(ButtonFunction code) {
     return functionInfo(code).mouseByte;
 }
+
+// The consumer usage a multimedia code sends; 0 for every other code.
+constexpr std::uint16_t consumerUsage(ButtonFunction code) {
+    const FunctionInfo& info = functionInfo(code);
+    return info.action == ProgramAction::ConsumerKey ? info.consumerUsage : 0;
+}
+
+// Whether the mouse changes its DPI stage or its report rate by itself for this code, so that
+// the program has to follow the change when the mouse reports it.
+constexpr bool followsDpi(ButtonFunction code) {
+    return functionInfo(code).action == ProgramAction::DpiFollowUp;
+}
+constexpr bool followsPollingRate(ButtonFunction code) {
+    return functionInfo(code).action == ProgramAction::PollingRateFollowUp;
+}
+
+namespace function_table_detail {
+
+// A follow-up needs the mouse to act; an action of the program needs the mouse to report the
+// button (byte 0); only a consumer key has a usage.
+constexpr bool consistent(const FunctionInfo& f) {
+    const bool follows =
+        f.action == ProgramAction::DpiFollowUp || f.action == ProgramAction::PollingRateFollowUp;
+    const bool programActs = f.action != ProgramAction::None && !follows;
+    const bool hasUsage = f.consumerUsage != 0;
+    return (!follows || f.mouseByte != 0) && (!programActs || f.mouseByte == 0) &&
+           (hasUsage == (f.action == ProgramAction::ConsumerKey));
+}
+
+}  // namespace function_table_detail
+
+static_assert(std::ranges::all_of(kFunctionTable, function_table_detail::consistent),
+              "mouse bytes, program actions and consumer usages contradict each other");
 
 // The buttons of factory profile 1.
 constexpr std::array<ButtonFunction, kButtonCount> defaultButtonFunctions{1, 2,  3,  5,

@@ -197,11 +197,15 @@ Status saveProfile(const std::filesystem::path& file, int number, const MousePro
     return ini::writeStrings(file, profileWrites(number, profile));
 }
 
-Status saveDpiLevel(const std::filesystem::path& file, int number, const MouseProfile& profile) {
+Status saveDpiLevel(const std::filesystem::path& file, int number, std::int32_t dpiLevel) {
+    MouseProfile profile;
+    profile.dpiLevel = dpiLevel;
     return saveOne(file, number, profile, Field::DpiLevel);
 }
 
-Status savePollingRate(const std::filesystem::path& file, int number, const MouseProfile& profile) {
+Status savePollingRate(const std::filesystem::path& file, int number, std::uint8_t pollingRate) {
+    MouseProfile profile;
+    profile.pollingRate = pollingRate;
     return saveOne(file, number, profile, Field::PollingRate);
 }
 

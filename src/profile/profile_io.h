@@ -4,6 +4,7 @@
 // section), 24 keys of decimal numbers. Loading checks no ranges; missing keys read as 0.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -42,10 +43,10 @@ MouseProfile loadProfileKeys(const ProfileKeyReader& readKey);
 Status saveProfile(const std::filesystem::path& file, int number, const MouseProfile& profile);
 
 // Writes only "DPI_LEVEL" into "Config" + number.
-Status saveDpiLevel(const std::filesystem::path& file, int number, const MouseProfile& profile);
+Status saveDpiLevel(const std::filesystem::path& file, int number, std::int32_t dpiLevel);
 
 // Writes only "USB_SPEED" into "Config" + number.
-Status savePollingRate(const std::filesystem::path& file, int number, const MouseProfile& profile);
+Status savePollingRate(const std::filesystem::path& file, int number, std::uint8_t pollingRate);
 
 // The 24 writes of saveProfile, in their order, so callers can join several profiles into one
 // replacement of the file.

@@ -25,16 +25,8 @@ Status ProfileStore::saveCurrentProfile() const {
     return saveProfile(configPath_, currentConfig(), profile_.get());
 }
 
-Status ProfileStore::saveDpiLevel() const {
-    return mdx::saveDpiLevel(configPath_, currentConfig(), profile_.get());
-}
-
-Status ProfileStore::savePollingRate() const {
-    return mdx::savePollingRate(configPath_, currentConfig(), profile_.get());
-}
-
 Status ProfileStore::returnToAppliedProfile() {
-    Status saved = mdx::saveDpiLevel(configPath_, kAppliedConfig, profile_.get());
+    Status saved = saveDpiLevel(configPath_, kAppliedConfig, profile_.get().dpiLevel);
     profile_.set(loadProfile(configPath_, kAppliedConfig, false, uiLanguage()));
     return saved;
 }

@@ -38,10 +38,6 @@ class ProfileStore {
     // The save button: the in-memory profile into the current profile's section.
     Status saveCurrentProfile() const;
 
-    // The action executor's single-key saves into the current profile's section.
-    Status saveDpiLevel() const;
-    Status savePollingRate() const;
-
     // Hiding the window: stores the in-memory dpiLevel (the mouse may have changed its stage)
     // into the applied profile "Config6", then loads that profile, so memory matches the mouse.
     Status returnToAppliedProfile();

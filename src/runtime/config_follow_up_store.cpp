@@ -5,15 +5,12 @@
 namespace mdx {
 
 void ConfigFollowUpStore::saveDpiLevel(int dpiLevel) {
-    MouseProfile profile;
-    profile.dpiLevel = dpiLevel;
-    static_cast<void>(mdx::saveDpiLevel(configPath_, currentConfig_(), profile));
+    static_cast<void>(mdx::saveDpiLevel(configPath_, currentConfig_(), dpiLevel));
 }
 
 void ConfigFollowUpStore::savePollingRate(int pollingRate) {
-    MouseProfile profile;
-    profile.pollingRate = static_cast<std::uint8_t>(pollingRate);
-    static_cast<void>(mdx::savePollingRate(configPath_, currentConfig_(), profile));
+    static_cast<void>(mdx::savePollingRate(configPath_, currentConfig_(),
+                                           static_cast<std::uint8_t>(pollingRate)));
 }
 
 }  // namespace mdx

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "profile/function_table.h"
+
 namespace mdx::skin {
 
 struct LayoutArea {
@@ -35,7 +37,8 @@ constexpr int kMainAreaCount = 124;
 constexpr int kColourAreaCount = 13;
 constexpr int kAdvancedAreaCount = 52;
 constexpr int kWarningAreaCount = 3;
-constexpr int kFunctionNameCount = 55;
+// One display name per button function code.
+constexpr int kFunctionNameCount = kFunctionCodeCount;
 
 struct SkinLayouts {
     std::array<LayoutArea, kMainAreaCount> mainLayout{};

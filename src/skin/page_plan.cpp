@@ -9,7 +9,12 @@
 namespace mdx::skin {
 namespace {
 
-static_assert(kFunctionNameCount == kFunctionCodeCount, "one display name per function code");
+static_assert(std::ranges::all_of(kFunctionTable,
+                                  [](const FunctionInfo& f) {
+                                      return f.caption != Caption::UserMacroName ||
+                                             f.macroSlot < kMaxUserMacros;
+                                  }),
+              "a button shows the name of a user macro that does not exist");
 
 // Main areas with a role on every page, and their numbers.
 constexpr int kCommonAreaCount = 20;
@@ -275,8 +280,9 @@ const std::string& buttonCaption(const SkinLayouts& layouts,
                                  const std::array<std::string, kMaxUserMacros>& userMacroNames,
                                  int code) {
     static const std::string kNone;
-    if (code >= kFirstUserMacroFunction && code < kFirstUserMacroFunction + kMaxUserMacros) {
-        return userMacroNames[code - kFirstUserMacroFunction];
+    const FunctionInfo& info = functionInfo(code);
+    if (info.caption == Caption::UserMacroName) {
+        return userMacroNames[info.macroSlot];
     }
     return inTable(code, layouts.functionNames.size()) ? layouts.functionNames[code] : kNone;
 }

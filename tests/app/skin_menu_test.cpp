@@ -9,6 +9,7 @@
 #include "app/menu_resources.h"
 #include "app/skin_menu.h"
 #include "app/ui_language.h"
+#include "macro/macro_editor.h"
 #include "skin/qt/skin_fonts.h"
 
 namespace mdx::app {
@@ -20,6 +21,13 @@ int countItems(std::span<const MenuNode> items) {
         count += 1 + countItems(node.submenu);
     }
     return count;
+}
+
+using enum MenuCommand;
+constexpr int kSubmenu = SkinMenuRecord::kSubmenu;
+
+constexpr int id(MenuCommand command) {
+    return static_cast<int>(command);
 }
 
 std::vector<int> commandsOf(const SkinMenu& menu) {
@@ -45,21 +53,69 @@ TEST(MenuResources, EachResourceIsOnePopupWithTheItemCountsOfTheProgram) {
     EXPECT_TRUE(menuResource(100).empty());
 }
 
+void collectCommands(std::span<const MenuNode> items, std::vector<MenuCommand>& commands) {
+    for (const MenuNode& node : items) {
+        if (node.command != MenuCommand::None) {
+            commands.push_back(node.command);
+        }
+        collectCommands(node.submenu, commands);
+    }
+}
+
+TEST(MenuResources, TheMacroMenusCommandTheEditorAndTheTrayMenusDoNot) {
+    struct Case {
+        int resource;
+        std::size_t commands;
+        bool editorCommands;
+    };
+    for (const Case c : {Case{kMacroMenuEnglish, 14, true}, Case{kMacroMenuChinese, 14, true},
+                         Case{kTrayMenuEnglish, 2, false}, Case{kTrayMenuChinese, 2, false}}) {
+        SCOPED_TRACE(c.resource);
+        std::vector<MenuCommand> commands;
+        collectCommands(menuResource(c.resource), commands);
+        EXPECT_EQ(commands.size(), c.commands);
+        for (const MenuCommand command : commands) {
+            EXPECT_EQ(editorMenuItem(command).has_value(), c.editorCommands) << id(command);
+        }
+    }
+}
+
 TEST(SkinMenu, ConvertsEveryLevelDepthFirst) {
     SkinMenu menu;
     menu.load(menuResource(kTrayMenuEnglish));
-    EXPECT_EQ(commandsOf(menu), (std::vector<int>{-1, 32801, 32800}));
+    EXPECT_EQ(commandsOf(menu),
+              (std::vector<int>{kSubmenu, id(ShowWindowEnglish), id(ExitDriverEnglish)}));
     EXPECT_EQ(menu.records()[0].text, "Menu_Tray");
 
     menu.load(menuResource(kMacroMenuEnglish));
-    EXPECT_EQ(commandsOf(menu),
-              (std::vector<int>{-1,    -1,    -1,    32802, 32803, -1,    32804, 32805,
-                                -1,    32806, 32807, -1,    -1,    32809, 32810, -1,
-                                32811, 32812, -1,    32813, 32814, 32780, 32781}));
+    EXPECT_EQ(commandsOf(menu), (std::vector<int>{kSubmenu,
+                                                  kSubmenu,
+                                                  kSubmenu,
+                                                  id(BeforeLeftDownEnglish),
+                                                  id(BeforeLeftUpEnglish),
+                                                  kSubmenu,
+                                                  id(BeforeRightDownEnglish),
+                                                  id(BeforeRightUpEnglish),
+                                                  kSubmenu,
+                                                  id(BeforeMiddleDownEnglish),
+                                                  id(BeforeMiddleUpEnglish),
+                                                  kSubmenu,
+                                                  kSubmenu,
+                                                  id(AfterLeftDownEnglish),
+                                                  id(AfterLeftUpEnglish),
+                                                  kSubmenu,
+                                                  id(AfterRightDownEnglish),
+                                                  id(AfterRightUpEnglish),
+                                                  kSubmenu,
+                                                  id(AfterMiddleDownEnglish),
+                                                  id(AfterMiddleUpEnglish),
+                                                  id(ModifyDelayEnglish),
+                                                  id(DeleteEventEnglish)}));
 
     // A language change loads the other resource into the same object from scratch.
     menu.load(menuResource(kTrayMenuChinese));
-    EXPECT_EQ(commandsOf(menu), (std::vector<int>{-1, 32837, 32838}));
+    EXPECT_EQ(commandsOf(menu),
+              (std::vector<int>{kSubmenu, id(ShowWindowChinese), id(ExitDriverChinese)}));
     EXPECT_EQ(menu.records()[1].text, QStringLiteral("显示窗口   "));
 }
 
@@ -70,10 +126,10 @@ TEST(SkinMenu, MeasuresEightPixelsPerCharacterAndTwentyOrOneHigh) {
         QSize size;
     };
     const Case cases[] = {
-        {"Show Window", 32801, {88, 20}},
-        {"Exit Driver", 32800, {88, 20}},
-        {"显示窗口   ", 32837, {56, 20}},
-        {"关闭驱动", 32838, {32, 20}},
+        {"Show Window", id(ShowWindowEnglish), {88, 20}},
+        {"Exit Driver", id(ExitDriverEnglish), {88, 20}},
+        {"显示窗口   ", id(ShowWindowChinese), {56, 20}},
+        {"关闭驱动", id(ExitDriverChinese), {32, 20}},
         {"Add Forward", SkinMenuRecord::kSubmenu, {88, 20}},
         {"", SkinMenuRecord::kSeparator, {0, 1}},
     };
@@ -128,7 +184,7 @@ QImage drawn(const SkinMenuRecord& record, bool selected, QSize size) {
 }
 
 TEST(SkinMenu, DrawsNormalHighlightedAndSeparatorItems) {
-    const SkinMenuRecord item{QStringLiteral("Show Window"), 32801};
+    const SkinMenuRecord item{QStringLiteral("Show Window"), id(ShowWindowEnglish)};
 
     const QImage normal = drawn(item, false, {102, 20});
     EXPECT_EQ(normal.pixelColor(0, 0), SkinMenu::kBackground);
@@ -177,7 +233,7 @@ TEST(SkinMenu, SubmenusTwoLevelsDeepReachTheirCommands) {
     EXPECT_EQ(right->title(), QStringLiteral("右键   "));
     right->actions()[0]->trigger();
     popup->actions()[3]->trigger();
-    EXPECT_EQ(chosen, (std::vector<int>{32831, 32836}));
+    EXPECT_EQ(chosen, (std::vector<int>{id(AfterRightDownChinese), id(DeleteEventChinese)}));
 }
 
 }  // namespace

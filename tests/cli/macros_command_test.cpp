@@ -5,13 +5,13 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "../macro/test_notifier.h"
 #include "macro/key_codes.h"
 #include "macro/macro_file.h"
 #include "source_paths.h"
+#include "support/recording_notifier.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {
@@ -39,21 +39,10 @@ CommandRun run(const std::string& arguments, const fs::path& err) {
     return result;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test::readFile;
 
 class MacrosCommandTest : public ::testing::Test {
   protected:
-    MacrosCommandTest() {
-        dir = fs::temp_directory_path() / ("macros_command_" + std::to_string(::getpid()));
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        err = dir / "stderr.txt";
-    }
-    ~MacrosCommandTest() override { fs::remove_all(dir); }
-
     // Saves a set of macros named by names into file.
     void saveSet(const fs::path& file, std::initializer_list<const char16_t*> names) {
         MacroStore store;
@@ -72,8 +61,9 @@ class MacrosCommandTest : public ::testing::Test {
         ASSERT_TRUE(saveMacroFile(store, file).ok());
     }
 
-    fs::path dir;
-    fs::path err;
+    test::TempDir scratch;
+    const fs::path dir = scratch.path();
+    const fs::path err = dir / "stderr.txt";
 };
 
 TEST_F(MacrosCommandTest, JsonListsTheValidEvents) {
@@ -116,7 +106,7 @@ TEST_F(MacrosCommandTest, TheDataFolderLanguageChoosesTheFile) {
         {"", "\"userMacroCount\": 2"},
     };
     for (const Case& c : cases) {
-        std::ofstream(dir / "config.ini", std::ios::binary) << c.config;
+        test::writeFile(dir / "config.ini", c.config);
         const CommandRun result = run("--json --data-dir '" + dir.string() + "'", err);
         EXPECT_EQ(result.status, 0) << c.config;
         EXPECT_NE(result.out.find(c.count), std::string::npos) << c.config << result.out;

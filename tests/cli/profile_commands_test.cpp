@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "../profile/temp_dir.h"
 #include "cli/args.h"
 #include "source_paths.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {

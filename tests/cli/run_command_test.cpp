@@ -18,6 +18,7 @@
 
 #include "platform/ini.h"
 #include "source_paths.h"
+#include "support/temp_dir.h"
 
 extern char** environ;
 
@@ -32,10 +33,6 @@ constexpr const char* kExitReport = "0720000000000000";
 class RunCommand : public testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("mdx-run-" + std::to_string(getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
         fs::create_directories(data());
         fs::create_directories(runtimeDir());
         fs::permissions(runtimeDir(), fs::perms::owner_all);
@@ -50,7 +47,6 @@ class RunCommand : public testing::Test {
                                                   {"Config1", "DPI_SPEED", "2"},
                                               }));
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     fs::path data() const { return folder_ / "data"; }
     fs::path runtimeDir() const { return folder_ / "xdg"; }
@@ -155,7 +151,8 @@ class RunCommand : public testing::Test {
         return pid;
     }
 
-    fs::path folder_;
+    test::TempDir scratch_;
+    const fs::path folder_ = scratch_.path();
 };
 
 TEST_F(RunCommand, EndsThroughTheExitSequenceOnSignals) {

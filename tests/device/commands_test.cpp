@@ -289,11 +289,49 @@ TEST(DeviceLinkSending, NothingIsSentWithoutMouseOrWithTooShortReports) {
 
 TEST(DeviceLinkSending, KeyStateChangesAlsoWhenReportsCannotBeSent) {
     DeviceLink absent(nullptr);
-    // The buffer and held keys evolve as if sent; nothing here may fault.
     pressKeys(absent, {4, 5, 6, 7, 8, 9, 10});
-    absent.sendKeyEvent(10, kKeyRelease);
+    EXPECT_FALSE(absent.sendKeyEvent(10, kKeyRelease));
     absent.releaseMouseButtons();
     absent.releaseKeys();
+
+    // While the mouse refuses reports, the held keys and the shared report still change as if
+    // they had been sent, so the next report that goes through carries the true state.
+    auto record = std::make_shared<ReportRecord>();
+    DeviceLink link(std::make_unique<RecordingTransport>(record));
+    record->refuseFeatureReports = true;
+    pressKeys(link, {4, 5, 6});
+    EXPECT_FALSE(link.sendKeyEvent(5, kKeyRelease));
+    EXPECT_FALSE(link.sendKeyEvent(240, kKeyPress));
+    record->refuseFeatureReports = false;
+    ASSERT_TRUE(link.sendKeyEvent(7, kKeyPress));
+    EXPECT_EQ(hex(record->take()), std::vector<std::string>{"07 15 04 06 07 00 00 00"});
+
+    record->refuseFeatureReports = true;
+    link.releaseMouseButtons();
+    link.releaseKeys();
+    record->refuseFeatureReports = false;
+    ASSERT_TRUE(link.sendKeyEvent(8, kKeyPress));
+    ASSERT_TRUE(link.sendKeyEvent(241, kKeyPress));
+    EXPECT_EQ(hex(record->take()),
+              (std::vector<std::string>{"07 15 08 00 00 00 00 00", "07 16 08 fd 00 00 00 00"}));
+}
+
+TEST(DeviceLinkSending, ReleaseAllPausesBeforeEachReport) {
+    auto record = std::make_shared<ReportRecord>();
+    std::vector<std::chrono::milliseconds> pauses;
+    std::vector<std::size_t> reportsBeforePause;
+    DeviceLink link(std::make_unique<RecordingTransport>(record),
+                    [&](std::chrono::milliseconds pause) {
+                        pauses.push_back(pause);
+                        std::lock_guard guard(record->lock);
+                        reportsBeforePause.push_back(record->featureReports.size());
+                    });
+    link.releaseMouseButtons();
+    link.releaseKeys();
+    using std::chrono_literals::operator""ms;
+    EXPECT_EQ(pauses, (std::vector{10ms, 10ms}));
+    EXPECT_EQ(reportsBeforePause, (std::vector<std::size_t>{0, 1}));
+    EXPECT_EQ(record->take().size(), 2u);
 }
 
 // Two threads share the buffer: each report must be exactly one command's step, never the

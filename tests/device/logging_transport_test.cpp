@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -12,6 +11,7 @@
 
 #include "device/logging_transport.h"
 #include "support/recording_transport.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {
@@ -23,21 +23,7 @@ using test::ReportRecord;
 
 class ReportLogTest : public testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("mdx-report-log-" + std::to_string(::getpid()) + "-" +
-                testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
-        path_ = (dir_ / "reports.jsonl").string();
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string logText() const {
-        std::ifstream in(path_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string logText() const { return test::readFile(path_); }
 
     // A clock that starts at 0 and advances by the given steps on each reading.
     ReportLogClock steppingClock(std::vector<std::chrono::microseconds> readings) {
@@ -47,8 +33,8 @@ class ReportLogTest : public testing::Test {
                               [start, readings, next] { return start + readings.at((*next)++); }};
     }
 
-    std::filesystem::path dir_;
-    std::string path_;
+    test::TempDir dir_;
+    std::string path_ = (dir_ / "reports.jsonl").string();
     std::shared_ptr<ReportRecord> record_ = std::make_shared<ReportRecord>();
 };
 

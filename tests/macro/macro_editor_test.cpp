@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "macro/key_codes.h"
-#include "test_notifier.h"
+#include "support/recording_notifier.h"
 
 namespace mdx {
 namespace {
@@ -129,35 +129,57 @@ TEST_F(MacroEditorTest, SlotTwelveAndOutsideIndexesAreNeverEdited) {
 
 TEST(EditorMenu, EveryCommandOfBothMenus) {
     struct Case {
-        int id;
+        MenuCommand id;
         EditorCommand command;
         std::uint8_t code;
         std::uint8_t action;
     };
     using enum EditorCommand;
+    using enum MenuCommand;
     const Case cases[] = {
-        {32802, InsertBefore, 240, 1}, {32803, InsertBefore, 240, 2}, {32804, InsertBefore, 241, 1},
-        {32805, InsertBefore, 241, 2}, {32806, InsertBefore, 242, 1}, {32807, InsertBefore, 242, 2},
-        {32809, InsertAfter, 240, 1},  {32810, InsertAfter, 240, 2},  {32811, InsertAfter, 241, 1},
-        {32812, InsertAfter, 241, 2},  {32813, InsertAfter, 242, 1},  {32814, InsertAfter, 242, 2},
-        {32780, ModifyDelay, 0, 0},    {32781, DeleteEvent, 0, 0},    {32817, InsertBefore, 240, 1},
-        {32818, InsertBefore, 240, 2}, {32820, InsertBefore, 241, 1}, {32821, InsertBefore, 241, 2},
-        {32823, InsertBefore, 242, 1}, {32824, InsertBefore, 242, 2}, {32829, InsertAfter, 240, 1},
-        {32830, InsertAfter, 240, 2},  {32831, InsertAfter, 241, 1},  {32832, InsertAfter, 241, 2},
-        {32833, InsertAfter, 242, 1},  {32834, InsertAfter, 242, 2},  {32835, ModifyDelay, 0, 0},
-        {32836, DeleteEvent, 0, 0},
+        {BeforeLeftDownEnglish, InsertBefore, 240, 1},
+        {BeforeLeftUpEnglish, InsertBefore, 240, 2},
+        {BeforeRightDownEnglish, InsertBefore, 241, 1},
+        {BeforeRightUpEnglish, InsertBefore, 241, 2},
+        {BeforeMiddleDownEnglish, InsertBefore, 242, 1},
+        {BeforeMiddleUpEnglish, InsertBefore, 242, 2},
+        {AfterLeftDownEnglish, InsertAfter, 240, 1},
+        {AfterLeftUpEnglish, InsertAfter, 240, 2},
+        {AfterRightDownEnglish, InsertAfter, 241, 1},
+        {AfterRightUpEnglish, InsertAfter, 241, 2},
+        {AfterMiddleDownEnglish, InsertAfter, 242, 1},
+        {AfterMiddleUpEnglish, InsertAfter, 242, 2},
+        {ModifyDelayEnglish, ModifyDelay, 0, 0},
+        {DeleteEventEnglish, DeleteEvent, 0, 0},
+        {BeforeLeftDownChinese, InsertBefore, 240, 1},
+        {BeforeLeftUpChinese, InsertBefore, 240, 2},
+        {BeforeRightDownChinese, InsertBefore, 241, 1},
+        {BeforeRightUpChinese, InsertBefore, 241, 2},
+        {BeforeMiddleDownChinese, InsertBefore, 242, 1},
+        {BeforeMiddleUpChinese, InsertBefore, 242, 2},
+        {AfterLeftDownChinese, InsertAfter, 240, 1},
+        {AfterLeftUpChinese, InsertAfter, 240, 2},
+        {AfterRightDownChinese, InsertAfter, 241, 1},
+        {AfterRightUpChinese, InsertAfter, 241, 2},
+        {AfterMiddleDownChinese, InsertAfter, 242, 1},
+        {AfterMiddleUpChinese, InsertAfter, 242, 2},
+        {ModifyDelayChinese, ModifyDelay, 0, 0},
+        {DeleteEventChinese, DeleteEvent, 0, 0},
     };
     for (const Case& c : cases) {
         const auto item = editorMenuItem(c.id);
-        ASSERT_TRUE(item) << c.id;
-        EXPECT_EQ(item->command, c.command) << c.id;
+        SCOPED_TRACE(static_cast<int>(c.id));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->command, c.command);
         if (c.command == InsertBefore || c.command == InsertAfter) {
-            EXPECT_EQ(item->code, c.code) << c.id;
-            EXPECT_EQ(item->action, c.action) << c.id;
+            EXPECT_EQ(item->code, c.code);
+            EXPECT_EQ(item->action, c.action);
         }
     }
-    for (int id : {0, 32808, 32815, 32816, 32819, 32837}) {
-        EXPECT_FALSE(editorMenuItem(id)) << id;
+    // Separators, submenu openers and the tray's commands are not the editor's.
+    for (MenuCommand id :
+         {None, ShowWindowEnglish, ExitDriverEnglish, ShowWindowChinese, ExitDriverChinese}) {
+        EXPECT_FALSE(editorMenuItem(id)) << static_cast<int>(id);
     }
 }
 
@@ -181,13 +203,14 @@ TEST_F(MacroEditorTest, RightClickPicksLineEventAndMacro) {
 TEST_F(MacroEditorTest, InsertBeforeAndAfterFromTheMenu) {
     showMacro({kADown, kAUp, kBDown});
     editor.rightClick(2, true, 0);  // event 1
-    editor.runMenuCommand(*editorMenuItem(32802));
+    editor.runMenuCommand(*editorMenuItem(MenuCommand::BeforeLeftDownEnglish));
     EXPECT_EQ(event(1), (MacroEvent{kLeftButtonCode, kActionPress, 30}));
     EXPECT_EQ(editor.selectedLine, 4);
     EXPECT_EQ(editor.eventLines.size(), 7u);
 
     editor.rightClick(2, true, 0);
-    editor.runMenuCommand(*editorMenuItem(32831));  // after event 1: right button down
+    editor.runMenuCommand(
+        *editorMenuItem(MenuCommand::AfterRightDownChinese));  // after event 1: right button down
     EXPECT_EQ(event(2), (MacroEvent{kRightButtonCode, kActionPress, 30}));
     EXPECT_EQ(event(3), kAUp);
 }
@@ -195,7 +218,7 @@ TEST_F(MacroEditorTest, InsertBeforeAndAfterFromTheMenu) {
 TEST_F(MacroEditorTest, InsertAfterIntoAnEmptyListStartsAtLineZero) {
     showMacro({});
     editor.rightClick(5, true, 0);
-    editor.runMenuCommand(*editorMenuItem(32809));
+    editor.runMenuCommand(*editorMenuItem(MenuCommand::AfterLeftDownEnglish));
     EXPECT_EQ(store.userMacros[0].eventCount, 1);
     EXPECT_EQ(event(0), (MacroEvent{kLeftButtonCode, kActionPress, 30}));
     EXPECT_EQ(editor.selectedLine, 0);
@@ -206,7 +229,7 @@ TEST_F(MacroEditorTest, InsertAfterIntoAnEmptyListStartsAtLineZero) {
 TEST_F(MacroEditorTest, DeleteFromTheMenu) {
     showMacro({kADown, kAUp, kBDown});
     editor.rightClick(4, true, 0);  // event 2
-    editor.runMenuCommand(*editorMenuItem(32836));
+    editor.runMenuCommand(*editorMenuItem(MenuCommand::DeleteEventChinese));
     EXPECT_EQ(store.userMacros[0].eventCount, 2);
     EXPECT_EQ(editor.selectedLine, 2);
     EXPECT_EQ(editor.eventLines, (Lines{"[↓]A", "    30ms", "[↑]A"}));
@@ -214,7 +237,7 @@ TEST_F(MacroEditorTest, DeleteFromTheMenu) {
     showMacro({kADown});
     editor.repeatFieldText = "7";
     editor.rightClick(0, true, 0);
-    editor.runMenuCommand(*editorMenuItem(32781));
+    editor.runMenuCommand(*editorMenuItem(MenuCommand::DeleteEventEnglish));
     EXPECT_EQ(store.userMacros[0].eventCount, 0);
     EXPECT_TRUE(editor.eventLines.empty());
     EXPECT_EQ(editor.repeatFieldText, "7");  // unchanged
@@ -223,29 +246,29 @@ TEST_F(MacroEditorTest, DeleteFromTheMenu) {
 TEST_F(MacroEditorTest, MenuCommandsDoNothingWhileRecordingOrWithoutAMacro) {
     showMacro({kADown});
     editor.rightClick(0, true, -1);
-    editor.runMenuCommand(*editorMenuItem(32802));
+    editor.runMenuCommand(*editorMenuItem(MenuCommand::BeforeLeftDownEnglish));
     EXPECT_EQ(store.userMacros[0].eventCount, 1);
 
     editor.rightClick(0, true, 0);
     editor.recording = 1;
-    editor.runMenuCommand(*editorMenuItem(32802));
-    editor.runMenuCommand(*editorMenuItem(32781));
+    editor.runMenuCommand(*editorMenuItem(MenuCommand::BeforeLeftDownEnglish));
+    editor.runMenuCommand(*editorMenuItem(MenuCommand::DeleteEventEnglish));
     EXPECT_EQ(store.userMacros[0].eventCount, 1);
 }
 
 TEST_F(MacroEditorTest, ModifyDelayOnlyOnDelayLines) {
     showMacro({kADown, kAUp, kBDown});
     editor.rightClick(3, true, 0);
-    EXPECT_TRUE(editor.runMenuCommand(*editorMenuItem(32780)));
+    EXPECT_TRUE(editor.runMenuCommand(*editorMenuItem(MenuCommand::ModifyDelayEnglish)));
     editor.delayEditEnded("120");
     EXPECT_EQ(event(1).delayMs, 120);
     EXPECT_EQ(editor.eventLines[3], "    120ms");
 
     editor.rightClick(2, true, 0);
-    EXPECT_FALSE(editor.runMenuCommand(*editorMenuItem(32835)));
+    EXPECT_FALSE(editor.runMenuCommand(*editorMenuItem(MenuCommand::ModifyDelayChinese)));
     showMacro({});
     editor.rightClick(1, true, 0);
-    EXPECT_FALSE(editor.runMenuCommand(*editorMenuItem(32780)));
+    EXPECT_FALSE(editor.runMenuCommand(*editorMenuItem(MenuCommand::ModifyDelayEnglish)));
 }
 
 TEST_F(MacroEditorTest, EscapeStoresTheNumberTheLineShowed) {

@@ -2,16 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "macro/key_codes.h"
 #include "macro/macro_editor.h"
 #include "macro/macro_record.h"
-#include "test_notifier.h"
+#include "support/recording_notifier.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {
@@ -20,24 +18,12 @@ namespace fs = std::filesystem;
 
 class MacroFileTest : public ::testing::Test {
   protected:
-    MacroFileTest() {
-        dir = fs::temp_directory_path() /
-              ("macro_file_test_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    ~MacroFileTest() override { fs::remove_all(dir); }
-
     fs::path writeFile(const std::string& name, const std::string& bytes) {
         const fs::path path = dir / name;
-        std::ofstream(path, std::ios::binary) << bytes;
+        test::writeFile(path, bytes);
         return path;
     }
-    static std::string readFile(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    static std::string readFile(const fs::path& path) { return test::readFile(path); }
     // A file with "macroNum" = count and records of macros named "r0", "r1", ... for
     // records keys 0..records-1.
     fs::path fileWith(const std::string& count, int records) {
@@ -56,7 +42,8 @@ class MacroFileTest : public ::testing::Test {
         return slot;
     }
 
-    fs::path dir;
+    test::TempDir scratch;
+    const fs::path dir = scratch.path();
     MacroStore store;
     test::RecordingNotifier notifier;
 };

@@ -7,7 +7,7 @@
 
 #include "macro/key_codes.h"
 #include "macro/macro_panel_text.h"
-#include "test_notifier.h"
+#include "support/recording_notifier.h"
 
 namespace mdx {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "../profile/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {

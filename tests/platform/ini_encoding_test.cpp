@@ -76,7 +76,7 @@ TEST(TextEncoding, EncodesOrRefuses) {
 }
 
 TEST(IniEncoding, Utf16ReadsAndWritesUtf16) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "macro.dat";
     const std::string before = "\xFF\xFE" + utf16("[Macros]\r\nname=") + bytes("\x2D\x4E\x87\x65") +
                                utf16("\nraw=\"x\"\r\n");
@@ -92,7 +92,7 @@ TEST(IniEncoding, Utf16ReadsAndWritesUtf16) {
 }
 
 TEST(IniEncoding, Utf16LineEndsAreWholeUnits) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "u.ini";
     // U+0A0D (Gurmukhi) holds the bytes of CR and LF, but is no line end.
     test::writeFile(file, "\xFF\xFE" + utf16("[S]\r\nk=") + bytes("\x0D\x0A") + utf16("\r\n"));
@@ -100,7 +100,7 @@ TEST(IniEncoding, Utf16LineEndsAreWholeUnits) {
 }
 
 TEST(IniEncoding, BrokenUtf16KeptByteExact) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "u.ini";
     const std::string lone = "\xFF\xFE" + utf16("[S]\r\nx=") + bytes("\x00\xD8") + utf16("\r\n");
     test::writeFile(file, lone);
@@ -109,7 +109,7 @@ TEST(IniEncoding, BrokenUtf16KeptByteExact) {
 }
 
 TEST(IniEncoding, OddUtf16FileGetsAWholeUnitBeforeNewLines) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "u.ini";
     test::writeFile(file, "\xFF\xFE" + utf16("[S]\r\nx=1") + "!");
     ASSERT_TRUE(writeString(file, "T", "y", "2"));
@@ -118,7 +118,7 @@ TEST(IniEncoding, OddUtf16FileGetsAWholeUnitBeforeNewLines) {
 }
 
 TEST(IniEncoding, GbkTrailBytesAreNotSyntax) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "gbk.ini";
     // 0x81 0x5D is one character whose second byte is ']'; 0x81 0x5C ends in '\'.
     test::writeFile(file,
@@ -129,7 +129,7 @@ TEST(IniEncoding, GbkTrailBytesAreNotSyntax) {
 }
 
 TEST(IniEncoding, CharacterGbkCannotHoldIsRefused) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "gbk.ini";
     const std::string before = "[S]\r\nk=\xD6\xD0\r\n";
     test::writeFile(file, before);
@@ -141,7 +141,7 @@ TEST(IniEncoding, CharacterGbkCannotHoldIsRefused) {
 }
 
 TEST(IniEncoding, InvalidUtf8TextIsRefused) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "u.ini";
     EXPECT_FALSE(writeString(file, "S", "k", "\xFF"));
     EXPECT_FALSE(writeString(file, "S\xC0\x80", "k", "1"));
@@ -149,7 +149,7 @@ TEST(IniEncoding, InvalidUtf8TextIsRefused) {
 }
 
 TEST(IniEncoding, NewFilesAreUtf8WithoutBom) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "new.ini";
     ASSERT_TRUE(writeString(file, "中", "键", "值"));
     EXPECT_EQ(test::readFile(file), "[中]\r\n键=值\r\n");

@@ -51,7 +51,7 @@ bool runUnprivileged(const std::function<bool()>& check) {
 }
 
 TEST(IniFile, MissingFolderIsAnErrorAndCreatesNothing) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const Status status = writeString(folder / "none" / "config.ini", "S", "k", "1");
     EXPECT_FALSE(status);
     EXPECT_NE(status.message().find("does not exist"), std::string::npos) << status.message();
@@ -59,7 +59,7 @@ TEST(IniFile, MissingFolderIsAnErrorAndCreatesNothing) {
 }
 
 TEST(IniFile, FolderInPlaceOfTheFileIsAnError) {
-    test::TempFolder folder;
+    test::TempDir folder;
     fs::create_directory(folder / "config.ini");
     EXPECT_FALSE(writeString(folder / "config.ini", "S", "k", "1"));
     EXPECT_TRUE(fs::is_directory(folder / "config.ini"));
@@ -67,7 +67,7 @@ TEST(IniFile, FolderInPlaceOfTheFileIsAnError) {
 }
 
 TEST(IniFile, LineBreaksAreRefusedAndNothingIsWritten) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "config.ini";
     const std::string before = "[S]\r\nk=1\r\n";
     test::writeFile(file, before);
@@ -86,7 +86,7 @@ TEST(IniFile, LineBreaksAreRefusedAndNothingIsWritten) {
 }
 
 TEST(IniFile, WriteReplacesTheFileAndKeepsItsPermissions) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "config.ini";
     test::writeFile(file, "[S]\r\nk=1\r\n");
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
@@ -105,7 +105,7 @@ TEST(IniFile, WriteReplacesTheFileAndKeepsItsPermissions) {
 }
 
 TEST(IniFile, NewFileFollowsTheUmask) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const mode_t mask = ::umask(027);
     const Status status = writeString(folder / "new.ini", "S", "k", "1");
     ::umask(mask);
@@ -114,7 +114,7 @@ TEST(IniFile, NewFileFollowsTheUmask) {
 }
 
 TEST(IniFile, WriteOfTheSameValueLeavesTheFileAlone) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "config.ini";
     test::writeFile(file, "[S]\nk = 1\n");
     const struct stat before = statOf(file);
@@ -128,7 +128,7 @@ TEST(IniFile, WriteOfTheSameValueLeavesTheFileAlone) {
 TEST(IniFile, ReadOnlyFileOrFolderIsAnErrorAndKeepsTheOldFile) {
     for (const bool readOnlyFolder : {false, true}) {
         SCOPED_TRACE(readOnlyFolder ? "read-only folder" : "read-only file");
-        test::TempFolder folder;
+        test::TempDir folder;
         const auto file = folder / "config.ini";
         const std::string before = "[S]\r\nk=1\r\n";
         test::writeFile(file, before);
@@ -145,7 +145,7 @@ TEST(IniFile, ReadOnlyFileOrFolderIsAnErrorAndKeepsTheOldFile) {
 }
 
 TEST(IniFile, SymbolicLinkStaysALink) {
-    test::TempFolder folder;
+    test::TempDir folder;
     fs::create_directory(folder / "real");
     const auto target = folder / "real" / "config.ini";
     test::writeFile(target, "[S]\r\nk=1\r\n");
@@ -161,7 +161,7 @@ TEST(IniFile, SymbolicLinkStaysALink) {
 }
 
 TEST(IniFile, HugeValuesAndJunkSurviveWrites) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "junk.ini";
     std::mt19937 random(7);
     std::string junk(4096, '\0');
@@ -181,7 +181,7 @@ TEST(IniFile, HugeValuesAndJunkSurviveWrites) {
 // Another program changing the file between two reads: the second read sees the change, even
 // when size, inode and modification time stay the same.
 TEST(IniCache, SeesChangesByOtherPrograms) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "config.ini";
     test::writeFile(file, "[S]\r\nk=1\r\n");
     EXPECT_EQ(readString(file, "S", "k", 256), "1");
@@ -201,7 +201,7 @@ TEST(IniCache, SeesChangesByOtherPrograms) {
 }
 
 TEST(IniCache, ParsesAnUnchangedFileOnce) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "config.ini";
     test::writeFile(file, "[S]\r\nk=1\r\n");
     // A fresh file is compared by its bytes; once its times are a tick old (tick 0 here), by
@@ -233,7 +233,7 @@ void awaitNextTimeTick(const fs::path& file) {
 
 // With a tick of 0 a stamp counts as settled at once, so only the stamp decides.
 TEST(IniCache, SettledStampNoticesEveryChange) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "config.ini";
     ParseCache cache(std::chrono::nanoseconds(0));
     const auto value = [&] {
@@ -264,7 +264,7 @@ TEST(IniCache, SettledStampNoticesEveryChange) {
 }
 
 TEST(IniCache, SwitchedOffEveryReadParses) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "config.ini";
     test::writeFile(file, "[S]\r\nk=1\r\n");
     ParseCache cache;
@@ -287,7 +287,7 @@ void expectEveryKey(const fs::path& file, int writers) {
 }
 
 TEST(IniLocking, ThreadsLoseNoWrite) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "config.ini";
     constexpr int kWriters = 4;
     std::vector<std::thread> threads;
@@ -306,7 +306,7 @@ TEST(IniLocking, ThreadsLoseNoWrite) {
 }
 
 TEST(IniLocking, ProcessesLoseNoWrite) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "config.ini";
     constexpr int kWriters = 3;
     std::vector<pid_t> children;
@@ -336,7 +336,7 @@ namespace mdx::ini {
 namespace {
 
 TEST(IniSnapshot, ReadsOneVersionOfTheFile) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "config.ini";
     test::writeFile(file, "[Config1]\r\nDPI_SET0=123456\r\nNAME=\"abc\"\r\n");
     const Snapshot before = snapshot(file);

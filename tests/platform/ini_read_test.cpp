@@ -100,7 +100,7 @@ class ReadRule : public ::testing::TestWithParam<ReadCase> {};
 // Every case reads the same with the parse cache on and off (off is the benchmark baseline).
 TEST_P(ReadRule, ReadsAsOnWindows) {
     const ReadCase& c = GetParam();
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "case.ini";
     test::writeFile(file, c.file);
     for (const bool cached : {true, false}) {
@@ -120,20 +120,20 @@ INSTANTIATE_TEST_SUITE_P(Ini, ReadRule, ::testing::ValuesIn(kReadCases), [](cons
 });
 
 TEST(IniRead, MissingFileAndFolderReadEmpty) {
-    test::TempFolder folder;
+    test::TempDir folder;
     EXPECT_EQ(readString(folder / "none.ini", "S", "k", 256), "");
     EXPECT_EQ(readString(folder / "none" / "x.ini", "S", "k", 256), "");
     EXPECT_EQ(readInt(folder / "none.ini", "S", "k", 5), 0);
 }
 
 TEST(IniRead, FolderInPlaceOfFileReadsEmpty) {
-    test::TempFolder folder;
+    test::TempDir folder;
     std::filesystem::create_directory(folder / "config.ini");
     EXPECT_EQ(readString(folder / "config.ini", "S", "k", 256), "");
 }
 
 TEST(IniRead, ReadIntUsesTheBuffer) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "n.ini";
     test::writeFile(file, "[Init]\r\nCurConfig=123456\r\n");
     EXPECT_EQ(readInt(file, "Init", "CurConfig", 5), 1234);

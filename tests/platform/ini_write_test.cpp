@@ -163,7 +163,7 @@ Status apply(const std::filesystem::path& file, const Op& op) {
 
 TEST_P(WriteRule, GivesTheseBytes) {
     const WriteCase& c = GetParam();
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "case.ini";
     if (c.before) {
         test::writeFile(file, *c.before);
@@ -189,7 +189,7 @@ TEST_P(WriteRule, BatchEqualsSingleWrites) {
         }
         writes.push_back({op.section, op.key, op.value});
     }
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "case.ini";
     if (c.before) {
         test::writeFile(file, *c.before);
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Ini, WriteRule, ::testing::ValuesIn(kWriteCases), [](co
 });
 
 TEST(IniWrite, ReadsBackWhatItWrote) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const auto file = folder / "config.ini";
     ASSERT_TRUE(writeString(file, "Config1", "DPI_SET0", "3"));
     ASSERT_TRUE(writeString(file, "Config1", "NAME", "中文"));

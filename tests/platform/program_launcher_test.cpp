@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/ini.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {
@@ -70,19 +71,11 @@ TEST(ProgramLauncherTest, CalculatorCandidatesIgnoreTERMINAL) {
 class FakePrograms : public testing::Test {
   protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("mdx-launcher-" + std::to_string(getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder_);
-        fs::create_directories(folder_);
         oldPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
         // The fake programs are found first; /bin and /usr/bin still give them a shell.
         setenv("PATH", (folder_.string() + ":/usr/bin:/bin").c_str(), 1);
     }
-    void TearDown() override {
-        setenv("PATH", oldPath_.c_str(), 1);
-        fs::remove_all(folder_);
-    }
+    void TearDown() override { setenv("PATH", oldPath_.c_str(), 1); }
 
     void addProgram(const std::string& name) {
         const fs::path program = folder_ / name;
@@ -108,7 +101,8 @@ class FakePrograms : public testing::Test {
 
     bool ran(const std::string& name) { return fs::exists(folder_ / (name + ".out")); }
 
-    fs::path folder_;
+    test::TempDir scratch_;
+    const fs::path folder_ = scratch_.path();
     std::string oldPath_;
 };
 

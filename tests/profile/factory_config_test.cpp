@@ -11,7 +11,7 @@
 #include "profile/init_settings.h"
 #include "profile/profile_io.h"
 #include "source_paths.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {

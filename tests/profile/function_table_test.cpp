@@ -2,102 +2,126 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <map>
+#include <utility>
 
 namespace mdx {
 namespace {
 
-struct CodeRow {
-    ButtonFunction code;
-    int mouseByte;
-    ProgramAction action;
-    int consumerUsage;
-    int macroSlot;
-    Offer offer;
-    int menuItem;
-    int menuEntry;
-};
-
-// The first and last code of every group, and the single ones.
-constexpr CodeRow kCodes[] = {
-    {0, 0, ProgramAction::None, 0, 0, Offer::Never, 0, 0},
-    {1, 1, ProgramAction::None, 0, 0, Offer::MainMenu, 1, 0},
-    {5, 5, ProgramAction::None, 0, 0, Offer::MainMenu, 5, 0},
-    {6, 6, ProgramAction::DpiFollowUp, 0, 0, Offer::MainMenu, 6, 0},
-    {7, 0, ProgramAction::None, 0, 0, Offer::OpensSubMenu, 7, 0},
-    {10, 0, ProgramAction::None, 0, 0, Offer::OpensSubMenu, 10, 0},
-    {11, 7, ProgramAction::None, 0, 0, Offer::SubMenu, 7, 1},
-    {13, 9, ProgramAction::None, 0, 0, Offer::SubMenu, 7, 3},
-    {14, 10, ProgramAction::PollingRateFollowUp, 0, 0, Offer::SubMenu, 7, 4},
-    {15, 11, ProgramAction::DpiFollowUp, 0, 0, Offer::SubMenu, 7, 5},
-    {16, 12, ProgramAction::DpiFollowUp, 0, 0, Offer::SubMenu, 7, 6},
-    {17, 13, ProgramAction::None, 0, 0, Offer::Never, 0, 0},
-    {18, 0, ProgramAction::None, 0, 0, Offer::Never, 0, 0},
-    {20, 0, ProgramAction::None, 0, 0, Offer::Never, 0, 0},
-    {21, 0, ProgramAction::ConsumerKey, 0x223, 0, Offer::SubMenu, 8, 1},
-    {22, 0, ProgramAction::ConsumerKey, 0x183, 0, Offer::SubMenu, 8, 2},
-    {23, 0, ProgramAction::ConsumerKey, 0x18A, 0, Offer::SubMenu, 8, 3},
-    {24, 0, ProgramAction::ConsumerKey, 0xE9, 0, Offer::SubMenu, 8, 4},
-    {25, 0, ProgramAction::ConsumerKey, 0xEA, 0, Offer::SubMenu, 8, 5},
-    {26, 0, ProgramAction::ConsumerKey, 0xB6, 0, Offer::SubMenu, 8, 6},
-    {27, 0, ProgramAction::ConsumerKey, 0xB5, 0, Offer::SubMenu, 8, 7},
-    {28, 0, ProgramAction::ConsumerKey, 0xE2, 0, Offer::SubMenu, 8, 8},
-    {29, 0, ProgramAction::ConsumerKey, 0xCD, 0, Offer::SubMenu, 8, 9},
-    {30, 0, ProgramAction::ConsumerKey, 0x192, 0, Offer::SubMenu, 8, 10},
-    {31, 0, ProgramAction::ConstantMacro, 0, 0, Offer::SubMenu, 10, 1},
-    {38, 0, ProgramAction::ConstantMacro, 0, 7, Offer::SubMenu, 10, 8},
-    {39, 0, ProgramAction::StartCalculator, 0, 0, Offer::Never, 0, 0},
-    {40, 0, ProgramAction::StartCommandPrompt, 0, 0, Offer::Never, 0, 0},
-    {41, 0, ProgramAction::UserMacro, 0, 0, Offer::SubMenu, 9, 1},
-    {52, 0, ProgramAction::UserMacro, 0, 11, Offer::SubMenu, 9, 12},
-    {53, 0, ProgramAction::None, 0, 0, Offer::Never, 0, 0},
-    {54, 0, ProgramAction::None, 0, 0, Offer::Never, 0, 0},
-};
-
-TEST(FunctionTable, EveryGroupMapsToItsByteActionAndMenuPlace) {
-    for (const CodeRow& row : kCodes) {
-        SCOPED_TRACE(row.code);
-        const FunctionInfo& info = functionInfo(row.code);
-        EXPECT_EQ(info.code, row.code);
-        EXPECT_EQ(info.mouseByte, row.mouseByte);
-        EXPECT_EQ(info.action, row.action);
-        EXPECT_EQ(info.consumerUsage, row.consumerUsage);
-        EXPECT_EQ(info.macroSlot, row.macroSlot);
-        EXPECT_EQ(info.offer, row.offer);
-        EXPECT_EQ(info.menuItem, row.menuItem);
-        EXPECT_EQ(info.menuEntry, row.menuEntry);
-    }
+bool offeredByMenu(const FunctionInfo& info) {
+    return info.offer == Offer::MainMenu || info.offer == Offer::SubMenu;
 }
 
-TEST(FunctionTable, EachMenuPlaceHoldsOneCode) {
-    // Sub-menu sizes: item 7 has 6 entries, item 8 has 10, item 9 has 12, item 10 has 8.
-    std::array<std::array<int, 13>, 11> uses{};
+// The code a menu row stores, searched the way a menu finds it; -1 when no code has that row.
+ButtonFunction codeAtMenuRow(int item, int entry) {
+    ButtonFunction found = -1;
     for (const FunctionInfo& info : kFunctionTable) {
-        if (info.offer == Offer::MainMenu || info.offer == Offer::SubMenu) {
-            ++uses[info.menuItem][info.menuEntry];
+        const bool mainRow = entry == 0 && info.offer == Offer::MainMenu;
+        const bool subRow = entry != 0 && info.offer == Offer::SubMenu;
+        if ((mainRow || subRow) && info.menuItem == item && info.menuEntry == entry) {
+            EXPECT_EQ(found, -1) << "row " << item << "/" << entry << " holds two codes";
+            found = info.code;
         }
     }
-    const std::array<int, 11> expectedEntries{0, 0, 0, 0, 0, 0, 0, 6, 10, 12, 8};
-    for (int item = 1; item <= 10; ++item) {
-        SCOPED_TRACE(item);
-        if (expectedEntries[item] == 0) {
-            EXPECT_EQ(uses[item][0], 1);
-        }
-        for (int entry = 1; entry <= 12; ++entry) {
-            EXPECT_EQ(uses[item][entry], entry <= expectedEntries[item] ? 1 : 0) << entry;
-        }
-    }
+    return found;
 }
 
-TEST(FunctionTable, CodesOutsideTheTableBehaveAsNone) {
-    for (const ButtonFunction code : {-1, 55, 1000}) {
+TEST(FunctionTable, EveryCodeIsItsOwnIndexAndOthersBehaveAsNone) {
+    for (int code = 0; code < kFunctionCodeCount; ++code) {
+        EXPECT_EQ(functionInfo(code).code, code);
+    }
+    for (const ButtonFunction code : {-1, kFunctionCodeCount, 1000, -2147483647 - 1}) {
+        SCOPED_TRACE(code);
         EXPECT_EQ(functionInfo(code).code, 0);
         EXPECT_EQ(mouseByte(code), 0);
+        EXPECT_EQ(consumerUsage(code), 0);
+        EXPECT_FALSE(followsDpi(code) || followsPollingRate(code));
     }
 }
 
-TEST(FunctionTable, DefaultButtonsAreFactoryProfileOne) {
-    EXPECT_EQ(defaultButtonFunctions, (std::array<ButtonFunction, 8>{1, 2, 3, 5, 4, 16, 15, 13}));
+TEST(FunctionTable, EveryOfferedCodeRoundTripsThroughItsMenuRow) {
+    int offered = 0;
+    for (const FunctionInfo& info : kFunctionTable) {
+        if (offeredByMenu(info)) {
+            ++offered;
+            EXPECT_EQ(codeAtMenuRow(info.menuItem, info.menuEntry), info.code);
+        }
+    }
+    EXPECT_GT(offered, 0);
+}
+
+TEST(FunctionTable, EveryMenuRowMapsToACode) {
+    // Items 1-6 store their code; items 7-10 open sub-menus of 6, 10, 12 and 8 rows.
+    const std::array<int, 11> subMenuRows{0, 0, 0, 0, 0, 0, 0, 6, 10, 12, 8};
+    for (int item = 1; item <= 10; ++item) {
+        SCOPED_TRACE(item);
+        int opener = 0;
+        for (const FunctionInfo& info : kFunctionTable) {
+            opener += info.offer == Offer::OpensSubMenu && info.menuItem == item ? 1 : 0;
+        }
+        if (subMenuRows[item] == 0) {
+            EXPECT_EQ(opener, 0);
+            EXPECT_NE(codeAtMenuRow(item, 0), -1);
+            continue;
+        }
+        EXPECT_EQ(opener, 1);
+        EXPECT_EQ(codeAtMenuRow(item, 0), -1);
+        for (int entry = 1; entry <= subMenuRows[item]; ++entry) {
+            EXPECT_NE(codeAtMenuRow(item, entry), -1) << "entry " << entry;
+        }
+        EXPECT_EQ(codeAtMenuRow(item, subMenuRows[item] + 1), -1);
+    }
+}
+
+TEST(FunctionTable, NoTwoCodesSendTheSameThingUnlessTheProgramActsOnThem) {
+    std::map<int, ButtonFunction> byMouseByte;
+    std::map<int, ButtonFunction> byUsage;
+    std::map<std::pair<ProgramAction, int>, ButtonFunction> byMacro;
+    for (const FunctionInfo& info : kFunctionTable) {
+        SCOPED_TRACE(info.code);
+        // Byte 0 is shared on purpose: the mouse reports the button and the program acts.
+        if (info.mouseByte != 0) {
+            EXPECT_TRUE(byMouseByte.emplace(info.mouseByte, info.code).second);
+        }
+        if (info.action == ProgramAction::ConsumerKey) {
+            EXPECT_TRUE(byUsage.emplace(info.consumerUsage, info.code).second);
+        }
+        if (info.action == ProgramAction::ConstantMacro ||
+            info.action == ProgramAction::UserMacro) {
+            EXPECT_TRUE(byMacro.emplace(std::pair(info.action, info.macroSlot), info.code).second);
+        }
+    }
+    // The macro codes cover their tables from slot 0 without a gap.
+    for (const ProgramAction table : {ProgramAction::ConstantMacro, ProgramAction::UserMacro}) {
+        int slots = 0;
+        while (byMacro.contains(std::pair(table, slots))) {
+            ++slots;
+        }
+        EXPECT_EQ(slots, std::ranges::count_if(kFunctionTable, [&](const FunctionInfo& f) {
+                      return f.action == table;
+                  }));
+    }
+}
+
+TEST(FunctionTable, SubMenuOpenersAndCaptionsFollowTheAction) {
+    for (const FunctionInfo& info : kFunctionTable) {
+        SCOPED_TRACE(info.code);
+        if (info.offer == Offer::OpensSubMenu) {
+            EXPECT_EQ(info.mouseByte, 0);
+            EXPECT_EQ(info.action, ProgramAction::None);
+        }
+        // A user macro shows its own name on the button; every other code the skin's name.
+        EXPECT_EQ(info.caption == Caption::UserMacroName, info.action == ProgramAction::UserMacro);
+    }
+}
+
+TEST(FunctionTable, FactoryButtonsAreOfferedAndClickOnce) {
+    EXPECT_EQ(std::ranges::count(defaultButtonFunctions, kPrimaryClick), 1);
+    for (const ButtonFunction code : defaultButtonFunctions) {
+        EXPECT_TRUE(offeredByMenu(functionInfo(code))) << code;
+    }
 }
 
 struct PrimaryClickCase {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "profile/init_settings.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {
@@ -172,8 +172,8 @@ TEST_F(ProfileFile, SingleKeySavesTouchOnlyTheirKey) {
     changed.dpiLevel = 3;
     changed.pollingRate = 1;
     changed.fireTime = 200;  // not saved by either
-    ASSERT_TRUE(saveDpiLevel(config_, 4, changed));
-    ASSERT_TRUE(savePollingRate(config_, 4, changed));
+    ASSERT_TRUE(saveDpiLevel(config_, 4, changed.dpiLevel));
+    ASSERT_TRUE(savePollingRate(config_, 4, changed.pollingRate));
     MouseProfile expected = sampleProfile();
     expected.dpiLevel = 3;
     expected.pollingRate = 1;
@@ -181,13 +181,13 @@ TEST_F(ProfileFile, SingleKeySavesTouchOnlyTheirKey) {
 }
 
 TEST_F(ProfileFile, SingleKeySaveIntoAMissingSectionCreatesOnlyThatKey) {
-    ASSERT_TRUE(saveDpiLevel(config_, 6, sampleProfile()));
+    ASSERT_TRUE(saveDpiLevel(config_, 6, sampleProfile().dpiLevel));
     EXPECT_EQ(readFile(config_), "[Config6]\r\nDPI_LEVEL=0\r\n");
 }
 
 TEST_F(ProfileFile, FailedSaveIsReported) {
     EXPECT_FALSE(saveProfile(dir_ / "no-such-folder" / "x.ini", 1, sampleProfile()));
-    EXPECT_FALSE(saveDpiLevel(dir_.path(), 1, sampleProfile()));  // a folder, not a file
+    EXPECT_FALSE(saveDpiLevel(dir_.path(), 1, 0));  // a folder, not a file
 }
 
 TEST(ProfileSections, FactorySectionOfProfileFiveDependsOnEnglishExactly) {

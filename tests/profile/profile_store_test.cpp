@@ -7,7 +7,7 @@
 
 #include "profile/factory_defaults.h"
 #include "profile/profile_io.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {
@@ -189,8 +189,8 @@ TEST_F(Store, ExecutorSavesAndWindowSavesOfOneFileAreAllKept) {
     constexpr int kRounds = 40;
     std::thread executor([&] {
         for (int i = 0; i < kRounds; ++i) {
-            store_.profile().update([i](MouseProfile& p) { p.pollingRate = i % 4; });
-            EXPECT_TRUE(store_.savePollingRate());
+            EXPECT_TRUE(
+                savePollingRate(config_, store_.currentConfig(), static_cast<std::uint8_t>(i % 4)));
         }
     });
     for (int i = 0; i < kRounds; ++i) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "device/command_tables.h"
+#include "support/recording_notifier.h"
 #include "support/runtime_fakes.h"
 
 namespace mdx {
@@ -20,7 +21,7 @@ struct ExecutorFixture {
     test::FakeMacroSource macros;
     test::RecordingStore store;
     test::RecordingLauncher launcher;
-    test::CountingNotifier notifier;
+    test::RecordingNotifier notifier;
     ActionExecutor executor{{state, profile, macros, output, store, launcher, notifier, timer}};
     std::stop_source shutdown;
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 
+#include "support/recording_notifier.h"
 #include "support/runtime_fakes.h"
 
 namespace mdx {
@@ -25,7 +26,7 @@ struct WorkersFixture {
     test::FakeMacroSource macros;
     test::RecordingStore store;
     test::RecordingLauncher launcher;
-    test::CountingNotifier notifier;
+    test::RecordingNotifier notifier;
     StepTimer& timer;
     test::QueueTransport transport;
     DeviceEventReader reader{state, profile};

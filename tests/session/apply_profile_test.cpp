@@ -12,20 +12,13 @@
 #include "platform/ini.h"
 #include "profile/profile_io.h"
 #include "support/fake_settings.h"
+#include "support/recording_notifier.h"
 #include "support/recording_transport.h"
 
 namespace mdx {
 namespace {
 
 using test::Bytes;
-
-class CountingNotifier final : public Notifier {
-  public:
-    void showMessage(std::string_view) override {}
-    void requestRepaint() override { ++repaints; }
-    void requestExit() override {}
-    int repaints = 0;
-};
 
 // Buttons with a primary click, the report-rate switch, the three DPI switches, a user macro,
 // a media key and a menu code the mouse gets as 0; stage 2 of {200, 1200, 2400, 4800} DPI.
@@ -84,7 +77,7 @@ class ApplyProfileTest : public ::testing::Test {
     test::FakeSettings settings_;
     ActionState actionState_;
     AppliedState applied_;
-    CountingNotifier notifier_;
+    test::RecordingNotifier notifier_;
 };
 
 TEST_F(ApplyProfileTest, SendsTheFifteenReportsInTheirOrder) {

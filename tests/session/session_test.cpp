@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "../macro/test_notifier.h"
 #include "device/sim_control.h"
 #include "device/simulated_mouse.h"
 #include "platform/ini.h"
 #include "profile/profile_io.h"
 #include "source_paths.h"
-#include "support/fake_settings.h"
+#include "support/recording_notifier.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {
@@ -169,7 +169,7 @@ TEST_F(SessionTest, ServesSimForTheSimulatedMouseAndTheRemovalAsksForTheExit) {
     second->setNotifier(nullptr);
 
     EXPECT_EQ(sendSimCommand(socket, "unplug").outcome, SimReply::Outcome::Ok);
-    EXPECT_TRUE(notifier.exitRequested);
+    EXPECT_EQ(notifier.exitRequests, 1);
     session->setNotifier(nullptr);
     session->exitSequence();
     EXPECT_EQ(sendSimCommand(socket, "unplug").outcome, SimReply::Outcome::NotRunning)

@@ -1,9 +1,7 @@
 #pragma once
 
-// Fakes shared by the tests of this folder: a temporary folder and desktop settings that record
-// what they are asked.
-
-#include <stdlib.h>
+// Fakes shared by the tests of this folder: desktop settings that record what they are asked,
+// and the shared temporary folder.
 
 #include <filesystem>
 #include <functional>
@@ -12,24 +10,9 @@
 #include <vector>
 
 #include "platform/system_settings.h"
+#include "support/temp_dir.h"
 
 namespace mdx::test {
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "mdx-devsim-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() { std::filesystem::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // Desktop settings in memory. Each call is noted as "get speed", "set speed 18", ...; onSet runs
 // at every set so a test can see what else had happened by then.

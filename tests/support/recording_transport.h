@@ -21,7 +21,8 @@ using Bytes = std::vector<std::uint8_t>;
 struct ReportRecord {
     std::mutex lock;
     std::vector<Bytes> featureReports;
-    std::deque<Bytes> inputReports;  // handed out one per read; then reads report Gone
+    std::deque<Bytes> inputReports;     // handed out one per read; then reads report Gone
+    bool refuseFeatureReports = false;  // the mouse refuses (and the record skips) every report
 
     std::vector<Bytes> take() {
         std::lock_guard guard(lock);
@@ -39,6 +40,9 @@ class RecordingTransport : public Transport {
     std::size_t featureReportLength() const override { return featureLength_; }
     bool sendFeatureReport(std::span<const std::uint8_t> report) override {
         std::lock_guard guard(record_->lock);
+        if (record_->refuseFeatureReports) {
+            return false;
+        }
         record_->featureReports.emplace_back(report.begin(), report.end());
         return true;
     }

@@ -168,14 +168,6 @@ class RecordingLauncher final : public ProgramLauncher {
     std::vector<Program> launched;
 };
 
-class CountingNotifier final : public Notifier {
-  public:
-    void showMessage(std::string_view) override {}
-    void requestRepaint() override { ++repaints; }
-    void requestExit() override {}
-    std::atomic<int> repaints = 0;
-};
-
 // A transport whose input reports the test queues; reads block until one is queued.
 class QueueTransport final : public Transport {
   public:

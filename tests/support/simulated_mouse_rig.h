@@ -21,7 +21,9 @@
 #include "runtime/device_event_reader.h"
 #include "runtime/device_link_output.h"
 #include "session/apply_profile.h"
+#include "support/recording_notifier.h"
 #include "support/runtime_fakes.h"
+#include "support/temp_dir.h"
 
 namespace mdx::test {
 
@@ -150,20 +152,11 @@ class SimulatedMouseRig : public testing::Test {
     static constexpr int kProfileNumber = 1;
 
     SimulatedMouseRig()
-        : folder_(std::filesystem::temp_directory_path() /
-                  ("mdx-runtime-" + std::to_string(getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name())),
-          link_(makeTransport()),
-          store_(configPath(), [] { return kProfileNumber; }) {
-        std::filesystem::remove_all(folder_);
-        std::filesystem::create_directories(folder_);
+        : link_(makeTransport()), store_(configPath(), [] { return kProfileNumber; }) {
         settings_ = makeFileSettings(folder_ / "desktop.ini");
         output_.attach(link_);
     }
-    ~SimulatedMouseRig() override {
-        workers_.stop();
-        std::filesystem::remove_all(folder_);
-    }
+    ~SimulatedMouseRig() override { workers_.stop(); }
 
     std::filesystem::path configPath() const { return folder_ / "config.ini"; }
 
@@ -218,7 +211,8 @@ class SimulatedMouseRig : public testing::Test {
         }
     }
 
-    std::filesystem::path folder_;
+    test::TempDir scratch_;
+    const std::filesystem::path folder_ = scratch_.path();
     ManualStepTimer timer_;
     ObservedTransport* transport_ = nullptr;
     DeviceLink link_;
@@ -231,7 +225,7 @@ class SimulatedMouseRig : public testing::Test {
     DeviceLinkOutput output_;
     ConfigFollowUpStore store_;
     RecordingLauncher launcher_;
-    CountingNotifier notifier_;
+    RecordingNotifier notifier_;
     DeviceEventReader reader_{state_, profile_};
     ActionExecutor executor_{
         {state_, profile_, source_, output_, store_, launcher_, notifier_, timer_}};

@@ -14,17 +14,10 @@
 #include "skin/qt/page_compositor.h"
 #include "skin/qt/skin_images.h"
 #include "source_paths.h"
+#include "support/recording_notifier.h"
 
 namespace mdx::skin {
 namespace {
-
-class SilentNotifier final : public Notifier {
-  public:
-    void showMessage(std::string_view) override { ++messages; }
-    void requestRepaint() override {}
-    void requestExit() override {}
-    int messages = 0;
-};
 
 QRect qRectOf(const LayoutArea& area) {
     return {area.x, area.y, area.width, area.height};
@@ -76,7 +69,7 @@ class ComposedPage : public ::testing::Test {
   protected:
     void SetUp() override {
         loadAllLayouts(MDX_SOURCE_DIR "/res/skins", 1, layouts, notifier);
-        ASSERT_EQ(notifier.messages, 0);
+        ASSERT_TRUE(notifier.messages.empty());
         state.uiLanguage = 1;
         state.currentConfig = 1;
         state.profile.buttonFunction = {1, 2, 3, 5, 4, 16, 15, 13};
@@ -91,7 +84,7 @@ class ComposedPage : public ::testing::Test {
     QRect advanced(int n) const { return qRectOf(layouts.advancedLayout[n]); }
     QRect colour(int n) const { return qRectOf(layouts.colourLayout[n]); }
 
-    SilentNotifier notifier;
+    mdx::test::RecordingNotifier notifier;
     SkinLayouts layouts;
     SkinImages images{MDX_SOURCE_DIR "/res/skins"};
     PageState state;

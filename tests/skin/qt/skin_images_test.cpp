@@ -12,6 +12,7 @@
 #include "skin/layout_loaders.h"
 #include "skin/qt/skin_fonts.h"
 #include "source_paths.h"
+#include "support/recording_notifier.h"
 
 namespace mdx::skin {
 namespace {
@@ -67,24 +68,16 @@ TEST(SkinImages, DecodesOnceAndDropsTheCacheWithTheSkin) {
     EXPECT_TRUE(images.loadSkinImage(QStringLiteral("none.jpg")).isNull());
 }
 
-class CountingNotifier final : public Notifier {
-  public:
-    void showMessage(std::string_view) override { ++messages; }
-    void requestRepaint() override {}
-    void requestExit() override {}
-    int messages = 0;
-};
-
 // Every character a page, a menu or the warning window can show is in the language's font:
 // Chinese text is drawn with a CJK font, not replacement boxes.
 void expectFontCovers(const QFont& font, int uiLanguage, const QStringList& families) {
     const QRawFont raw = QRawFont::fromFont(font);
     ASSERT_TRUE(raw.isValid());
     EXPECT_TRUE(families.contains(raw.familyName())) << raw.familyName().toStdString();
-    CountingNotifier notifier;
+    mdx::test::RecordingNotifier notifier;
     SkinLayouts layouts;
     loadAllLayouts(MDX_SOURCE_DIR "/res/skins", uiLanguage, layouts, notifier);
-    ASSERT_EQ(notifier.messages, 0);
+    ASSERT_TRUE(notifier.messages.empty());
     QStringList texts{QStringLiteral("[↓]0123456789[↑]ms"), QStringLiteral("Stop Record 停止录制")};
     const auto addAll = [&](const auto& table) {
         for (const LayoutArea& area : table) {

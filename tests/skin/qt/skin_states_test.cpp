@@ -11,17 +11,10 @@
 #include "skin/layout_loaders.h"
 #include "skin/qt/skin_images.h"
 #include "source_paths.h"
+#include "support/recording_notifier.h"
 
 namespace mdx::skin {
 namespace {
-
-class CountingNotifier final : public Notifier {
-  public:
-    void showMessage(std::string_view) override { ++messages; }
-    void requestRepaint() override {}
-    void requestExit() override {}
-    int messages = 0;
-};
 
 std::vector<int> range(int first, int last) {
     std::vector<int> numbers;
@@ -66,7 +59,7 @@ class SkinStates : public ::testing::Test {
   protected:
     void SetUp() override {
         loadAllLayouts(MDX_SOURCE_DIR "/res/skins", 1, layouts, notifier);
-        ASSERT_EQ(notifier.messages, 0);
+        ASSERT_TRUE(notifier.messages.empty());
     }
     const LayoutArea& area(LayoutFile file, int n) const {
         switch (file) {
@@ -92,7 +85,7 @@ class SkinStates : public ::testing::Test {
         }
     }
 
-    CountingNotifier notifier;
+    mdx::test::RecordingNotifier notifier;
     SkinLayouts layouts;
     SkinImages images{MDX_SOURCE_DIR "/res/skins"};
 };

@@ -1,22 +1,23 @@
 #pragma once
 
-// A fresh folder per test, removed afterwards, and whole-file helpers.
+// A fresh folder per test, removed afterwards with everything in it (also after a test made
+// it read-only), and whole-file reads and writes.
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 namespace mdx::test {
 
 class TempDir {
   public:
     TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "mdx-profile-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
+        std::string pattern = (std::filesystem::temp_directory_path() / "mdx-test-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
     }
     ~TempDir() {
         std::error_code ignored;
@@ -28,18 +29,19 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
 
   private:
     std::filesystem::path path_;
 };
 
-inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
+inline void writeFile(const std::filesystem::path& file, std::string_view bytes) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+inline std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
