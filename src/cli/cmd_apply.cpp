@@ -44,7 +44,7 @@ int runApply(std::span<const std::string_view> words) {
         return fail(kCommand, opened.message(), kExitFailure);
     }
     if (!mouse.transport) {
-        std::cerr << plugInPrompt(uiLanguage) << '\n';
+        std::cerr << noMouseMessage(mouse, kCommand, uiLanguage) << '\n';
         return kExitNoMouse;
     }
 

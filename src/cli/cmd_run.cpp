@@ -99,10 +99,7 @@ int runResident(std::span<const std::string_view> words) {
     }
     const std::unique_ptr<SystemSettings> settings = systemSettingsFor(options, paths->dataDir());
     if (!opened.transport) {
-        std::cerr << plugInPrompt(uiLanguage) << '\n';
-        if (!opened.problem.empty()) {
-            std::cerr << "mdx-gmouse " << kCommand << ": " << opened.problem << '\n';
-        }
+        std::cerr << noMouseMessage(opened, kCommand, uiLanguage) << '\n';
         runtime.stop();
         DeviceLink noMouse(nullptr);
         exitDevice(noMouse, *settings);

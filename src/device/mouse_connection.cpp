@@ -74,4 +74,11 @@ std::string plugInPrompt(int uiLanguage) {
     return std::string("请插入【") + kBrand + "】USB鼠标";
 }
 
+std::string noMouseMessage(const OpenedMouse& opened, std::string_view command, int uiLanguage) {
+    if (opened.problem.empty() || opened.problem == kMouseNotPluggedIn) {
+        return plugInPrompt(uiLanguage);
+    }
+    return "mdx-gmouse " + std::string(command) + ": " + opened.problem;
+}
+
 }  // namespace mdx

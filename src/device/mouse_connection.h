@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "device/sim_control.h"
 #include "device/transport.h"
@@ -56,5 +57,9 @@ std::unique_ptr<SystemSettings> systemSettingsFor(const MouseOptions& options,
 
 // The message shown when no mouse is plugged in, in the interface language (0 Chinese).
 std::string plugInPrompt(int uiLanguage);
+
+// What a command prints when it has no mouse: the plug-in prompt when none is plugged in, else
+// "mdx-gmouse COMMAND: " and why the mouse that is there cannot be used.
+std::string noMouseMessage(const OpenedMouse& opened, std::string_view command, int uiLanguage);
 
 }  // namespace mdx
