@@ -212,8 +212,8 @@ scenario_no_permission() {
     chown -R 1000:1000 "$dir"
     start_devices one /tmp/no-permission.jsonl
     mouse plug
-    HOME=$dir XDG_CONFIG_HOME=$dir/.config chpst -u tester \
-        mdx-gmouse apply --data-dir "$dir/data" 2>/tmp/no-permission.err
+    HOME=$dir XDG_CONFIG_HOME=$dir/.config su -p -s /bin/sh tester \
+        -c "mdx-gmouse apply --data-dir $dir/data" 2>/tmp/no-permission.err
     status=$?
     echo "  (as uid 1000: status $status) $(cat /tmp/no-permission.err)"
     check "no permission: the node and the cause are named" \
