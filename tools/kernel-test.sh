@@ -22,7 +22,7 @@ fail() {
 for tool in qemu-system-x86_64 busybox cpio modinfo apt-get dpkg-deb; do
     command -v "$tool" >/dev/null || fail "$tool is missing (run tools/setup.sh)"
 done
-[ -x "$build/mdx-gmouse" ] && [ -x "$build/tests/kernel/uhid_mouse" ] ||
+[ -x "$build/src/mdx-gmouse" ] && [ -x "$build/tests/kernel/uhid_mouse" ] ||
     fail "build $build first (mdx-gmouse and tests/kernel/uhid_mouse)"
 
 # The kernel of the package that linux-image-amd64 depends on today, fetched once per version.
@@ -88,7 +88,7 @@ for file in "${ordered[@]}"; do
     esac
     echo "$name" >>"$image/modules/order"
 done
-binaries=("$build/mdx-gmouse" "$build/tests/kernel/uhid_mouse")
+binaries=("$build/src/mdx-gmouse" "$build/tests/kernel/uhid_mouse")
 cp "${binaries[@]}" "$image/opt/mdx/"
 for library in $(ldd "${binaries[@]}" | awk '/=> \// {print $3} /^\t\/[^ ]+ \(/ {print $1}' | sort -u); do
     mkdir -p "$image$(dirname "$library")"
@@ -108,7 +108,7 @@ echo "kernel test: $package, modules: $(tr '\n' ' ' <"$image/modules/order")"
 started=$(date +%s)
 set +e
 timeout --kill-after=10 "$host_seconds" qemu-system-x86_64 -m 512 -smp 1 -accel tcg -nographic \
-    -no-reboot -kernel "$vmlinuz" -initrd "$work/initramfs.cpio" \
+    -no-reboot -nic none -kernel "$vmlinuz" -initrd "$work/initramfs.cpio" \
     -append "console=ttyS0 quiet loglevel=3 panic=-1 oops=panic rdinit=/init" \
     -device isa-debug-exit,iobase=0xf4,iosize=0x04 </dev/null | tee "$work/console.log"
 status=${PIPESTATUS[0]}

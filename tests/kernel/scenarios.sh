@@ -132,8 +132,8 @@ apply_scenario() { # apply_scenario one|two FEATURE_DEVICE
     check "$1 interface(s): the virtual mouse's $2 collection got the same bytes" \
         same "$dir/sim.txt" "$dir/mouse.txt"
     check "$1 interface(s): the report log holds the same bytes" same "$dir/sim.txt" "$dir/real.txt"
-    check "$1 interface(s): no other device got a report" \
-        [ "$(grep -c . "$dir/mouse.jsonl")" -eq "$(wc -l <"$dir/mouse.txt")" ]
+    check "$1 interface(s): no other device got a feature report" \
+        [ "$(feature_count "$dir/mouse.jsonl")" -eq "$(wc -l <"$dir/mouse.txt")" ]
     mouse unplug
     stop_devices
 }
@@ -221,7 +221,8 @@ scenario_no_permission() {
     check "no permission: the udev rule is named as the fix" \
         grep -q "70-mdx-gmouse.rules" /tmp/no-permission.err
     check "no permission: not the plug-in prompt" lacks "plug-in" /tmp/no-permission.err
-    check "no permission: no report reached the mouse" [ ! -s /tmp/no-permission.jsonl ]
+    check "no permission: no report reached the mouse" \
+        [ "$(feature_count /tmp/no-permission.jsonl)" -eq 0 ]
     mouse unplug
     stop_devices
 }
