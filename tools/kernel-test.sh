@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$(realpath "${1:-build}")
 guest_seconds=${MDX_KERNEL_TEST_SECONDS:-420}  # the guest's own watchdog
-host_seconds=$((guest_seconds + 60))           # QEMU is killed past this
+host_seconds=$((guest_seconds + 120))          # QEMU is killed past this (boot included)
 work=$build/kernel-test
 modules_wanted=(uhid hid-generic)
 pass_code=16  # written to the debug-exit port; QEMU then exits with 2 * code + 1
