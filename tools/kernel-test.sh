@@ -4,6 +4,7 @@
 # virtual mouse (tests/kernel/uhid_mouse) and the scenarios (tests/kernel/scenarios.sh). The
 # guest prints what it checks to the serial console and reports pass or fail through QEMU's
 # exit status (isa-debug-exit). Usage: tools/kernel-test.sh [BUILD_DIR]
+# MDX_KERNEL_SCENARIOS="NAME ..." runs only those scenarios (all when empty).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -102,6 +103,7 @@ printf 'root:x:0:0::/tmp:/bin/sh\ntester:x:1000:1000::/tmp/tester:/bin/sh\n' >"$
 printf 'root:x:0:\ntester:x:1000:\n' >"$image/etc/group"
 echo "$guest_seconds" >"$image/etc/time-limit"
 echo "$pass_code" >"$image/etc/pass-code"
+echo "${MDX_KERNEL_SCENARIOS:-}" >"$image/etc/scenarios"
 (cd "$image" && find . | cpio -o -H newc --quiet) >"$work/initramfs.cpio"
 
 echo "kernel test: $package, modules: $(tr '\n' ' ' <"$image/modules/order")"

@@ -227,7 +227,8 @@ scenario_no_permission() {
     stop_devices
 }
 
-for scenario in $scenarios; do
+chosen=$(cat /etc/scenarios 2>/dev/null)
+for scenario in ${chosen:-$scenarios}; do
     echo "== $scenario"
     "scenario_$scenario"
 done
