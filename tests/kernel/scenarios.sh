@@ -135,6 +135,8 @@ apply_scenario() { # apply_scenario one|two FEATURE_DEVICE
     check "$1 interface(s): no other device got a feature report" \
         [ "$(feature_count "$dir/mouse.jsonl")" -eq "$(wc -l <"$dir/mouse.txt")" ]
     mouse unplug
+    check "$1 interface(s): the virtual mouse plugs in again after an unplug" mouse plug
+    mouse unplug
     stop_devices
 }
 scenario_apply_one_interface() { apply_scenario one mouse; }
