@@ -10,6 +10,7 @@ packages=(
   fonts-dejavu-core fonts-arphic-uming fonts-wqy-microhei
   xvfb xdotool x11-utils trayer
   libglib2.0-bin
+  qemu-system-x86 busybox-static kmod cpio
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: setup, the normal build with its tests, the ASan+UBSan build with its tests,
-# the ThreadSanitizer build of the threaded parts, and a short run of every fuzz target.
+# Runs every test: setup, the normal build with its tests, the guest test of the hidraw path on a
+# real kernel, the ASan+UBSan build with its tests, the ThreadSanitizer build of the threaded
+# parts, and a short run of every fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -22,6 +23,9 @@ step "build"
 build build
 step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+step "the hidraw path on a real kernel (QEMU guest)"
+bash tools/kernel-test.sh build
 
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 build build-asan -DMDX_SANITIZE=address -DMDX_BENCH=OFF

@@ -40,7 +40,9 @@ int runApply(std::span<const std::string_view> words) {
         return fail(kCommand, opened.message(), kExitFailure);
     }
     if (!session.hasMouse()) {
-        std::cerr << plugInPrompt(session.profiles().uiLanguage()) << '\n';
+        std::cerr << noMouseMessage(session.mouseProblem(), kCommand,
+                                    session.profiles().uiLanguage())
+                  << '\n';
         return kExitNoMouse;
     }
     if (const Status stored = session.apply(); !stored) {

@@ -73,10 +73,9 @@ int runResident(std::span<const std::string_view> words) {
         return fail(kCommand, status.message(), kExitFailure);
     }
     if (!session.hasMouse()) {
-        std::cerr << plugInPrompt(session.profiles().uiLanguage()) << '\n';
-        if (!session.mouseProblem().empty()) {
-            std::cerr << "mdx-gmouse " << kCommand << ": " << session.mouseProblem() << '\n';
-        }
+        std::cerr << noMouseMessage(session.mouseProblem(), kCommand,
+                                    session.profiles().uiLanguage())
+                  << '\n';
         session.exitSequence();
         return kExitNoMouse;
     }

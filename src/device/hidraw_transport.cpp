@@ -43,6 +43,17 @@ void setProblem(std::string* problem, std::string text) {
     }
 }
 
+// Why a node of the mouse did not open. Without the udev rule only root may open hidraw nodes;
+// saying so beats asking for a mouse that is plugged in.
+std::string openProblem(const std::string& devnode, int error) {
+    if (error == EACCES || error == EPERM) {
+        return devnode +
+               " is the mouse but cannot be opened: permission denied. Install the udev " +
+               "rule 70-mdx-gmouse.rules (see the README) and plug the mouse in again";
+    }
+    return "cannot open " + devnode + ": " + std::strerror(error);
+}
+
 }  // namespace
 
 bool sendHidrawFeature(int fd, std::span<const std::uint8_t> report) {
@@ -201,7 +212,7 @@ std::unique_ptr<Transport> openHidrawMouse(HidrawSystem system, std::string* pro
     const std::vector<HidrawNode> found =
         system.enumerator->findNodes(kMouseVendorId, kMouseProductId);
     if (found.empty()) {
-        setProblem(problem, "the mouse is not plugged in");
+        setProblem(problem, std::string(kMouseNotPluggedIn));
         return nullptr;
     }
     const HidrawNode* inputNode = nullptr;
@@ -229,7 +240,7 @@ std::unique_ptr<Transport> openHidrawMouse(HidrawSystem system, std::string* pro
     }
     nodes.inputFd = system.openNode(inputNode->devnode);
     if (nodes.inputFd < 0) {
-        setProblem(problem, "cannot open " + inputNode->devnode + ": " + std::strerror(errno));
+        setProblem(problem, openProblem(inputNode->devnode, errno));
         return nullptr;
     }
     nodes.featureFd = nodes.inputFd;
@@ -237,8 +248,7 @@ std::unique_ptr<Transport> openHidrawMouse(HidrawSystem system, std::string* pro
     if (featureNode != inputNode) {
         nodes.featureFd = system.openNode(featureNode->devnode);
         if (nodes.featureFd < 0) {
-            setProblem(problem,
-                       "cannot open " + featureNode->devnode + ": " + std::strerror(errno));
+            setProblem(problem, openProblem(featureNode->devnode, errno));
             ::close(nodes.inputFd);
             return nullptr;
         }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -81,6 +82,10 @@ struct HidrawSystem {
     std::function<std::unique_ptr<RemovalMonitor>(std::vector<std::string> devnodes)> watchRemoval;
 };
 HidrawSystem linuxHidrawSystem();
+
+// The problem when no node of the mouse is there at all; any other problem is of a mouse that is
+// plugged in but cannot be used (its node not readable by the user, say).
+inline constexpr std::string_view kMouseNotPluggedIn = "the mouse is not plugged in";
 
 // Finds the mouse (vendor 0x18F8, product 0x1286) among the hidraw nodes, picks the node of
 // each vendor collection and opens them. Null when no node carries both collections' reports

@@ -60,4 +60,11 @@ std::string plugInPrompt(int uiLanguage) {
     return std::string("请插入【") + kBrand + "】USB鼠标";
 }
 
+std::string noMouseMessage(std::string_view problem, std::string_view command, int uiLanguage) {
+    if (problem.empty() || problem == kMouseNotPluggedIn) {
+        return plugInPrompt(uiLanguage);
+    }
+    return "mdx-gmouse " + std::string(command) + ": " + std::string(problem);
+}
+
 }  // namespace mdx

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "device/transport.h"
 #include "platform/status.h"
@@ -49,5 +50,9 @@ std::unique_ptr<SystemSettings> systemSettingsFor(const MouseOptions& options,
 
 // The message shown when no mouse is plugged in, in the interface language (0 Chinese).
 std::string plugInPrompt(int uiLanguage);
+
+// What a command prints when it has no mouse: the plug-in prompt when none is plugged in, else
+// "mdx-gmouse COMMAND: " and why the mouse that is there cannot be used.
+std::string noMouseMessage(std::string_view problem, std::string_view command, int uiLanguage);
 
 }  // namespace mdx

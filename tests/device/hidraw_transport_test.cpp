@@ -287,6 +287,7 @@ struct OpenCase {
     std::size_t inputLength;
     std::size_t featureLength;
     std::string problem;
+    int openError = EACCES;  // errno of the nodes in unopenable
 };
 
 void PrintTo(const OpenCase& c, std::ostream* out) {
@@ -309,7 +310,7 @@ TEST_P(OpenHidrawMouseTest, PicksTheNodeOfEachCollection) {
                         [&](const std::string& devnode) {
                             opened.push_back(devnode);
                             if (std::ranges::find(c.unopenable, devnode) != c.unopenable.end()) {
-                                errno = EACCES;
+                                errno = c.openError;
                                 return -1;
                             }
                             const int fd = ::dup(fakes.at(devnode)->transportEnd);
@@ -413,14 +414,35 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  "the mouse's vendor collections were not found"},
         OpenCase{"no_node_of_the_mouse", {}, {}, "", "", 0, 0, "the mouse is not plugged in"},
-        OpenCase{"node_that_cannot_be_opened",
+        // Found but not the user's to open: the node and the fix are named, not "plug it in".
+        OpenCase{"node_without_permission",
                  {{"/dev/hidraw1", kInput6}, {"/dev/hidraw2", kFeature7}},
                  {"/dev/hidraw2"},
                  "",
                  "",
                  0,
                  0,
-                 "cannot open /dev/hidraw2: Permission denied"}),
+                 "/dev/hidraw2 is the mouse but cannot be opened: permission denied. Install the "
+                 "udev rule 70-mdx-gmouse.rules (see the README) and plug the mouse in again"},
+        OpenCase{"input_node_refused_by_a_security_module",
+                 {{"/dev/hidraw1", cat({kInput6, kFeature7})}},
+                 {"/dev/hidraw1"},
+                 "",
+                 "",
+                 0,
+                 0,
+                 "/dev/hidraw1 is the mouse but cannot be opened: permission denied. Install the "
+                 "udev rule 70-mdx-gmouse.rules (see the README) and plug the mouse in again",
+                 EPERM},
+        OpenCase{"node_gone_between_listing_and_opening",
+                 {{"/dev/hidraw1", kInput6}, {"/dev/hidraw2", kFeature7}},
+                 {"/dev/hidraw1"},
+                 "",
+                 "",
+                 0,
+                 0,
+                 "cannot open /dev/hidraw1: No such device",
+                 ENODEV}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 TEST(HidIdTest, ParsesTheHidIdProperty) {

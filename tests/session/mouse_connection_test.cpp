@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "device/hidraw_transport.h"
 #include "device/simulated_mouse.h"
 #include "support/fake_settings.h"
 
@@ -61,6 +62,23 @@ TEST(OpenMouse, SettingsFollowTheChoiceAndThePromptTheLanguage) {
     EXPECT_EQ(plugInPrompt(1), "Please plug-in【MIRODEX】USB Mouse");
     EXPECT_EQ(plugInPrompt(2), "Please plug-in【MIRODEX】USB Mouse");
     EXPECT_EQ(plugInPrompt(0), "请插入【MIRODEX】USB鼠标");
+}
+
+TEST(OpenMouse, APluggedInMouseThatCannotBeUsedIsNotAskedFor) {
+    const struct {
+        std::string problem;
+        std::string message;
+    } cases[] = {
+        {"", "Please plug-in【MIRODEX】USB Mouse"},
+        {std::string(kMouseNotPluggedIn), "Please plug-in【MIRODEX】USB Mouse"},
+        {"/dev/hidraw2 is the mouse but cannot be opened: permission denied",
+         "mdx-gmouse apply: /dev/hidraw2 is the mouse but cannot be opened: permission denied"},
+        {"the mouse's vendor collections were not found",
+         "mdx-gmouse apply: the mouse's vendor collections were not found"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(noMouseMessage(c.problem, "apply", 1), c.message) << c.problem;
+    }
 }
 
 }  // namespace
