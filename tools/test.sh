@@ -23,6 +23,9 @@ build build
 step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
+step "Debian package"
+bash tools/check-package.sh build
+
 if [ -x tools/check-generated.sh ]; then
     step "generated files"
     bash tools/check-generated.sh build

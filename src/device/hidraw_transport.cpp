@@ -43,6 +43,13 @@ void setProblem(std::string* problem, std::string text) {
     }
 }
 
+// A node that is there but does not open is the usual first hurdle (no udev rule); the check
+// command tells the user which one it is.
+std::string openProblem(const std::string& devnode, int error) {
+    return "cannot open " + devnode + ": " + std::strerror(error) +
+           " (`mdx-gmouse check` tells why and how to fix it)";
+}
+
 }  // namespace
 
 bool sendHidrawFeature(int fd, std::span<const std::uint8_t> report) {
@@ -229,7 +236,7 @@ std::unique_ptr<Transport> openHidrawMouse(HidrawSystem system, std::string* pro
     }
     nodes.inputFd = system.openNode(inputNode->devnode);
     if (nodes.inputFd < 0) {
-        setProblem(problem, "cannot open " + inputNode->devnode + ": " + std::strerror(errno));
+        setProblem(problem, openProblem(inputNode->devnode, errno));
         return nullptr;
     }
     nodes.featureFd = nodes.inputFd;
@@ -237,8 +244,7 @@ std::unique_ptr<Transport> openHidrawMouse(HidrawSystem system, std::string* pro
     if (featureNode != inputNode) {
         nodes.featureFd = system.openNode(featureNode->devnode);
         if (nodes.featureFd < 0) {
-            setProblem(problem,
-                       "cannot open " + featureNode->devnode + ": " + std::strerror(errno));
+            setProblem(problem, openProblem(featureNode->devnode, errno));
             ::close(nodes.inputFd);
             return nullptr;
         }

@@ -420,7 +420,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  0,
                  0,
-                 "cannot open /dev/hidraw2: Permission denied"}),
+                 "cannot open /dev/hidraw2: Permission denied (`mdx-gmouse check` tells why "
+                 "and how to fix it)"}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 TEST(HidIdTest, ParsesTheHidIdProperty) {
