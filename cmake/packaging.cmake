@@ -8,11 +8,12 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "mdx-gmouse developers")
 set(CPACK_PACKAGE_CONTACT "mdx-gmouse developers <dev@mdx-gmouse.local>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration utility for the MIRODEX R520V gaming mouse")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Profiles, button functions, DPI stages, lighting and macros of the MIRODEX R520V gaming\n"
-    "mouse (USB 18f8:1286), sent to the mouse as HID feature reports. A tray program keeps\n"
-    "the mouse's software button functions working; the command line shows, imports,\n"
-    "exports and applies profiles, and `mdx-gmouse check` tells what stands in the way.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+    "Profiles, button functions, DPI stages, lighting and macros of the\n"
+    "MIRODEX R520V gaming mouse (USB 18f8:1286), sent to the mouse as HID\n"
+    "feature reports. A tray program keeps the mouse's software button\n"
+    "functions working; the command line shows, imports, exports and applies\n"
+    "profiles, and `mdx-gmouse check` tells what stands in the way.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

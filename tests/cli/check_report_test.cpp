@@ -278,7 +278,8 @@ TEST_F(CheckFixture, BrokenConfigIsAWarningThatKeepsTheMouseUsable) {
 TEST_F(CheckFixture, ConfigWithoutItsInitSectionIsReported) {
     nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
     writeFile(dir_ / "data" / "config.ini", "\xFF\xFE garbage \x80\x81");
-    const Finding& config = only(check(), "config.ini");
+    const CheckReport report = check();
+    const Finding& config = only(report, "config.ini");
     EXPECT_EQ(config.verdict, Verdict::Warning);
     EXPECT_NE(config.detail.find("UTF-16LE"), std::string::npos) << config.detail;
     EXPECT_NE(config.detail.find("CurConfig is missing"), std::string::npos) << config.detail;
