@@ -6,7 +6,7 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mdx-gmouse)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "mdx-gmouse developers")
-set(CPACK_PACKAGE_CONTACT "mdx-gmouse developers <dev@mdx-gmouse.local>")
+set(CPACK_PACKAGE_CONTACT "mdx-gmouse developers <dev@mdx-gmouse.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration utility for the MIRODEX R520V gaming mouse")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Profiles, button functions, DPI stages, lighting and macros of the\n"
@@ -25,12 +25,12 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/res/debian/postinst ${PROJECT_SOURCE_DIR}/res/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-# Debian's copyright file, the changelog lintian asks for, and the overrides of the warnings
-# that stay.
+# Debian's copyright file, the changelog lintian asks for (changelog.gz: a native package), and
+# the overrides of the warnings that stay.
 set(MDX_DEB_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/mdx-gmouse)
 install(FILES res/debian/copyright DESTINATION ${MDX_DEB_DOCDIR})
 configure_file(res/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
-set(MDX_DEB_CHANGELOG ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz)
+set(MDX_DEB_CHANGELOG ${CMAKE_BINARY_DIR}/debian/changelog.gz)
 add_custom_command(
   OUTPUT ${MDX_DEB_CHANGELOG}
   COMMAND gzip -9n -c ${CMAKE_BINARY_DIR}/debian/changelog > ${MDX_DEB_CHANGELOG}

@@ -156,7 +156,7 @@ void judgeUdev(const CheckFacts& facts, CheckReport& report) {
             {"udev", Verdict::Warning,
              "udev is not running (a container?); rules installed: " +
                  (rules.empty() ? std::string("none") : joined(rules, ", ")),
-             "Without udev only users with access to the hidraw nodes can open the mouse."});
+             "Nothing to do while the mouse opens; otherwise give your user access to its hidraw nodes."});
     } else if (rules.empty()) {
         report.findings.push_back(
             {"udev", Verdict::Warning, std::string(kRuleName) + " is not installed",
