@@ -152,11 +152,11 @@ void judgeUdev(const CheckFacts& facts, CheckReport& report) {
         rules.push_back(rule.string());
     }
     if (!udev.running) {
-        report.findings.push_back(
-            {"udev", Verdict::Warning,
-             "udev is not running (a container?); rules installed: " +
-                 (rules.empty() ? std::string("none") : joined(rules, ", ")),
-             "Nothing to do while the mouse opens; otherwise give your user access to its hidraw nodes."});
+        report.findings.push_back({"udev", Verdict::Warning,
+                                   "udev is not running (a container?); rules installed: " +
+                                       (rules.empty() ? std::string("none") : joined(rules, ", ")),
+                                   "Nothing to do while the mouse opens; otherwise give your user "
+                                   "access to its hidraw nodes."});
     } else if (rules.empty()) {
         report.findings.push_back(
             {"udev", Verdict::Warning, std::string(kRuleName) + " is not installed",
