@@ -22,7 +22,10 @@ int runCheck(std::span<const std::string_view> words) {
     const CheckReport report =
         judgeCheckFacts(gatherCheckFacts(system, processDataDirSearch(explicitDir)));
     if (args.has("--json")) {
-        std::cout << checkReportJson(report).dump() << '\n';
+        // Paths need not be UTF-8; such bytes print as U+FFFD rather than end the program.
+        std::cout << checkReportJson(report).dump(-1, ' ', false,
+                                                  nlohmann::json::error_handler_t::replace)
+                  << '\n';
     } else {
         printCheckReport(report, std::cout);
     }

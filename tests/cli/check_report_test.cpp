@@ -402,14 +402,16 @@ TEST(DisplaySession, SessionTypeFirstThenTheDisplays) {
     }
 }
 
-// The built program on this machine, where no such mouse is plugged in.
+// The built program on this machine, where no such mouse is plugged in. The data folder's name
+// is not UTF-8, which JSON cannot carry as it is.
 TEST(CheckCommand, ReportsNoMouseAsJsonAndExitsWithTwo) {
     TempDir dir;
+    const fs::path data = dir / "data\xFF";
+    fs::create_directory(data);
+    writeFile(data / "config.ini", kGoodConfig);
     const std::string command = "env XDG_CONFIG_HOME='" + (dir / "xdg").string() + "' '" +
-                                MDX_BINARY "' check --json --data-dir '" + (dir / "data").string() +
-                                "' >'" + (dir / "out").string() + "'";
-    fs::create_directory(dir / "data");
-    writeFile(dir / "data" / "config.ini", kGoodConfig);
+                                MDX_BINARY "' check --json --data-dir '" + data.string() + "' >'" +
+                                (dir / "out").string() + "'";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     const nlohmann::json json = nlohmann::json::parse(readFile(dir / "out"));
@@ -418,7 +420,8 @@ TEST(CheckCommand, ReportsNoMouseAsJsonAndExitsWithTwo) {
     }
     EXPECT_EQ(WEXITSTATUS(raw), kExitNoMouse);
     EXPECT_EQ(json["exitCode"], kExitNoMouse);
-    EXPECT_EQ(json["dataFolder"]["path"], (dir / "data").string());
+    EXPECT_EQ(json["dataFolder"]["path"], (dir / "data\uFFFD").string());
+    EXPECT_EQ(json["dataFolder"]["error"], "");
 
     const std::string wrong = "'" MDX_BINARY "' check --profile 1 >/dev/null 2>&1";
     const int usage = std::system(wrong.c_str());
