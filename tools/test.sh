@@ -27,6 +27,9 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 step "the hidraw path on a real kernel (QEMU guest)"
 bash tools/kernel-test.sh build
 
+step "Debian package"
+bash tools/check-package.sh build
+
 step "AddressSanitizer + UndefinedBehaviorSanitizer"
 build build-asan -DMDX_SANITIZE=address -DMDX_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

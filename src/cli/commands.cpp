@@ -21,6 +21,7 @@ constexpr std::array kCommands{
     Command{"sim", "sim press N | sim release N | sim unplug", runSim},
     Command{"macros", "macros [--file FILE] [--json] [--data-dir DIR]", runMacros},
     Command{"run", "run [--simulate] [--report-log FILE] [--data-dir DIR]", runResident},
+    Command{"check", "check [--json] [--data-dir DIR]", runCheck},
 };
 
 void printHelp(std::ostream& out) {

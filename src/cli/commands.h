@@ -22,6 +22,7 @@ int runApply(std::span<const std::string_view> args);
 int runSim(std::span<const std::string_view> args);
 int runMacros(std::span<const std::string_view> args);
 int runResident(std::span<const std::string_view> args);
+int runCheck(std::span<const std::string_view> args);
 
 // The table of subcommands, in the order --help lists them.
 std::span<const Command> commands();

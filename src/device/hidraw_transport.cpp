@@ -44,14 +44,15 @@ void setProblem(std::string* problem, std::string text) {
 }
 
 // Why a node of the mouse did not open. Without the udev rule only root may open hidraw nodes;
-// saying so beats asking for a mouse that is plugged in.
+// saying so beats asking for a mouse that is plugged in. The check command tells the rest.
 std::string openProblem(const std::string& devnode, int error) {
     if (error == EACCES || error == EPERM) {
         return devnode +
                " is the mouse but cannot be opened: permission denied. Install the udev " +
                "rule 70-mdx-gmouse.rules (see the README) and plug the mouse in again";
     }
-    return "cannot open " + devnode + ": " + std::strerror(error);
+    return "cannot open " + devnode + ": " + std::strerror(error) +
+           " (`mdx-gmouse check` tells why and how to fix it)";
 }
 
 }  // namespace

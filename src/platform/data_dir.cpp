@@ -174,7 +174,12 @@ DataDirSearch processDataDirSearch(std::optional<fs::path> explicitDir) {
         search.executableDir = executable.parent_path();
     }
     search.userDir = userConfigHome() / "mdx-gmouse";
-    search.defaultsDirs = {MDX_INSTALL_DATADIR};
+    // The data beside an installed program first, so a package built with another prefix
+    // (or a moved installation) finds its own files.
+    if (!search.executableDir.empty()) {
+        search.defaultsDirs.push_back(search.executableDir.parent_path() / "share/mdx-gmouse");
+    }
+    search.defaultsDirs.push_back(MDX_INSTALL_DATADIR);
     if (!developmentDefaultsDir().empty()) {
         search.defaultsDirs.push_back(developmentDefaultsDir());
     }

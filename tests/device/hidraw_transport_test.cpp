@@ -441,7 +441,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  0,
                  0,
-                 "cannot open /dev/hidraw1: No such device",
+                 "cannot open /dev/hidraw1: No such device (`mdx-gmouse check` tells why and how to "
+                 "fix it)",
                  ENODEV}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 

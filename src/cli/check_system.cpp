@@ -1,0 +1,267 @@
+#include "cli/check_system.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "device/report_descriptor.h"
+#include "device/transport.h"
+#include "platform/ini.h"
+#include "platform/runtime_dir.h"
+#include "platform/system_settings.h"
+#include "platform/text_encoding.h"
+#include "profile/profile_io.h"
+
+namespace mdx::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kRuleName = "70-mdx-gmouse.rules";
+
+struct EncodingName {
+    TextEncoding encoding;
+    const char* name;
+};
+constexpr EncodingName kEncodingNames[] = {
+    {TextEncoding::Utf8, "UTF-8"},
+    {TextEncoding::Utf8Bom, "UTF-8 with BOM"},
+    {TextEncoding::Utf16Le, "UTF-16LE"},
+    {TextEncoding::Gbk, "GBK"},
+};
+
+std::string encodingName(TextEncoding encoding) {
+    for (const EncodingName& entry : kEncodingNames) {
+        if (entry.encoding == encoding) {
+            return entry.name;
+        }
+    }
+    return "unknown";
+}
+
+bool pathExists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error);
+}
+
+// What the program would trip over in config.ini: it reads missing keys as 0, so a file that
+// lost its sections still loads, but not as the user left it.
+std::vector<std::string> configWarnings(const fs::path& file) {
+    std::vector<std::string> warnings;
+    const ini::Snapshot config = ini::snapshot(file);
+    const std::string current = config.readString("Init", "CurConfig", 16);
+    const int number = ini::toInt(current);
+    if (current.empty()) {
+        warnings.emplace_back("[Init] CurConfig is missing");
+    } else if (number < 1 || number > kUserProfileCount) {
+        warnings.push_back("[Init] CurConfig is " + current + ", not a profile 1-5");
+    }
+    std::string missing;
+    for (int n = 1; n <= kUserProfileCount; ++n) {
+        if (!hasProfileKeys(file, n)) {
+            missing += (missing.empty() ? "" : ", ") + configSection(n);
+        }
+    }
+    if (!missing.empty()) {
+        warnings.push_back("no profile keys in " + missing);
+    }
+    return warnings;
+}
+
+DataFileFacts probeDataFile(const fs::path& dir, const std::string& name) {
+    DataFileFacts facts{name, DataFileState::Missing, "", "", {}};
+    const fs::path path = dir / name;
+    if (!pathExists(path)) {
+        return facts;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.is_open() || (!in && !in.eof())) {
+        facts.state = DataFileState::Unreadable;
+        facts.error = std::strerror(errno);
+        return facts;
+    }
+    facts.state = DataFileState::Readable;
+    facts.encoding = encodingName(detectEncoding(bytes));
+    if (name == "config.ini") {
+        facts.warnings = configWarnings(path);
+    }
+    return facts;
+}
+
+bool lockIsHeld(const fs::path& lockFile) {
+    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+bool socketAnswers(const fs::path& socketPath) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = socketPath.string();
+    if (path.size() >= sizeof address.sun_path) {
+        return false;
+    }
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const bool connected =
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return connected;
+}
+
+// An `mdx-gmouse run` of this user other than this process, found by its command line.
+bool residentRuns() {
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos ||
+            pid == std::to_string(::getpid())) {
+            continue;
+        }
+        struct stat info {};
+        if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::getuid()) {
+            continue;
+        }
+        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+        std::string program;
+        std::string command;
+        std::getline(in, program, '\0');
+        std::getline(in, command, '\0');
+        if (fs::path(program).filename() == "mdx-gmouse" && command == "run") {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<MouseNodeFacts> probeMouseNodes(HidrawEnumerator& enumerator,
+                                            const std::function<int(const std::string&)>& open) {
+    std::vector<MouseNodeFacts> nodes;
+    for (const HidrawNode& found : enumerator.findNodes(kMouseVendorId, kMouseProductId)) {
+        MouseNodeFacts node;
+        node.devnode = found.devnode;
+        if (const auto descriptor = parseReportDescriptor(found.reportDescriptor)) {
+            node.descriptorValid = true;
+            for (const TopLevelCollection& collection : descriptor->collections) {
+                node.collections.push_back({collection.usagePage, collection.usage});
+            }
+            const MouseCollections mouse = findMouseCollections(*descriptor);
+            node.hasInput = mouse.hasInput();
+            node.hasFeature = mouse.hasFeature();
+        }
+        if (node.hasInput || node.hasFeature) {
+            const int fd = open(node.devnode);
+            const int error = errno;
+            if (fd >= 0) {
+                ::close(fd);
+                node.open = OpenOutcome::Opened;
+            } else {
+                node.open = error == EACCES || error == EPERM ? OpenOutcome::PermissionDenied
+                            : error == EBUSY                  ? OpenOutcome::Busy
+                                                              : OpenOutcome::Failed;
+                node.openError = std::strerror(error);
+            }
+        }
+        nodes.push_back(std::move(node));
+    }
+    return nodes;
+}
+
+UdevFacts probeUdev(const std::vector<fs::path>& ruleDirs, const fs::path& controlSocket) {
+    UdevFacts facts;
+    for (const fs::path& dir : ruleDirs) {
+        // /lib is a link to /usr/lib on merged-/usr systems: one file, listed once.
+        std::error_code error;
+        const fs::path rule = fs::weakly_canonical(dir / kRuleName, error);
+        if (pathExists(rule) &&
+            std::ranges::find(facts.installedRules, rule) == facts.installedRules.end()) {
+            facts.installedRules.push_back(rule);
+        }
+    }
+    facts.running = pathExists(controlSocket);
+    return facts;
+}
+
+DataFolderFacts probeDataFolder(const DataDirSearch& search) {
+    DataFolderFacts facts;
+    for (const fs::path& defaults : search.defaultsDirs) {
+        if (pathExists(defaults / "config.ini")) {
+            facts.defaults = defaults;
+            break;
+        }
+    }
+    DataPaths paths;
+    if (const Status located = locateDataDir(search, paths); !located) {
+        facts.error = located.message();
+        return facts;
+    }
+    facts.path = paths.dataDir();
+    for (const char* name : kDefaultDataFiles) {
+        facts.files.push_back(probeDataFile(facts.path, name));
+    }
+    return facts;
+}
+
+DesktopSettingsFacts probeDesktopSettings() {
+    const std::unique_ptr<SystemSettings> settings = desktopSystemSettings();
+    return DesktopSettingsFacts{std::string(settings->name()), settings->pointerSpeed().has_value(),
+                                settings->wheelScrollLines().has_value()};
+}
+
+RunningFacts probeRunning() {
+    RunningFacts facts;
+    fs::path dir;
+    if (runtimeDir(dir)) {
+        facts.window = lockIsHeld(dir / "instance.lock");
+        facts.simulated = socketAnswers(dir / "sim.sock");
+    }
+    facts.resident = residentRuns();
+    return facts;
+}
+
+CheckSystem linuxCheckSystem() {
+    return CheckSystem{
+        std::make_unique<UdevEnumerator>(),
+        [](const std::string& devnode) { return ::open(devnode.c_str(), O_RDWR | O_CLOEXEC); },
+        {"/etc/udev/rules.d", "/usr/lib/udev/rules.d", "/lib/udev/rules.d"},
+        "/run/udev/control",
+        probeDesktopSettings,
+        [] { return trayPresenceOf(askSystemTray()); },
+        currentDisplaySession,
+        probeRunning,
+    };
+}
+
+CheckFacts gatherCheckFacts(CheckSystem& system, const DataDirSearch& search) {
+    CheckFacts facts;
+    facts.nodes = probeMouseNodes(*system.enumerator, system.openNode);
+    facts.udev = probeUdev(system.udevRuleDirs, system.udevControlSocket);
+    facts.data = probeDataFolder(search);
+    facts.desktop = system.desktopSettings();
+    facts.tray = system.tray();
+    facts.session = system.session();
+    facts.running = system.running();
+    return facts;
+}
+
+}  // namespace mdx::cli

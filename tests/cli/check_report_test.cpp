@@ -1,0 +1,432 @@
+// The check command: its facts gathered against fake hidraw nodes, udev folders and data
+// folders, the verdicts and exit codes judged from them, and the program's own --json output.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/args.h"
+#include "cli/check_report.h"
+#include "cli/check_system.h"
+#include "profile/temp_dir.h"
+#include "source_paths.h"
+
+namespace mdx::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const Bytes& part : parts) {
+        all.insert(all.end(), part.begin(), part.end());
+    }
+    return all;
+}
+
+// The mouse's two vendor collections (button reports on 0xFF00, settings on 0xFF01) and the
+// ordinary mouse collection of its other interface.
+const Bytes kInput6 = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85,
+                       0x06, 0x75, 0x08, 0x95, 0x07, 0x81, 0x02, 0xC0};
+const Bytes kFeature7 = {0x06, 0x01, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85,
+                         0x07, 0x75, 0x08, 0x95, 0x40, 0xB1, 0x02, 0xC0};
+const Bytes kMouse1 = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x01, 0x05, 0x09, 0x19,
+                       0x01, 0x29, 0x03, 0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0xC0};
+
+class FakeEnumerator : public HidrawEnumerator {
+  public:
+    explicit FakeEnumerator(std::vector<HidrawNode> nodes) : nodes_(std::move(nodes)) {}
+    std::vector<HidrawNode> findNodes(std::uint16_t, std::uint16_t) override { return nodes_; }
+
+  private:
+    std::vector<HidrawNode> nodes_;
+};
+
+const std::string kGoodConfig = [] {
+    std::string text = "[Init]\nCurConfig=1\nVER_SEL=1\n";
+    for (int n = 1; n <= 5; ++n) {
+        text += "[Config" + std::to_string(n) + "]\nK0=1\nDPI_LEVEL=0\n";
+    }
+    return text;
+}();
+
+// One machine as the check sees it: the mouse's nodes with the errno each open gives (0: it
+// opens), udev's rule folders and control socket, a data folder and the desktop's answers.
+class CheckFixture : public testing::Test {
+  protected:
+    CheckFixture() {
+        fs::create_directories(dir_ / "etc-rules");
+        fs::create_directories(dir_ / "lib-rules");
+        fs::create_directories(dir_ / "data");
+        writeFile(dir_ / "data" / "config.ini", kGoodConfig);
+        writeFile(dir_ / "control", "");
+        search_.explicitDir = dir_ / "data";
+    }
+
+    void installRule() { writeFile(dir_ / "lib-rules" / "70-mdx-gmouse.rules", "rule\n"); }
+
+    CheckReport check() {
+        CheckSystem system{
+            std::make_unique<FakeEnumerator>(nodes_),
+            [this](const std::string& devnode) {
+                opened_.push_back(devnode);
+                if (const int error = openErrors_[devnode]; error != 0) {
+                    errno = error;
+                    return -1;
+                }
+                return ::open("/dev/null", O_RDWR | O_CLOEXEC);
+            },
+            {dir_ / "etc-rules", dir_ / "lib-rules"},
+            udevRunning_ ? dir_ / "control" : dir_ / "no-control",
+            [this] { return desktop_; },
+            [this] { return tray_; },
+            [] { return DisplaySession::X11; },
+            [] { return RunningFacts{}; },
+        };
+        return judgeCheckFacts(gatherCheckFacts(system, search_));
+    }
+
+    TempDir dir_;
+    DataDirSearch search_;
+    std::vector<HidrawNode> nodes_;
+    std::map<std::string, int> openErrors_;
+    std::vector<std::string> opened_;
+    bool udevRunning_ = true;
+    DesktopSettingsFacts desktop_{"kde", true, true};
+    TrayPresence tray_ = TrayPresence::Present;
+};
+
+std::vector<const Finding*> findingsOf(const CheckReport& report, std::string_view topic) {
+    std::vector<const Finding*> found;
+    for (const Finding& finding : report.findings) {
+        if (finding.topic == topic) {
+            found.push_back(&finding);
+        }
+    }
+    return found;
+}
+
+const Finding& only(const CheckReport& report, std::string_view topic) {
+    const auto found = findingsOf(report, topic);
+    EXPECT_EQ(found.size(), 1u) << topic;
+    static const Finding none{"none", Verdict::Unknown, "", ""};
+    return found.empty() ? none : *found.front();
+}
+
+struct MouseCase {
+    const char* name;
+    std::vector<HidrawNode> nodes;
+    std::map<std::string, int> openErrors;
+    int exitCode;
+    Verdict mouse;
+    std::vector<Verdict> access;             // one per node the program opens, in node order
+    std::vector<std::string> accessDetails;  // a part of each access line
+};
+
+class MouseVerdicts : public CheckFixture, public testing::WithParamInterface<MouseCase> {};
+
+TEST_P(MouseVerdicts, JudgesTheNodesAndTheirAccess) {
+    const MouseCase& c = GetParam();
+    nodes_ = c.nodes;
+    openErrors_ = c.openErrors;
+    const CheckReport report = check();
+
+    EXPECT_EQ(report.exitCode, c.exitCode);
+    EXPECT_EQ(report.mouseUsable, c.exitCode == kExitOk);
+    EXPECT_EQ(only(report, "mouse").verdict, c.mouse) << only(report, "mouse").detail;
+    const auto access = findingsOf(report, "access");
+    ASSERT_EQ(access.size(), c.access.size());
+    for (std::size_t i = 0; i < access.size(); ++i) {
+        EXPECT_EQ(access[i]->verdict, c.access[i]) << access[i]->detail;
+        EXPECT_NE(access[i]->detail.find(c.accessDetails[i]), std::string::npos)
+            << access[i]->detail;
+        EXPECT_EQ(access[i]->fix.empty(), c.access[i] == Verdict::Ok) << access[i]->fix;
+    }
+    // Only nodes with a vendor collection are opened, and each is closed again.
+    for (const std::string& devnode : opened_) {
+        EXPECT_NE(devnode, "/dev/hidraw0") << "the ordinary mouse node was opened";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Check, MouseVerdicts,
+    testing::Values(MouseCase{"NoMouse", {}, {}, kExitNoMouse, Verdict::Problem, {}, {}},
+                    MouseCase{"OneInterface",
+                              {{"/dev/hidraw3", cat({kInput6, kFeature7})}},
+                              {},
+                              kExitOk,
+                              Verdict::Ok,
+                              {Verdict::Ok},
+                              {"/dev/hidraw3 opens"}},
+                    MouseCase{"TwoInterfacesBesideAnOrdinaryMouseNode",
+                              {{"/dev/hidraw0", kMouse1},
+                               {"/dev/hidraw1", kInput6},
+                               {"/dev/hidraw2", kFeature7}},
+                              {},
+                              kExitOk,
+                              Verdict::Ok,
+                              {Verdict::Ok, Verdict::Ok},
+                              {"/dev/hidraw1", "/dev/hidraw2"}},
+                    MouseCase{"NodeNotReadable",
+                              {{"/dev/hidraw3", cat({kInput6, kFeature7})}},
+                              {{"/dev/hidraw3", EACCES}},
+                              kExitNoMouse,
+                              Verdict::Ok,
+                              {Verdict::Problem},
+                              {"permission denied"}},
+                    MouseCase{"SettingsNodeNotReadable",
+                              {{"/dev/hidraw1", kInput6}, {"/dev/hidraw2", kFeature7}},
+                              {{"/dev/hidraw2", EACCES}},
+                              kExitNoMouse,
+                              Verdict::Ok,
+                              {Verdict::Ok, Verdict::Problem},
+                              {"/dev/hidraw1", "permission denied"}},
+                    MouseCase{"NodeBusy",
+                              {{"/dev/hidraw3", cat({kInput6, kFeature7})}},
+                              {{"/dev/hidraw3", EBUSY}},
+                              kExitNoMouse,
+                              Verdict::Ok,
+                              {Verdict::Problem},
+                              {"busy"}},
+                    MouseCase{"NodeFailsOtherwise",
+                              {{"/dev/hidraw3", cat({kInput6, kFeature7})}},
+                              {{"/dev/hidraw3", ENODEV}},
+                              kExitNoMouse,
+                              Verdict::Ok,
+                              {Verdict::Problem},
+                              {"cannot open"}},
+                    MouseCase{"SettingsCollectionMissing",
+                              {{"/dev/hidraw0", kMouse1}, {"/dev/hidraw1", kInput6}},
+                              {},
+                              kExitNoMouse,
+                              Verdict::Problem,
+                              {Verdict::Ok},
+                              {"/dev/hidraw1"}},
+                    MouseCase{"DescriptorUnreadable",
+                              {{"/dev/hidraw3", Bytes{0xA1, 0x01}}},
+                              {},
+                              kExitNoMouse,
+                              Verdict::Problem,
+                              {},
+                              {}}),
+    [](const testing::TestParamInfo<MouseCase>& info) { return info.param.name; });
+
+// A permission problem's fix depends on where udev stands.
+TEST_F(CheckFixture, PermissionFixFollowsTheRuleAndUdev) {
+    nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
+    openErrors_ = {{"/dev/hidraw3", EACCES}};
+
+    const CheckReport noRule = check();
+    EXPECT_NE(only(noRule, "access").fix.find("copy 70-mdx-gmouse.rules"), std::string::npos)
+        << only(noRule, "access").fix;
+    EXPECT_EQ(only(noRule, "udev").verdict, Verdict::Warning);
+
+    installRule();
+    const CheckReport notApplied = check();
+    const std::string& fix = only(notApplied, "access").fix;
+    EXPECT_NE(fix.find((dir_ / "lib-rules" / "70-mdx-gmouse.rules").string()), std::string::npos)
+        << fix;
+    EXPECT_NE(fix.find("udevadm control --reload"), std::string::npos) << fix;
+    EXPECT_EQ(only(notApplied, "udev").verdict, Verdict::Ok);
+
+    udevRunning_ = false;
+    const CheckReport noUdev = check();
+    EXPECT_NE(only(noUdev, "access").fix.find("udev is not running"), std::string::npos);
+    EXPECT_EQ(only(noUdev, "udev").verdict, Verdict::Warning);
+    EXPECT_EQ(noUdev.exitCode, kExitNoMouse);
+}
+
+// On merged-/usr systems /lib is a link to /usr/lib: the one rule is listed once.
+TEST_F(CheckFixture, RuleSeenThroughALinkedFolderCountsOnce) {
+    fs::create_directories(dir_ / "usr/lib/udev/rules.d");
+    writeFile(dir_ / "usr/lib/udev/rules.d/70-mdx-gmouse.rules", "rule\n");
+    fs::create_directory_symlink(dir_ / "usr/lib", dir_ / "lib");
+    const UdevFacts facts = probeUdev(
+        {dir_ / "etc", dir_ / "usr/lib/udev/rules.d", dir_ / "lib/udev/rules.d"}, dir_ / "control");
+    EXPECT_EQ(facts.installedRules.size(), 1u);
+    EXPECT_TRUE(facts.running);
+}
+
+TEST_F(CheckFixture, BrokenConfigIsAWarningThatKeepsTheMouseUsable) {
+    nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
+    // Half a file: the current profile out of range and only one profile left.
+    writeFile(dir_ / "data" / "config.ini", "[Init]\r\nCurConfig=9\r\n[Config2]\r\nK0=1\r\n\x01");
+    const CheckReport report = check();
+
+    EXPECT_EQ(report.exitCode, kExitOk);
+    const Finding& config = only(report, "config.ini");
+    EXPECT_EQ(config.verdict, Verdict::Warning);
+    EXPECT_NE(config.detail.find("CurConfig is 9"), std::string::npos) << config.detail;
+    EXPECT_NE(config.detail.find("Config1, Config3, Config4, Config5"), std::string::npos)
+        << config.detail;
+    EXPECT_FALSE(config.fix.empty());
+}
+
+TEST_F(CheckFixture, ConfigWithoutItsInitSectionIsReported) {
+    nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
+    writeFile(dir_ / "data" / "config.ini", "\xFF\xFE garbage \x80\x81");
+    const CheckReport report = check();
+    const Finding& config = only(report, "config.ini");
+    EXPECT_EQ(config.verdict, Verdict::Warning);
+    EXPECT_NE(config.detail.find("UTF-16LE"), std::string::npos) << config.detail;
+    EXPECT_NE(config.detail.find("CurConfig is missing"), std::string::npos) << config.detail;
+}
+
+TEST_F(CheckFixture, UnusableDataFolderEndsWithOne) {
+    nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
+    search_.explicitDir = dir_ / "nowhere";
+    const CheckReport report = check();
+    EXPECT_EQ(report.exitCode, kExitFailure);
+    EXPECT_EQ(only(report, "data folder").verdict, Verdict::Problem);
+    EXPECT_TRUE(findingsOf(report, "config.ini").empty());
+}
+
+TEST_F(CheckFixture, NoTrayOrDesktopSettingsAreWarningsWithAFix) {
+    nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
+    tray_ = TrayPresence::Absent;
+    desktop_ = {"none", false, false};
+    const CheckReport report = check();
+
+    EXPECT_EQ(report.exitCode, kExitOk);
+    EXPECT_EQ(only(report, "tray").verdict, Verdict::Warning);
+    EXPECT_NE(only(report, "tray").fix.find("mdx-gmouse run"), std::string::npos);
+    EXPECT_EQ(only(report, "desktop settings").verdict, Verdict::Warning);
+}
+
+TEST_F(CheckFixture, JsonCarriesTheFactsAndTheFindings) {
+    nodes_ = {{"/dev/hidraw0", kMouse1}, {"/dev/hidraw1", kInput6}, {"/dev/hidraw2", kFeature7}};
+    openErrors_ = {{"/dev/hidraw2", EACCES}};
+    installRule();
+    tray_ = TrayPresence::Absent;
+    const nlohmann::json json = nlohmann::json::parse(checkReportJson(check()).dump());
+
+    EXPECT_EQ(json["exitCode"], 2);
+    EXPECT_EQ(json["mouseUsable"], false);
+    ASSERT_EQ(json["nodes"].size(), 3u);
+    EXPECT_EQ(json["nodes"][0]["open"], "not-needed");
+    EXPECT_EQ(json["nodes"][0]["collections"][0]["usagePage"], 1);
+    EXPECT_EQ(json["nodes"][0]["collections"][0]["usage"], 2);
+    EXPECT_EQ(json["nodes"][1]["buttonReports"], true);
+    EXPECT_EQ(json["nodes"][1]["open"], "opened");
+    EXPECT_EQ(json["nodes"][2]["settings"], true);
+    EXPECT_EQ(json["nodes"][2]["open"], "permission-denied");
+    EXPECT_EQ(json["nodes"][2]["openError"], "Permission denied");
+    EXPECT_EQ(json["udev"]["rules"].size(), 1u);
+    EXPECT_EQ(json["udev"]["running"], true);
+    EXPECT_EQ(json["dataFolder"]["path"], (dir_ / "data").string());
+    EXPECT_EQ(json["dataFolder"]["files"][0]["name"], "config.ini");
+    EXPECT_EQ(json["dataFolder"]["files"][0]["state"], "readable");
+    EXPECT_EQ(json["dataFolder"]["files"][0]["encoding"], "UTF-8");
+    EXPECT_EQ(json["desktopSettings"]["backend"], "kde");
+    EXPECT_EQ(json["tray"], "absent");
+    EXPECT_EQ(json["session"], "x11");
+    EXPECT_EQ(json["running"]["window"], false);
+    for (const auto& finding : json["findings"]) {
+        EXPECT_TRUE(finding.contains("topic") && finding.contains("detail") &&
+                    finding.contains("fix"));
+    }
+    EXPECT_EQ(json["findings"][0]["topic"], "mouse");
+    EXPECT_EQ(json["findings"][0]["verdict"], "ok");
+    EXPECT_EQ(json["findings"][2]["verdict"], "problem");
+}
+
+TEST_F(CheckFixture, TextHasOneLinePerFindingWithItsFix) {
+    nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
+    openErrors_ = {{"/dev/hidraw3", EBUSY}};
+    const CheckReport report = check();
+    std::ostringstream out;
+    printCheckReport(report, out);
+
+    std::vector<std::string> lines;
+    std::istringstream in(out.str());
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    ASSERT_EQ(lines.size(), report.findings.size());
+    EXPECT_TRUE(lines[0].starts_with("[ok]      mouse: found /dev/hidraw3")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("[problem] access: /dev/hidraw3: busy")) << lines[1];
+    EXPECT_NE(lines[1].find(". Fix: Close the program"), std::string::npos) << lines[1];
+}
+
+TEST(TrayPresence, EitherPlaceWithAnOwnerIsATray) {
+    struct Case {
+        TrayAnswers answers;
+        TrayPresence presence;
+    };
+    const Case cases[] = {
+        {{std::nullopt, std::nullopt}, TrayPresence::Unknown},
+        {{false, std::nullopt}, TrayPresence::Absent},
+        {{std::nullopt, false}, TrayPresence::Absent},
+        {{false, false}, TrayPresence::Absent},
+        {{true, std::nullopt}, TrayPresence::Present},
+        {{false, true}, TrayPresence::Present},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(trayPresenceOf(c.answers), c.presence)
+            << c.answers.statusNotifierWatcher.value_or(-1) << " "
+            << c.answers.x11TrayOwner.value_or(-1);
+    }
+}
+
+TEST(DisplaySession, SessionTypeFirstThenTheDisplays) {
+    struct Case {
+        const char* type;
+        const char* wayland;
+        const char* x11;
+        DisplaySession session;
+    };
+    const Case cases[] = {
+        {"wayland", nullptr, ":0", DisplaySession::Wayland},
+        {"x11", "wayland-0", ":0", DisplaySession::X11},
+        {"tty", nullptr, nullptr, DisplaySession::None},
+        {nullptr, "wayland-0", ":0", DisplaySession::Wayland},
+        {"", "", ":1", DisplaySession::X11},
+        {nullptr, nullptr, "", DisplaySession::None},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(displaySessionOf(c.type, c.wayland, c.x11), c.session)
+            << (c.type ? c.type : "unset");
+    }
+}
+
+// The built program on this machine, where no such mouse is plugged in. The data folder's name
+// is not UTF-8, which JSON cannot carry as it is.
+TEST(CheckCommand, ReportsNoMouseAsJsonAndExitsWithTwo) {
+    TempDir dir;
+    const fs::path data = dir / "data\xFF";
+    fs::create_directory(data);
+    writeFile(data / "config.ini", kGoodConfig);
+    const std::string command = "env XDG_CONFIG_HOME='" + (dir / "xdg").string() + "' '" +
+                                MDX_BINARY "' check --json --data-dir '" + data.string() + "' >'" +
+                                (dir / "out").string() + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    const nlohmann::json json = nlohmann::json::parse(readFile(dir / "out"));
+    if (json["mouseUsable"] == true) {
+        GTEST_SKIP() << "a mouse is plugged in";
+    }
+    EXPECT_EQ(WEXITSTATUS(raw), kExitNoMouse);
+    EXPECT_EQ(json["exitCode"], kExitNoMouse);
+    EXPECT_EQ(json["dataFolder"]["path"], (dir / "data\uFFFD").string());
+    EXPECT_EQ(json["dataFolder"]["error"], "");
+
+    const std::string wrong = "'" MDX_BINARY "' check --profile 1 >/dev/null 2>&1";
+    const int usage = std::system(wrong.c_str());
+    EXPECT_EQ(WEXITSTATUS(usage), kExitUsage);
+}
+
+}  // namespace
+}  // namespace mdx::cli
