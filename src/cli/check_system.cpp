@@ -210,12 +210,12 @@ DataFolderFacts probeDataFolder(const DataDirSearch& search) {
             break;
         }
     }
-    DataPaths paths;
-    if (const Status located = locateDataDir(search, paths); !located) {
+    const Result<DataPaths> located = locateDataDir(search);
+    if (!located) {
         facts.error = located.message();
         return facts;
     }
-    facts.path = paths.dataDir();
+    facts.path = located->dataDir();
     for (const char* name : kDefaultDataFiles) {
         facts.files.push_back(probeDataFile(facts.path, name));
     }

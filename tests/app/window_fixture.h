@@ -19,23 +19,12 @@
 #include "platform/ini.h"
 #include "session/session.h"
 #include "source_paths.h"
+#include "support/report_log.h"
 
 namespace mdx::app {
 
 namespace fs = std::filesystem;
-
-// The feature reports of a report log, as their first eight bytes in hex.
-inline std::vector<std::string> featureReports(const fs::path& log) {
-    std::vector<std::string> reports;
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        const auto at = line.find("\"data\": \"");
-        if (line.find("\"feature\"") != std::string::npos && at != std::string::npos) {
-            reports.push_back(line.substr(at + 9, 16));
-        }
-    }
-    return reports;
-}
+using test::featureReports;
 
 // The window of one session; the session is destroyed after the window.
 struct WindowRig {

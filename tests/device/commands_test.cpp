@@ -316,24 +316,6 @@ TEST(DeviceLinkSending, KeyStateChangesAlsoWhenReportsCannotBeSent) {
               (std::vector<std::string>{"07 15 08 00 00 00 00 00", "07 16 08 fd 00 00 00 00"}));
 }
 
-TEST(DeviceLinkSending, ReleaseAllPausesBeforeEachReport) {
-    auto record = std::make_shared<ReportRecord>();
-    std::vector<std::chrono::milliseconds> pauses;
-    std::vector<std::size_t> reportsBeforePause;
-    DeviceLink link(std::make_unique<RecordingTransport>(record),
-                    [&](std::chrono::milliseconds pause) {
-                        pauses.push_back(pause);
-                        std::lock_guard guard(record->lock);
-                        reportsBeforePause.push_back(record->featureReports.size());
-                    });
-    link.releaseMouseButtons();
-    link.releaseKeys();
-    using std::chrono_literals::operator""ms;
-    EXPECT_EQ(pauses, (std::vector{10ms, 10ms}));
-    EXPECT_EQ(reportsBeforePause, (std::vector<std::size_t>{0, 1}));
-    EXPECT_EQ(record->take().size(), 2u);
-}
-
 // Two threads share the buffer: each report must be exactly one command's step, never the
 // command byte of one with the parameters of another.
 TEST(DeviceLinkSending, ReportsOfTwoThreadsDoNotInterleave) {

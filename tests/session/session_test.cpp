@@ -14,25 +14,14 @@
 #include "profile/profile_io.h"
 #include "source_paths.h"
 #include "support/recording_notifier.h"
+#include "support/report_log.h"
 #include "support/temp_dir.h"
 
 namespace mdx {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The data of each feature report of a report log, in order.
-std::vector<std::string> featureReports(const fs::path& log) {
-    std::vector<std::string> reports;
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        const auto at = line.find("\"data\": \"");
-        if (line.find("\"feature\"") != std::string::npos && at != std::string::npos) {
-            reports.push_back(line.substr(at + 9, 16));
-        }
-    }
-    return reports;
-}
+using test::featureReports;
 
 std::unique_ptr<Transport> noRealMouse(std::string* problem) {
     *problem = "no mouse in this test";
