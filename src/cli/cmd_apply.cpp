@@ -1,8 +1,9 @@
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
-#include "cli/args.h"
+#include "cli/apply_command.h"
 #include "cli/commands.h"
 #include "cli/data_folder.h"
 #include "device/apply_profile.h"
@@ -17,36 +18,35 @@ namespace {
 
 constexpr std::string_view kCommand = "apply";
 
+// Without a mouse the profile is still stored and set on the desktop; the prompt says so.
+int reportNoMouse(int uiLanguage, int profile) {
+    std::cerr << plugInPrompt(uiLanguage) << '\n';
+    return fail(kCommand,
+                "profile " + std::to_string(profile) +
+                    " is stored and set on the desktop; nothing reached the mouse",
+                kExitNoMouse);
+}
+
 }  // namespace
 
 // apply [--profile N] [--simulate] [--report-log FILE] [--data-dir DIR]: sends the current
 // profile (or profile N, selected as its button would) to the mouse and the desktop, and stores
 // it as the applied and current one.
-int runApply(std::span<const std::string_view> words) {
-    const Args args(words, {"--simulate"}, {"--profile", "--report-log", "--data-dir"});
-    if (!checkUsage(kCommand, args, 0)) {
-        return kExitUsage;
-    }
-    std::optional<int> selected;
-    if (!readProfileOption(kCommand, args, 1, kUserProfileCount, selected)) {
-        return kExitUsage;
-    }
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, args);
+int runApply(const ApplyOptions& args) {
+    const std::optional<int> selected = args.profile;
+    const std::optional<DataPaths> paths = openDataFolder(kCommand, args.dataDir);
     if (!paths) {
         return kExitFailure;
     }
     const std::filesystem::path configPath = paths->configPath();
     const int uiLanguage = readUiLanguage(configPath);
 
-    const MouseOptions options = mouseOptions(args);
+    const MouseOptions options = args.mouse;
     OpenedMouse mouse;
     if (const Status opened = openMouse(options, mouse); !opened) {
         return fail(kCommand, opened.message(), kExitFailure);
     }
-    if (!mouse.transport) {
-        std::cerr << plugInPrompt(uiLanguage) << '\n';
-        return kExitNoMouse;
-    }
+    const bool connected = mouse.transport != nullptr;
 
     const int currentConfig = selected.value_or(readCurrentConfig(configPath));
     const MouseProfile profile = loadProfile(configPath, currentConfig, false, uiLanguage);
@@ -59,7 +59,17 @@ int runApply(std::span<const std::string_view> words) {
         return fail(kCommand, "the profile was sent but not stored: " + stored.message(),
                     kExitFailure);
     }
-    return kExitOk;
+    return connected ? kExitOk : reportNoMouse(uiLanguage, currentConfig);
+}
+
+CommandRunner addApplyCommand(CLI::App& app) {
+    auto options = std::make_shared<ApplyOptions>();
+    CLI::App* command = app.add_subcommand(
+        std::string(kCommand), "sends a profile to the mouse and the desktop and makes it current");
+    addProfileOption(*command, options->profile, 1, kUserProfileCount);
+    addMouseOptions(*command, options->mouse);
+    addDataDirOption(*command, options->dataDir);
+    return [options] { return runApply(*options); };
 }
 
 }  // namespace mdx::cli
