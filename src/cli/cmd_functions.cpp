@@ -29,7 +29,7 @@ int runFunctions(const FunctionsOptions& options) {
     }
     const FunctionNames names = loadFunctionNames(paths->skinsDir());
     if (options.json) {
-        nlohmann::json list = nlohmann::json::array();
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (ButtonFunction code = 0; code < kFunctionCodeCount; ++code) {
             list.push_back({{"code", code},
                             {"english", names.english[code]},

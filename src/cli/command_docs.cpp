@@ -69,7 +69,7 @@ void completionCases(CLI::App& command, const std::string& path, std::ostream& o
     }
 }
 
-std::string escaped(std::string text) {
+std::string escaped(const std::string& text) {
     std::string out;
     for (const char c : text) {
         if (c == '*' || c == '_' || c == '\\') {
@@ -80,8 +80,25 @@ std::string escaped(std::string text) {
     return out;
 }
 
+// Text for scdoc at indent tabs: escaped, every line indented with tabs (scdoc refuses spaces),
+// lines that began with blanks one tab deeper.
+std::string scdocText(const std::string& text, int indent) {
+    std::string out;
+    std::istringstream lines(text);
+    std::string line;
+    bool first = true;
+    while (std::getline(lines, line)) {
+        const std::size_t start = line.find_first_not_of(' ');
+        const int tabs = indent + (start != 0 && start != std::string::npos ? 1 : 0);
+        out += (first ? "" : "\n") + std::string(tabs, '\t') +
+               escaped(start == std::string::npos ? "" : line.substr(start));
+        first = false;
+    }
+    return out;
+}
+
 void manCommand(CLI::App& command, const std::string& path, std::ostream& out) {
-    out << "## mdx-gmouse " << path << "\n\n" << escaped(command.get_description()) << "\n\n";
+    out << "## mdx-gmouse " << path << "\n\n" << scdocText(command.get_description(), 0) << "\n\n";
     for (const CLI::Option* option : command.get_options()) {
         const std::string name =
             option->get_positional() ? option->get_name() : option->get_name(false, true);
@@ -90,15 +107,7 @@ void manCommand(CLI::App& command, const std::string& path, std::ostream& out) {
         }
         std::string type = option->get_type_name();
         out << "*" << escaped(name) << "*" << (type.empty() ? "" : " " + escaped(type)) << "\n";
-        std::string description = option->get_description();
-        std::string indented;
-        for (const char c : description) {
-            indented += c;
-            if (c == '\n') {
-                indented += "\t";
-            }
-        }
-        out << "\t" << escaped(indented) << "\n\n";
+        out << scdocText(option->get_description(), 1) << "\n\n";
     }
     for (CLI::App* sub : allSubcommands(command)) {
         manCommand(*sub, path + " " + sub->get_name(), out);
@@ -159,7 +168,7 @@ std::string manPageSource(CLI::App& app) {
     out << "mdx-gmouse(1)\n\n# NAME\n\nmdx-gmouse - configures the MIRODEX USB gaming mouse\n\n"
            "# SYNOPSIS\n\n*mdx-gmouse* [_window options_]\n\n*mdx-gmouse* _command_ "
            "[_options_] [_arguments_]\n\n# DESCRIPTION\n\n"
-        << escaped(app.get_description()) << "\n\n# COMMANDS\n\n";
+        << scdocText(app.get_description(), 0) << "\n\n# COMMANDS\n\n";
     for (CLI::App* sub : allSubcommands(app)) {
         manCommand(*sub, sub->get_name(), out);
     }

@@ -73,11 +73,11 @@ std::string readSlot(const nlohmann::json& macro, MacroSlot& slot, const std::st
 
 }  // namespace
 
-nlohmann::json macrosJson(const MacroStore& store) {
-    nlohmann::json macros = nlohmann::json::array();
+nlohmann::ordered_json macrosJson(const MacroStore& store) {
+    nlohmann::ordered_json macros = nlohmann::ordered_json::array();
     for (int i = 0; i < store.userMacroCount; ++i) {
         const MacroSlot& slot = store.userMacros[i];
-        nlohmann::json events = nlohmann::json::array();
+        nlohmann::ordered_json events = nlohmann::ordered_json::array();
         for (int k = 0; k < slot.eventCount; ++k) {
             const MacroEvent event = eventAt(slot, k);
             events.push_back({{"code", int{event.code}},

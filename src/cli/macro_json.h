@@ -9,7 +9,7 @@
 
 namespace mdx::cli {
 
-nlohmann::json macrosJson(const MacroStore& store);
+nlohmann::ordered_json macrosJson(const MacroStore& store);
 
 // Fills the user table from the JSON of macrosJson. On a value outside what a macro file can
 // hold returns why and leaves the store as it was.

@@ -14,7 +14,7 @@ std::vector<int> numbers(const Array& values) {
 
 }  // namespace
 
-nlohmann::json profileJson(const MouseProfile& p) {
+nlohmann::ordered_json profileJson(const MouseProfile& p) {
     return {
         {"buttonFunction", numbers(p.buttonFunction)},
         {"dpiLevel", p.dpiLevel},
@@ -30,7 +30,7 @@ nlohmann::json profileJson(const MouseProfile& p) {
     };
 }
 
-nlohmann::json showJson(int currentConfig, int uiLanguage, const MouseProfile& profile) {
+nlohmann::ordered_json showJson(int currentConfig, int uiLanguage, const MouseProfile& profile) {
     return {{"currentConfig", currentConfig},
             {"uiLanguage", uiLanguage},
             {"profile", profileJson(profile)}};

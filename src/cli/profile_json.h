@@ -8,9 +8,9 @@
 
 namespace mdx::cli {
 
-nlohmann::json profileJson(const MouseProfile& profile);
+nlohmann::ordered_json profileJson(const MouseProfile& profile);
 
 // {"currentConfig", "uiLanguage", "profile"}.
-nlohmann::json showJson(int currentConfig, int uiLanguage, const MouseProfile& profile);
+nlohmann::ordered_json showJson(int currentConfig, int uiLanguage, const MouseProfile& profile);
 
 }  // namespace mdx::cli
