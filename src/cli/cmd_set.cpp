@@ -82,9 +82,21 @@ CommandRunner addSetCommand(CLI::App& app) {
     command->add_flag("--apply", options->apply, "then apply the profile as `apply` does");
     addMouseOptions(*command, options->target.mouse);
     addDataDirOption(*command, options->target.dataDir);
+    // Names with the same values share a line: "button1...button8: ...".
     std::string names;
-    for (const std::string_view name : settingNames()) {
-        names += "\n  " + std::string(name) + ": " + settingValues(name);
+    const auto all = settingNames();
+    for (std::size_t first = 0, last = 0; first < all.size(); first = last + 1) {
+        last = first;
+        const auto stem = [](std::string_view name) {
+            return name.substr(0, name.find_last_not_of("0123456789") + 1);
+        };
+        while (last + 1 < all.size() && stem(all[last + 1]) == stem(all[first]) &&
+               settingValues(all[last + 1]) == settingValues(all[first])) {
+            ++last;
+        }
+        names += "\n  " + std::string(all[first]) +
+                 (last > first ? "..." + std::string(all[last]) : "") + ": " +
+                 settingValues(all[first]);
     }
     command->add_option("NAME=VALUE", options->assignments, "settings to change:" + names)
         ->required();

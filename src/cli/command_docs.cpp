@@ -81,7 +81,7 @@ std::string escaped(const std::string& text) {
 }
 
 // Text for scdoc at indent tabs: escaped, every line indented with tabs (scdoc refuses spaces),
-// lines that began with blanks one tab deeper.
+// lines that began with blanks one tab deeper, each line kept as a line.
 std::string scdocText(const std::string& text, int indent) {
     std::string out;
     std::istringstream lines(text);
@@ -90,7 +90,7 @@ std::string scdocText(const std::string& text, int indent) {
     while (std::getline(lines, line)) {
         const std::size_t start = line.find_first_not_of(' ');
         const int tabs = indent + (start != 0 && start != std::string::npos ? 1 : 0);
-        out += (first ? "" : "\n") + std::string(tabs, '\t') +
+        out += (first ? "" : " ++\n") + std::string(tabs, '\t') +
                escaped(start == std::string::npos ? "" : line.substr(start));
         first = false;
     }

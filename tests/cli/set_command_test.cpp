@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -140,10 +141,10 @@ TEST_F(SetCommand, ABadNameOrValueWritesNothingAndListsWhatIsValid) {
         EXPECT_EQ(result.err.find("mdx-gmouse set: "), 0u) << result.err;
         EXPECT_EQ(readFile(folder_.config()), before) << what;
     }
-    for (const std::vector<std::string> words : {std::vector<std::string>{"set"},
-                                                 {"set", "--profile", "6", "led=off"},
-                                                 {"set", "--profile", "0", "led=off"},
-                                                 {"set", "--bogus", "led=off"}}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"set"},
+                                                  {"set", "--profile", "6", "led=off"},
+                                                  {"set", "--profile", "0", "led=off"},
+                                                  {"set", "--bogus", "led=off"}}) {
         const std::string before = readFile(folder_.config());
         EXPECT_EQ(folder_.run(words).status, 64) << ::testing::PrintToString(words);
         EXPECT_EQ(readFile(folder_.config()), before);
