@@ -54,6 +54,22 @@ std::string positionalWords(const std::string& path, CLI::App& command) {
     return words;
 }
 
+// The words a setting of `set` takes, when its values are a list ("on, off"); else empty.
+std::string settingWords(std::string_view name) {
+    const std::string values = settingValues(name);
+    if (values.find(", ") == std::string::npos) {
+        return {};
+    }
+    std::string words;
+    std::istringstream pieces(values);
+    std::string piece;
+    while (std::getline(pieces, piece, ',')) {
+        const std::size_t start = piece.find_first_not_of(' ');
+        words += (words.empty() ? "" : " ") + piece.substr(start, piece.find(' ', start) - start);
+    }
+    return words;
+}
+
 void completionCases(CLI::App& command, const std::string& path, std::ostream& out) {
     std::string subcommands;
     for (CLI::App* sub : allSubcommands(command)) {
@@ -135,7 +151,10 @@ std::string bashCompletion(CLI::App& app) {
            "        --data-dir|--screenshot) COMPREPLY=($(compgen -d -- \"$cur\")); return ;;\n"
            "        --file|--report-log) COMPREPLY=($(compgen -f -- \"$cur\")); return ;;\n"
            "    esac\n"
-           "    if [[ $cur == -* ]]; then\n"
+           "    if [[ $path == set && $cur == *=* ]]; then\n"
+           "        words=$(_mdx_gmouse_values \"${cur%%=*}\")\n"
+           "        COMPREPLY=($(compgen -P \"${cur%%=*}=\" -W \"$words\" -- \"${cur#*=}\"))\n"
+           "    elif [[ $cur == -* ]]; then\n"
            "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
            "    else\n"
            "        COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
@@ -157,6 +176,15 @@ std::string bashCompletion(CLI::App& app) {
         }
     };
     subcommandsOf(subcommandsOf, app, "");
+    out << "    esac\n"
+           "}\n"
+           "_mdx_gmouse_values() {\n"
+           "    case \"$1\" in\n";
+    for (const std::string_view name : settingNames()) {
+        if (const std::string words = settingWords(name); !words.empty()) {
+            out << "        " << name << ") echo \"" << words << "\" ;;\n";
+        }
+    }
     out << "    esac\n"
            "}\n"
            "complete -F _mdx_gmouse mdx-gmouse\n";

@@ -67,6 +67,8 @@ TEST(Help, CompletionAndManualPageCoverEveryCommand) {
     }
     EXPECT_NE(completion.find("dpi-on1="), std::string::npos);
     EXPECT_NE(completion.find("en cn"), std::string::npos);
+    EXPECT_NE(completion.find("led) echo \"breathing flashing steady off\""), std::string::npos);
+    EXPECT_NE(completion.find("dpi1) echo \"200 400"), std::string::npos);
 }
 
 TEST(LanguageCommand, PrintsAndSetsTheLanguageKeepingTheRestOfTheFile) {
