@@ -25,8 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/res/debian/postinst ${PROJECT_SOURCE_DIR}/res/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-# Debian's copyright file, the changelog lintian asks for (changelog.gz: a native package), and
-# the overrides of the warnings that stay.
+# Debian's copyright file and the changelog lintian asks for (changelog.gz: a native package).
 set(MDX_DEB_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/mdx-gmouse)
 install(FILES res/debian/copyright DESTINATION ${MDX_DEB_DOCDIR})
 configure_file(res/debian/changelog.in ${CMAKE_BINARY_DIR}/debian/changelog @ONLY)
@@ -37,16 +36,5 @@ add_custom_command(
   DEPENDS ${CMAKE_BINARY_DIR}/debian/changelog)
 add_custom_target(deb_changelog ALL DEPENDS ${MDX_DEB_CHANGELOG})
 install(FILES ${MDX_DEB_CHANGELOG} DESTINATION ${MDX_DEB_DOCDIR})
-install(FILES res/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-        RENAME mdx-gmouse)
-
-# The manual page and the shell completion, once the sources carry them.
-if(EXISTS ${PROJECT_SOURCE_DIR}/res/man/mdx-gmouse.1)
-  install(FILES res/man/mdx-gmouse.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-endif()
-if(EXISTS ${PROJECT_SOURCE_DIR}/res/completion/mdx-gmouse.bash)
-  install(FILES res/completion/mdx-gmouse.bash
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME mdx-gmouse)
-endif()
 
 include(CPack)

@@ -5,7 +5,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libudev-dev libsystemd-dev libxcb1-dev nlohmann-json3-dev
+  libudev-dev libsystemd-dev libxcb1-dev libcli11-dev nlohmann-json3-dev
+  scdoc
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-dejavu-core fonts-arphic-uming fonts-wqy-microhei
   xvfb xdotool x11-utils trayer

@@ -9,6 +9,7 @@
 #include "app/start_up.h"
 #include "app/termination_signals.h"
 #include "app/window_skin.h"
+#include "cli/window_options.h"
 #include "platform/runtime_dir.h"
 #include "session/session.h"
 
@@ -43,30 +44,12 @@ bool isWindowInvocation(std::span<const std::string_view> args) {
 
 std::optional<WindowOptions> parseWindowOptions(std::span<const std::string_view> args,
                                                 std::string& error) {
-    WindowOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const WindowOption* option = findOption(args[i]);
-        if (!option) {
-            error = "unknown option '" + std::string(args[i]) + "'";
-            return std::nullopt;
-        }
-        if (option->takesValue && (i + 1 >= args.size() || args[i + 1].empty())) {
-            error = "option '" + std::string(args[i]) + "' needs a value";
-            return std::nullopt;
-        }
-        if (option->name == "--hidden") {
-            options.hidden = true;
-        } else if (option->name == "--simulate") {
-            options.simulate = true;
-        } else if (option->name == "--report-log") {
-            options.reportLog = std::filesystem::path(args[++i]);
-        } else if (option->name == "--data-dir") {
-            options.dataDir = std::filesystem::path(args[++i]);
-        } else {
-            options.screenshotDir = std::filesystem::path(args[++i]);
-        }
+    const std::optional<cli::WindowArguments> parsed = cli::parseWindowArguments(args, error);
+    if (!parsed) {
+        return std::nullopt;
     }
-    return options;
+    return WindowOptions{parsed->hidden, parsed->simulate, parsed->reportLog, parsed->dataDir,
+                         parsed->screenshotDir};
 }
 
 Application::Application(WindowOptions options, std::filesystem::path runtimeFolder,

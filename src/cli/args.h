@@ -1,11 +1,15 @@
 #pragma once
 
+// The options that several commands share, declared on a CLI11 subcommand, and the exit
+// statuses of the command line.
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <functional>
 #include <optional>
-#include <set>
-#include <span>
 #include <string>
-#include <string_view>
-#include <vector>
+
+#include "device/mouse_connection.h"
 
 namespace mdx::cli {
 
@@ -15,27 +19,16 @@ constexpr int kExitFailure = 1;  // the command could not do its job (file unrea
 constexpr int kExitNoMouse = 2;  // no mouse found
 constexpr int kExitUsage = 64;   // the command line itself is wrong
 
-// The arguments of one command: "--flag", "--option VALUE" and positionals, checked against the
-// names the command accepts.
-class Args {
-  public:
-    // flags take no value, options take one. On an unknown or incomplete argument error() is set.
-    Args(std::span<const std::string_view> args, std::set<std::string_view> flags,
-         std::set<std::string_view> options);
+// Runs a command with the values its parser filled in; returns the exit status.
+using CommandRunner = std::function<int()>;
 
-    bool has(std::string_view flag) const;
-    std::optional<std::string> value(std::string_view option) const;
-    const std::vector<std::string>& positionals() const { return positionals_; }
-    const std::string& error() const { return error_; }
+// --data-dir DIR.
+void addDataDirOption(CLI::App& command, std::optional<std::filesystem::path>& dataDir);
 
-  private:
-    std::vector<std::string> flagsSeen_;
-    std::vector<std::pair<std::string, std::string>> options_;
-    std::vector<std::string> positionals_;
-    std::string error_;
-};
+// --profile N with N from lowest to highest.
+void addProfileOption(CLI::App& command, std::optional<int>& number, int lowest, int highest);
 
-// A whole decimal number from lowest to highest, or nothing.
-std::optional<int> parseNumber(std::string_view text, int lowest, int highest);
+// --simulate and --report-log FILE.
+void addMouseOptions(CLI::App& command, MouseOptions& options);
 
 }  // namespace mdx::cli

@@ -1,7 +1,9 @@
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <string>
 
-#include "cli/args.h"
+#include "cli/apply_command.h"
 #include "cli/commands.h"
 #include "cli/data_folder.h"
 #include "profile/profile_io.h"
@@ -13,25 +15,29 @@ namespace {
 
 constexpr std::string_view kCommand = "apply";
 
+// Without a mouse the profile is still stored and set on the desktop; the prompt (or why the
+// mouse that is there cannot be used) says so.
+int reportNoMouse(const Session& session) {
+    std::cerr << noMouseMessage(session.mouseProblem(), kCommand, session.profiles().uiLanguage())
+              << '\n';
+    return fail(kCommand,
+                "profile " + std::to_string(session.profiles().currentConfig()) +
+                    " is stored and set on the desktop; nothing reached the mouse",
+                kExitNoMouse);
+}
+
 }  // namespace
 
 // apply [--profile N] [--simulate] [--report-log FILE] [--data-dir DIR]: sends the current
 // profile (or profile N, selected as its button would) to the mouse and the desktop, and stores
 // it as the applied and current one.
-int runApply(std::span<const std::string_view> words) {
-    const Args args(words, {"--simulate"}, {"--profile", "--report-log", "--data-dir"});
-    if (!checkUsage(kCommand, args, 0)) {
-        return kExitUsage;
-    }
-    std::optional<int> selected;
-    if (!readProfileOption(kCommand, args, 1, kUserProfileCount, selected)) {
-        return kExitUsage;
-    }
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, args);
+int runApply(const ApplyOptions& args) {
+    const std::optional<int> selected = args.profile;
+    const std::optional<DataPaths> paths = openDataFolder(kCommand, args.dataDir);
     if (!paths) {
         return kExitFailure;
     }
-    Session session(mouseOptions(args), *paths);
+    Session session(args.mouse, *paths);
     session.loadSettings();
     if (selected) {
         session.profiles().selectProfile(*selected);
@@ -39,17 +45,24 @@ int runApply(std::span<const std::string_view> words) {
     if (const Status opened = session.openMouse(); !opened) {
         return fail(kCommand, opened.message(), kExitFailure);
     }
-    if (!session.hasMouse()) {
-        std::cerr << noMouseMessage(session.mouseProblem(), kCommand,
-                                    session.profiles().uiLanguage())
-                  << '\n';
-        return kExitNoMouse;
-    }
     if (const Status stored = session.apply(); !stored) {
         return fail(kCommand, "the profile was sent but not stored: " + stored.message(),
                     kExitFailure);
     }
+    if (!session.hasMouse()) {
+        return reportNoMouse(session);
+    }
     return kExitOk;
+}
+
+CommandRunner addApplyCommand(CLI::App& app) {
+    auto options = std::make_shared<ApplyOptions>();
+    CLI::App* command = app.add_subcommand(
+        std::string(kCommand), "sends a profile to the mouse and the desktop and makes it current");
+    addProfileOption(*command, options->profile, 1, kUserProfileCount);
+    addMouseOptions(*command, options->mouse);
+    addDataDirOption(*command, options->dataDir);
+    return [options] { return runApply(*options); };
 }
 
 }  // namespace mdx::cli

@@ -1,4 +1,5 @@
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,19 +10,21 @@
 
 namespace mdx::cli {
 
-int runCheck(std::span<const std::string_view> words) {
-    const Args args(words, {"--json"}, {"--data-dir"});
-    if (!checkUsage("check", args, 0)) {
-        return kExitUsage;
-    }
-    std::optional<std::filesystem::path> explicitDir;
-    if (std::optional<std::string> dir = args.value("--data-dir")) {
-        explicitDir = *dir;
-    }
+namespace {
+
+constexpr std::string_view kCommand = "check";
+
+struct CheckOptions {
+    bool json = false;
+    std::optional<std::filesystem::path> dataDir;
+};
+
+// check [--json] [--data-dir DIR]: what a new user needs to know, a verdict a line.
+int runCheck(const CheckOptions& options) {
     CheckSystem system = linuxCheckSystem();
     const CheckReport report =
-        judgeCheckFacts(gatherCheckFacts(system, processDataDirSearch(explicitDir)));
-    if (args.has("--json")) {
+        judgeCheckFacts(gatherCheckFacts(system, processDataDirSearch(options.dataDir)));
+    if (options.json) {
         // Paths need not be UTF-8; such bytes print as U+FFFD rather than end the program.
         std::cout << checkReportJson(report).dump(-1, ' ', false,
                                                   nlohmann::json::error_handler_t::replace)
@@ -30,6 +33,17 @@ int runCheck(std::span<const std::string_view> words) {
         printCheckReport(report, std::cout);
     }
     return report.exitCode;
+}
+
+}  // namespace
+
+CommandRunner addCheckCommand(CLI::App& app) {
+    auto options = std::make_shared<CheckOptions>();
+    CLI::App* command = app.add_subcommand(
+        std::string(kCommand), "tells whether the mouse can be used and what to fix if not");
+    command->add_flag("--json", options->json, "as one JSON object");
+    addDataDirOption(*command, options->dataDir);
+    return [options] { return runCheck(*options); };
 }
 
 }  // namespace mdx::cli

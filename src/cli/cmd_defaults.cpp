@@ -1,7 +1,7 @@
 #include <iostream>
+#include <memory>
 #include <optional>
 
-#include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/data_folder.h"
 #include "profile/profile_io.h"
@@ -10,22 +10,23 @@
 namespace mdx::cli {
 
 namespace {
+
 constexpr std::string_view kCommand = "defaults";
-}
+
+struct DefaultsOptions {
+    MouseOptions mouse;
+    std::optional<std::filesystem::path> dataDir;
+};
 
 // defaults [--simulate] [--report-log FILE] [--data-dir DIR]: the factory profiles and the
 // factory user macros of the language, then the current profile applied. Without a mouse the
 // files are still written; only the reports stay unsent.
-int runDefaults(std::span<const std::string_view> words) {
-    const Args args(words, {"--simulate"}, {"--report-log", "--data-dir"});
-    if (!checkUsage(kCommand, args, 0)) {
-        return kExitUsage;
-    }
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, args);
+int runDefaults(const DefaultsOptions& args) {
+    const std::optional<DataPaths> paths = openDataFolder(kCommand, args.dataDir);
     if (!paths) {
         return kExitFailure;
     }
-    Session session(mouseOptions(args), *paths);
+    Session session(args.mouse, *paths);
     if (const Status opened = session.openMouse(); !opened) {
         return fail(kCommand, opened.message(), kExitFailure);
     }
@@ -37,6 +38,17 @@ int runDefaults(std::span<const std::string_view> words) {
               << " and the user macros; profile " << session.profiles().currentConfig()
               << (session.hasMouse() ? " is applied\n" : " is current (no mouse to send it to)\n");
     return kExitOk;
+}
+
+}  // namespace
+
+CommandRunner addDefaultsCommand(CLI::App& app) {
+    auto options = std::make_shared<DefaultsOptions>();
+    CLI::App* command = app.add_subcommand(
+        std::string(kCommand), "restores the factory profiles and user macros, then applies");
+    addMouseOptions(*command, options->mouse);
+    addDataDirOption(*command, options->dataDir);
+    return [options] { return runDefaults(*options); };
 }
 
 }  // namespace mdx::cli

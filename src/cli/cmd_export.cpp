@@ -1,9 +1,12 @@
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 
-#include "cli/args.h"
+#include <string>
+
 #include "cli/commands.h"
 #include "cli/data_folder.h"
 #include "profile/profile_io.h"
@@ -12,22 +15,23 @@
 namespace mdx::cli {
 
 namespace {
-constexpr std::string_view kCommand = "export";
-}
 
-int runExport(std::span<const std::string_view> words) {
-    const Args args(words, {}, {"--data-dir"});
-    if (!checkUsage(kCommand, args, 1)) {
-        return kExitUsage;
-    }
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, args);
+constexpr std::string_view kCommand = "export";
+
+struct ExportOptions {
+    std::string file;
+    std::optional<std::filesystem::path> dataDir;
+};
+
+int runExport(const ExportOptions& options) {
+    const std::optional<DataPaths> paths = openDataFolder(kCommand, options.dataDir);
     if (!paths) {
         return kExitFailure;
     }
     std::error_code error;
-    const std::filesystem::path file = std::filesystem::absolute(args.positionals()[0], error);
+    const std::filesystem::path file = std::filesystem::absolute(options.file, error);
     if (error) {
-        return fail(kCommand, args.positionals()[0] + ": " + error.message(), kExitFailure);
+        return fail(kCommand, options.file + ": " + error.message(), kExitFailure);
     }
     ProfileStore store(paths->configPath());
     store.loadAtStart();
@@ -38,6 +42,17 @@ int runExport(std::span<const std::string_view> words) {
     std::cout << "Exported profile " << store.currentConfig() << " to " << file.string()
               << " (section \"" << configSection(kTransferConfig) << "\")\n";
     return kExitOk;
+}
+
+}  // namespace
+
+CommandRunner addExportCommand(CLI::App& app) {
+    auto options = std::make_shared<ExportOptions>();
+    CLI::App* command =
+        app.add_subcommand(std::string(kCommand), "writes the current profile to a profile file");
+    command->add_option("FILE", options->file, "the file to write")->required();
+    addDataDirOption(*command, options->dataDir);
+    return [options] { return runExport(*options); };
 }
 
 }  // namespace mdx::cli

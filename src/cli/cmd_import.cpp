@@ -1,10 +1,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 
-#include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/data_folder.h"
 #include "profile/profile_io.h"
@@ -13,20 +14,21 @@
 namespace mdx::cli {
 
 namespace {
-constexpr std::string_view kCommand = "import";
-}
 
-int runImport(std::span<const std::string_view> words) {
-    const Args args(words, {}, {"--data-dir"});
-    if (!checkUsage(kCommand, args, 1)) {
-        return kExitUsage;
-    }
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, args);
+constexpr std::string_view kCommand = "import";
+
+struct ImportOptions {
+    std::string file;
+    std::optional<std::filesystem::path> dataDir;
+};
+
+int runImport(const ImportOptions& options) {
+    const std::optional<DataPaths> paths = openDataFolder(kCommand, options.dataDir);
     if (!paths) {
         return kExitFailure;
     }
     std::error_code error;
-    const std::filesystem::path file = std::filesystem::absolute(args.positionals()[0], error);
+    const std::filesystem::path file = std::filesystem::absolute(options.file, error);
     if (error || !std::filesystem::is_regular_file(file, error) || !std::ifstream(file)) {
         return fail(kCommand, "cannot read " + file.string(), kExitFailure);
     }
@@ -48,6 +50,17 @@ int runImport(std::span<const std::string_view> words) {
     }
     std::cout << "Imported " << file.string() << " into profile " << store.currentConfig() << '\n';
     return kExitOk;
+}
+
+}  // namespace
+
+CommandRunner addImportCommand(CLI::App& app) {
+    auto options = std::make_shared<ImportOptions>();
+    CLI::App* command = app.add_subcommand(
+        std::string(kCommand), "reads a profile file into the current profile and saves it");
+    command->add_option("FILE", options->file, "the profile file to read")->required();
+    addDataDirOption(*command, options->dataDir);
+    return [options] { return runImport(*options); };
 }
 
 }  // namespace mdx::cli

@@ -1,63 +1,29 @@
-#include <cstdio>
+#include <charconv>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
-#include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/data_folder.h"
+#include "cli/macro_json.h"
 #include "macro/macro_editor.h"
 #include "macro/macro_file.h"
+#include "macro/macro_steps_text.h"
 #include "profile/init_settings.h"
+#include "profile/profile_io.h"
 
 namespace mdx::cli {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string jsonString(std::string_view text) {
-    std::string out = "\"";
-    for (char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
-
-std::string macrosJson(const MacroStore& store) {
-    std::ostringstream out;
-    out << "{\"userMacroCount\": " << store.userMacroCount << ", \"macros\": [";
-    for (int i = 0; i < store.userMacroCount; ++i) {
-        const MacroSlot& slot = store.userMacros[i];
-        out << (i > 0 ? ", " : "") << "{\"name\": " << jsonString(utf16ToUtf8(slotName(slot)))
-            << ", \"repeatEnabled\": " << int{slot.repeatEnabled}
-            << ", \"repeatCount\": " << slot.repeatCount
-            << ", \"eventCount\": " << int{slot.eventCount} << ", \"events\": [";
-        for (int k = 0; k < slot.eventCount; ++k) {
-            const MacroEvent event = eventAt(slot, k);
-            out << (k > 0 ? ", " : "") << "{\"code\": " << int{event.code}
-                << ", \"action\": " << int{event.action} << ", \"delayMs\": " << event.delayMs
-                << "}";
-        }
-        out << "]}";
-    }
-    out << "]}\n";
-    return out.str();
-}
 
 // The macros as the macro panel lists them: name, repeat setting and the event list's lines.
 std::string macrosText(const MacroStore& store, const fs::path& file) {
@@ -74,37 +40,313 @@ std::string macrosText(const MacroStore& store, const fs::path& file) {
         for (const std::string& line : eventListLines(slot)) {
             out << "    " << line << '\n';
         }
+        if (slot.eventCount > 0) {
+            out << "    steps: " << macroStepsText(slot) << '\n';
+        }
     }
     return out.str();
 }
 
+constexpr std::string_view kCommand = "macros";
+
+enum class MacroAction { List, Export, Import, ImportJson, New, Delete, Rename, Repeat, Steps };
+
+struct MacrosOptions {
+    MacroAction action = MacroAction::List;
+    bool json = false;
+    std::optional<fs::path> file;
+    std::optional<fs::path> dataDir;
+    std::string path;  // export, import, import-json
+    int number = 0;    // 1-based macro of delete, rename, repeat, steps
+    std::string name;
+    std::string repeat;
+    std::optional<std::string> steps;
+};
+
+// The macro file a command works on and the data folder (not found: with --file only).
+struct MacroTarget {
+    fs::path file;
+    std::optional<DataPaths> paths;
+};
+
+std::optional<MacroTarget> macroTarget(const MacrosOptions& options) {
+    MacroTarget target;
+    if (options.file) {
+        target.file = fs::absolute(*options.file);
+        return target;
+    }
+    target.paths = openDataFolder(kCommand, options.dataDir);
+    if (!target.paths) {
+        return std::nullopt;
+    }
+    target.file = target.paths->userMacroPath(readUiLanguage(target.paths->configPath()));
+    return target;
+}
+
+bool isFile(const fs::path& file) {
+    std::error_code error;
+    return fs::is_regular_file(file, error);
+}
+
+std::string nameProblem(std::string_view name) {
+    const std::u16string units = utf8ToUtf16(name);
+    if (units.empty()) {
+        return "a macro needs a name";
+    }
+    if (units.size() > static_cast<std::size_t>(kMaxMacroNameLength)) {
+        return "'" + std::string(name) + "' is longer than " + std::to_string(kMaxMacroNameLength) +
+               " characters";
+    }
+    return {};
+}
+
+std::optional<int> repeatCount(std::string_view text) {
+    int count = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
+    if (error != std::errc() || end != text.data() + text.size() || count < 1 ||
+        count > kMaxRepeatCount) {
+        return std::nullopt;
+    }
+    return count;
+}
+
+// The old steps go entirely, so no stale step stays in the file's record.
+void replaceSteps(MacroSlot& slot, const std::vector<MacroEvent>& steps) {
+    for (int k = 0; k < kSlotEventCapacity; ++k) {
+        setEventAt(slot, k, k < std::ssize(steps) ? steps[k] : MacroEvent{});
+    }
+    slot.eventCount = static_cast<std::uint8_t>(steps.size());
+}
+
+int save(const MacroStore& store, const fs::path& file) {
+    if (const Status saved = saveMacroFile(store, file); !saved) {
+        return fail(kCommand, "cannot write " + file.string() + ": " + saved.message(),
+                    kExitFailure);
+    }
+    return kExitOk;
+}
+
+// macros repeat N held: "held" belongs to the profile: its macros repeat while the button is
+// held.
+int repeatWhileHeld(const std::optional<DataPaths>& paths) {
+    if (!paths) {
+        return fail(kCommand, "'held' is a setting of the current profile; leave out --file",
+                    kExitUsage);
+    }
+    const fs::path configPath = paths->configPath();
+    const int number = readCurrentConfig(configPath);
+    MouseProfile profile = loadProfile(configPath, number, false, readUiLanguage(configPath));
+    profile.macroMode = 1;
+    if (const Status saved = saveProfile(configPath, number, profile); !saved) {
+        return fail(kCommand, "cannot write " + configPath.string() + ": " + saved.message(),
+                    kExitFailure);
+    }
+    std::cout << "The macros of profile " << number << " now repeat while their button is held\n";
+    return kExitOk;
+}
+
+int editMacro(const MacrosOptions& options, const MacroTarget& target, MacroStore& store) {
+    const int index = options.number - 1;
+    if (options.action != MacroAction::New && (index < 0 || index >= store.userMacroCount)) {
+        return fail(kCommand,
+                    "no macro " + std::to_string(options.number) + "; " + target.file.string() +
+                        " holds " + std::to_string(store.userMacroCount),
+                    kExitUsage);
+    }
+    std::string problem;
+    std::vector<MacroEvent> steps;
+    if (options.steps) {
+        steps = parseMacroSteps(*options.steps, problem);
+    }
+    switch (options.action) {
+        case MacroAction::New: {
+            if (problem.empty()) {
+                problem = nameProblem(options.name);
+            }
+            if (problem.empty() && store.userMacroCount >= kMaxUserMacros) {
+                problem = "there are " + std::to_string(kMaxUserMacros) + " macros already";
+            }
+            if (problem.empty() &&
+                store.findMacroByName(utf8ToUtf16(options.name)) < store.userMacroCount) {
+                problem = "a macro named '" + options.name + "' exists";
+            }
+            if (!problem.empty()) {
+                break;
+            }
+            store.createMacro(utf8ToUtf16(options.name));
+            replaceSteps(store.userMacros[store.userMacroCount - 1], steps);
+            break;
+        }
+        case MacroAction::Delete:
+            store.deleteMacro(index);
+            break;
+        case MacroAction::Rename:
+            problem = nameProblem(options.name);
+            if (problem.empty()) {
+                const int same = store.findMacroByName(utf8ToUtf16(options.name));
+                if (same < store.userMacroCount && same != index) {
+                    problem = "a macro named '" + options.name + "' exists";
+                } else {
+                    setSlotName(store.userMacros[index], utf8ToUtf16(options.name));
+                }
+            }
+            break;
+        case MacroAction::Repeat:
+            if (options.repeat == "held") {
+                return repeatWhileHeld(target.paths);
+            }
+            if (options.repeat == "off") {
+                store.userMacros[index].repeatEnabled = 0;
+            } else if (const std::optional<int> count = repeatCount(options.repeat)) {
+                store.userMacros[index].repeatEnabled = 1;
+                store.userMacros[index].repeatCount = static_cast<std::uint16_t>(*count);
+            } else {
+                problem = "'" + options.repeat + "' is not off, held or a count 1-" +
+                          std::to_string(kMaxRepeatCount);
+            }
+            break;
+        case MacroAction::Steps:
+            if (problem.empty()) {
+                replaceSteps(store.userMacros[index], steps);
+            }
+            break;
+        case MacroAction::List:
+        case MacroAction::Export:
+        case MacroAction::Import:
+        case MacroAction::ImportJson:
+            break;
+    }
+    if (!problem.empty()) {
+        return fail(kCommand, problem + "; nothing was written", kExitUsage);
+    }
+    return save(store, target.file);
+}
+
 }  // namespace
 
-int runMacros(std::span<const std::string_view> args) {
-    constexpr std::string_view kCommand = "macros";
-    const Args parsed(args, {"--json"}, {"--file", "--data-dir"});
-    if (!checkUsage(kCommand, parsed, 0)) {
-        return kExitUsage;
-    }
-    fs::path file;
-    if (const auto chosen = parsed.value("--file")) {
-        file = fs::absolute(*chosen);
-    } else {
-        const std::optional<DataPaths> paths = openDataFolder(kCommand, parsed);
-        if (!paths) {
-            return kExitFailure;
-        }
-        file = paths->userMacroPath(readUiLanguage(paths->configPath()));
-    }
+namespace {
 
+int runMacros(const MacrosOptions& options) {
+    const std::optional<MacroTarget> target = macroTarget(options);
+    if (!target) {
+        return kExitFailure;
+    }
     StderrNotifier notifier;
     auto store = std::make_unique<MacroStore>();
-    loadMacroFile(*store, file, MacroTable::User, notifier);
-    if (std::error_code error; !fs::is_regular_file(file, error)) {
-        return fail(kCommand, "no macro file " + file.string(), kExitFailure);
+    switch (options.action) {
+        case MacroAction::Import: {
+            const fs::path source = fs::absolute(options.path);
+            if (!isFile(source)) {
+                return fail(kCommand, "no macro file " + source.string(), kExitFailure);
+            }
+            loadMacroFile(*store, source, MacroTable::User, notifier);
+            if (const int saved = save(*store, target->file); saved != kExitOk) {
+                return saved;
+            }
+            std::cout << "Imported " << store->userMacroCount << " macros into "
+                      << target->file.string() << '\n';
+            return kExitOk;
+        }
+        case MacroAction::ImportJson: {
+            std::ifstream in(options.path);
+            const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
+            if (!in.is_open() || json.is_discarded()) {
+                return fail(kCommand, "cannot read JSON from " + options.path, kExitFailure);
+            }
+            if (const std::string problem = macrosFromJson(json, *store); !problem.empty()) {
+                return fail(kCommand, options.path + ": " + problem + "; nothing was written",
+                            kExitUsage);
+            }
+            return save(*store, target->file);
+        }
+        case MacroAction::List:
+        case MacroAction::Export:
+        case MacroAction::New:
+        case MacroAction::Delete:
+        case MacroAction::Rename:
+        case MacroAction::Repeat:
+        case MacroAction::Steps:
+            break;
     }
-    std::cout << (parsed.has("--json") ? macrosJson(*store) : macrosText(*store, file));
-    return kExitOk;
+    loadMacroFile(*store, target->file, MacroTable::User, notifier);
+    if (!isFile(target->file)) {
+        return fail(kCommand, "no macro file " + target->file.string(), kExitFailure);
+    }
+    switch (options.action) {
+        case MacroAction::List:
+            std::cout << (options.json ? macrosJson(*store).dump() + "\n"
+                                       : macrosText(*store, target->file));
+            return kExitOk;
+        case MacroAction::Export:
+            return save(*store, fs::absolute(options.path));
+        default:
+            return editMacro(options, *target, *store);
+    }
+}
+
+CLI::App* addAction(CLI::App& macros, MacrosOptions& options, MacroAction action,
+                    const std::string& name, const std::string& description) {
+    CLI::App* command = macros.add_subcommand(name, description);
+    command->fallthrough();
+    command->parse_complete_callback([&options, action] { options.action = action; });
+    return command;
+}
+
+void addNumber(CLI::App& command, MacrosOptions& options) {
+    command.add_option("N", options.number, "the macro's number in the list")
+        ->required()
+        ->check(CLI::Range(1, kMaxUserMacros));
+}
+
+}  // namespace
+
+CommandRunner addMacrosCommand(CLI::App& app) {
+    auto options = std::make_shared<MacrosOptions>();
+    MacrosOptions& o = *options;
+    CLI::App* macros = app.add_subcommand(
+        std::string(kCommand),
+        "lists or edits the user macros of the interface language (or of --file)");
+    macros->add_option("--file", o.file, "the macro file instead of the language's")
+        ->type_name("FILE");
+    macros->add_flag("--json", o.json, "list as one JSON object");
+    addDataDirOption(*macros, o.dataDir);
+    macros->require_subcommand(0, 1);
+
+    const std::string stepsHelp =
+        "steps such as 'ctrl:down 20, c:down 30, c:up 20, ctrl:up 15': a key name, down or up, "
+        "the delay after it (0-65535 ms); at most " +
+        std::to_string(kMaxMacroSteps) + " steps and " + std::to_string(kMaxMacroPresses) +
+        " presses";
+    addAction(*macros, o, MacroAction::Export, "export", "writes the macros to a macro file")
+        ->add_option("FILE", o.path, "the macro file to write")
+        ->required();
+    addAction(*macros, o, MacroAction::Import, "import", "replaces the macros by a macro file's")
+        ->add_option("FILE", o.path, "the macro file to read")
+        ->required();
+    addAction(*macros, o, MacroAction::ImportJson, "import-json",
+              "replaces the macros by the JSON of `macros --json`")
+        ->add_option("FILE", o.path, "the JSON file to read")
+        ->required();
+    CLI::App* create = addAction(*macros, o, MacroAction::New, "new", "adds a macro at the end");
+    create->add_option("NAME", o.name, "its name, at most 19 characters")->required();
+    create->add_option("--steps", o.steps, stepsHelp)->type_name("STEPS");
+    addNumber(*addAction(*macros, o, MacroAction::Delete, "delete", "removes macro N"), o);
+    CLI::App* rename = addAction(*macros, o, MacroAction::Rename, "rename", "renames macro N");
+    addNumber(*rename, o);
+    rename->add_option("NAME", o.name, "the new name, at most 19 characters")->required();
+    CLI::App* repeat =
+        addAction(*macros, o, MacroAction::Repeat, "repeat", "sets how often macro N plays");
+    addNumber(*repeat, o);
+    repeat
+        ->add_option("REPEAT", o.repeat,
+                     "off (once), a count 1-65535, or held (the current profile's macros repeat "
+                     "while the button is held)")
+        ->required();
+    CLI::App* steps =
+        addAction(*macros, o, MacroAction::Steps, "steps", "replaces the steps of macro N");
+    addNumber(*steps, o);
+    steps->add_option("STEPS", o.steps, stepsHelp)->required();
+    return [options] { return runMacros(*options); };
 }
 
 }  // namespace mdx::cli

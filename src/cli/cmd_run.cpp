@@ -10,7 +10,6 @@
 #include <iostream>
 #include <thread>
 
-#include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/data_folder.h"
 #include "session/session.h"
@@ -47,24 +46,23 @@ void waitForExitSignal(const sigset_t& signals) {
     }
 }
 
-}  // namespace
+struct ResidentOptions {
+    MouseOptions mouse;
+    std::optional<std::filesystem::path> dataDir;
+};
 
-int runResident(std::span<const std::string_view> words) {
-    const Args args(words, {"--simulate"}, {"--report-log", "--data-dir"});
-    if (!checkUsage(kCommand, args, 0)) {
-        return kExitUsage;
-    }
+int runResident(const ResidentOptions& args) {
     // Before any thread starts, so every thread inherits the mask and the signals reach only
     // the wait below. They stay blocked until the process ends.
     const sigset_t signals = exitSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, args);
+    const std::optional<DataPaths> paths = openDataFolder(kCommand, args.dataDir);
     if (!paths) {
         return kExitFailure;
     }
     ResidentNotifier notifier;
-    Session session(mouseOptions(args), *paths);
+    Session session(args.mouse, *paths);
     session.setNotifier(&notifier);
     session.startWorkers();
     session.loadSettings();
@@ -89,6 +87,17 @@ int runResident(std::span<const std::string_view> words) {
     waitForExitSignal(signals);
     session.exitSequence();
     return kExitOk;
+}
+
+}  // namespace
+
+CommandRunner addResidentCommand(CLI::App& app) {
+    auto options = std::make_shared<ResidentOptions>();
+    CLI::App* command = app.add_subcommand(
+        std::string(kCommand), "runs without a window: applies, then serves the buttons");
+    addMouseOptions(*command, options->mouse);
+    addDataDirOption(*command, options->dataDir);
+    return [options] { return runResident(*options); };
 }
 
 }  // namespace mdx::cli

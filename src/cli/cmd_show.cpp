@@ -2,14 +2,16 @@
 #include <cstdint>
 #include <iomanip>
 #include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 
-#include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/data_folder.h"
+#include "cli/profile_json.h"
 #include "profile/function_table.h"
 #include "profile/init_settings.h"
 #include "profile/profile_io.h"
@@ -73,26 +75,6 @@ std::string describeFunction(ButtonFunction code) {
     return "unknown";
 }
 
-template <class Array>
-std::string jsonArray(const Array& values) {
-    std::string text = "[";
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        text += (i == 0 ? "" : ", ") + std::to_string(values[i]);
-    }
-    return text + "]";
-}
-
-void printJson(std::ostream& out, int currentConfig, int uiLanguage, const MouseProfile& p) {
-    out << "{\"currentConfig\": " << currentConfig << ", \"uiLanguage\": " << uiLanguage
-        << ", \"profile\": {\"buttonFunction\": " << jsonArray(p.buttonFunction)
-        << ", \"dpiLevel\": " << p.dpiLevel << ", \"wheelStatus\": " << p.wheelStatus
-        << ", \"macroMode\": " << p.macroMode << ", \"dpiSet\": " << jsonArray(p.dpiSet)
-        << ", \"dpiEnabled\": " << jsonArray(p.dpiEnabled)
-        << ", \"ledStatus\": " << int{p.ledStatus} << ", \"pointerSpeed\": " << int{p.pointerSpeed}
-        << ", \"wheelSpeed\": " << int{p.wheelSpeed} << ", \"pollingRate\": " << int{p.pollingRate}
-        << ", \"fireTime\": " << p.fireTime << "}}\n";
-}
-
 void printText(std::ostream& out, const DataPaths& paths, int number, int currentConfig,
                int uiLanguage, const MouseProfile& p) {
     out << "Profile " << number << " (section \"" << configSection(number) << "\" of "
@@ -120,35 +102,42 @@ void printText(std::ostream& out, const DataPaths& paths, int number, int curren
         << '\n';
 }
 
-}  // namespace
+struct ShowOptions {
+    std::optional<int> profile;
+    bool json = false;
+    std::optional<std::filesystem::path> dataDir;
+};
 
-int runShow(std::span<const std::string_view> words) {
-    const Args args(words, {"--json"}, {"--profile", "--data-dir"});
-    if (!checkUsage(kCommand, args, 0)) {
-        return kExitUsage;
-    }
-    std::optional<int> number;
-    if (!readProfileOption(kCommand, args, 0, kHighestSection, number)) {
-        return kExitUsage;
-    }
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, args);
+int runShow(const ShowOptions& options) {
+    const std::optional<DataPaths> paths = openDataFolder(kCommand, options.dataDir);
     if (!paths) {
         return kExitFailure;
     }
     const std::filesystem::path configPath = paths->configPath();
     const int currentConfig = readCurrentConfig(configPath);
     const int uiLanguage = readUiLanguage(configPath);
-    const int shown = number.value_or(currentConfig);
+    const int shown = options.profile.value_or(currentConfig);
     const MouseProfile profile = loadProfile(configPath, shown, false, uiLanguage);
 
     std::ostringstream out;
-    if (args.has("--json")) {
-        printJson(out, currentConfig, uiLanguage, profile);
+    if (options.json) {
+        out << showJson(currentConfig, uiLanguage, profile).dump() << '\n';
     } else {
         printText(out, *paths, shown, currentConfig, uiLanguage, profile);
     }
     std::cout << out.str() << std::flush;
     return std::cout ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
+CommandRunner addShowCommand(CLI::App& app) {
+    auto options = std::make_shared<ShowOptions>();
+    CLI::App* command = app.add_subcommand(std::string(kCommand), "prints a profile");
+    addProfileOption(*command, options->profile, 0, kHighestSection);
+    command->add_flag("--json", options->json, "as one JSON object");
+    addDataDirOption(*command, options->dataDir);
+    return [options] { return runShow(*options); };
 }
 
 }  // namespace mdx::cli

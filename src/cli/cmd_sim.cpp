@@ -1,21 +1,23 @@
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
+#include <vector>
 
-#include "cli/args.h"
 #include "cli/commands.h"
 #include "device/sim_control.h"
 
 namespace mdx::cli {
 
+namespace {
+
 // sim press N | sim release N | sim unplug: one command to the running simulated mouse.
-int runSim(std::span<const std::string_view> words) {
-    const Args args(words, {}, {});
+int runSim(const std::vector<std::string>& words) {
     std::string line;
-    for (const std::string& word : args.positionals()) {
+    for (const std::string& word : words) {
         line += line.empty() ? word : " " + word;
     }
-    if (!args.error().empty() || !parseSimCommand(line)) {
+    if (!parseSimCommand(line)) {
         std::cerr << "mdx-gmouse: usage: mdx-gmouse sim press N | sim release N | sim unplug "
                      "(N = button 0-7)\n";
         return kExitUsage;
@@ -38,6 +40,17 @@ int runSim(std::span<const std::string_view> words) {
     }
     std::cerr << "mdx-gmouse: sim: " << reply.message << '\n';
     return kExitFailure;
+}
+
+}  // namespace
+
+CommandRunner addSimCommand(CLI::App& app) {
+    auto words = std::make_shared<std::vector<std::string>>();
+    CLI::App* command =
+        app.add_subcommand("sim", "drives the running simulated mouse: press N, release N, unplug");
+    command->add_option("ACTION", *words, "press N | release N | unplug (N = button 0-7)")
+        ->required();
+    return [words] { return runSim(*words); };
 }
 
 }  // namespace mdx::cli

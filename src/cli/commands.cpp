@@ -1,69 +1,94 @@
 #include "cli/commands.h"
 
+#include <algorithm>
 #include <array>
 #include <iostream>
 #include <string>
-#include <vector>
-
-#include "cli/args.h"
 
 namespace mdx::cli {
 
 namespace {
 
-constexpr std::array kCommands{
-    Command{"show", "show [--profile N] [--json] [--data-dir DIR]", runShow},
-    Command{"export", "export FILE [--data-dir DIR]", runExport},
-    Command{"import", "import FILE [--data-dir DIR]", runImport},
-    Command{"defaults", "defaults [--simulate] [--report-log FILE] [--data-dir DIR]", runDefaults},
-    Command{"apply", "apply [--profile N] [--simulate] [--report-log FILE] [--data-dir DIR]",
-            runApply},
-    Command{"sim", "sim press N | sim release N | sim unplug", runSim},
-    Command{"macros", "macros [--file FILE] [--json] [--data-dir DIR]", runMacros},
-    Command{"run", "run [--simulate] [--report-log FILE] [--data-dir DIR]", runResident},
-    Command{"check", "check [--json] [--data-dir DIR]", runCheck},
+constexpr std::array kAdders{
+    addShowCommand,     addSetCommand,    addExportCommand,    addImportCommand,
+    addDefaultsCommand, addApplyCommand,  addFunctionsCommand, addLanguageCommand,
+    addSimCommand,      addMacrosCommand, addResidentCommand,  addCheckCommand,
 };
 
-void printHelp(std::ostream& out) {
-    out << "Usage: mdx-gmouse COMMAND [OPTIONS]\n\n"
-           "Configures the MIRODEX USB gaming mouse (18f8:1286).\n\nCommands:\n";
-    for (const Command& command : kCommands) {
-        out << "  mdx-gmouse " << command.synopsis << '\n';
+// The innermost subcommand the parser reached, for error messages.
+const CLI::App* innermostCommand(const CLI::App& app) {
+    const CLI::App* reached = &app;
+    for (auto subcommands = app.get_subcommands(); !subcommands.empty();
+         subcommands = reached->get_subcommands()) {
+        reached = subcommands.front();
     }
-    out << "\nWithout a command the window runs (starting hidden in the tray with --hidden):\n"
-           "  mdx-gmouse [--simulate] [--report-log FILE] [--data-dir DIR] [--hidden]\n"
-           "  mdx-gmouse --screenshot DIR [--data-dir DIR]   writes every page as PNG\n";
-    out << "\n  mdx-gmouse --help | --version\n";
+    return reached;
+}
+
+std::string commandPath(const CLI::App& app, const CLI::App& command) {
+    std::string path;
+    for (const CLI::App* at = &command; at != &app && at != nullptr; at = at->get_parent()) {
+        path = at->get_name() + (path.empty() ? "" : " " + path);
+    }
+    return path;
 }
 
 }  // namespace
 
-std::span<const Command> commands() {
-    return kCommands;
+std::vector<CLI::App*> allSubcommands(CLI::App& command) {
+    return command.get_subcommands([](CLI::App*) { return true; });
+}
+
+CommandLine buildCommandLine() {
+    CommandLine line;
+    line.app = std::make_unique<CLI::App>(
+        "Configures the MIRODEX USB gaming mouse (18f8:1286).\n\n"
+        "Without a command the window runs:\n"
+        "  mdx-gmouse [--simulate] [--report-log FILE] [--data-dir DIR] [--hidden]\n"
+        "  mdx-gmouse --screenshot DIR [--data-dir DIR]   writes every page as PNG",
+        "mdx-gmouse");
+    line.app->set_version_flag("--version", std::string("mdx-gmouse ") + MDX_VERSION);
+    line.app->require_subcommand(0, 1);
+    for (const auto add : kAdders) {
+        CommandRunner runner = add(*line.app);
+        line.runners.emplace_back(allSubcommands(*line.app).back(), std::move(runner));
+    }
+    return line;
 }
 
 int runCommandLine(int argc, char** argv) {
-    if (argc < 2) {
-        printHelp(std::cout);
+    CommandLine line = buildCommandLine();
+    CLI::App& app = *line.app;
+    std::vector<std::string> words(argv + 1, argv + argc);
+    if (words.empty() || words.front() == "help") {
+        std::cout << app.help();
         return kExitOk;
     }
-    const std::string_view name = argv[1];
-    if (name == "--help" || name == "-h" || name == "help") {
-        printHelp(std::cout);
+    std::reverse(words.begin(), words.end());
+    try {
+        app.parse(words);
+    } catch (const CLI::Success& done) {
+        // --help and --version print to standard output and end well.
+        app.exit(done, std::cout, std::cerr);
         return kExitOk;
+    } catch (const CLI::ParseError& error) {
+        const CLI::App* reached = innermostCommand(app);
+        std::string prefix = "mdx-gmouse";
+        std::string helpHint = "mdx-gmouse --help";
+        if (reached != &app) {
+            prefix += " " + commandPath(app, *reached);
+            helpHint = "mdx-gmouse " + commandPath(app, *reached) + " --help";
+        }
+        std::cerr << prefix << ": " << error.what() << " (see " << helpHint << ")\n";
+        return kExitUsage;
     }
-    if (name == "--version") {
-        std::cout << "mdx-gmouse " << MDX_VERSION << '\n';
-        return kExitOk;
-    }
-    const std::vector<std::string_view> args(argv + 2, argv + argc);
-    for (const Command& command : kCommands) {
-        if (command.name == name) {
-            return command.run(args);
+    for (const auto& [command, run] : line.runners) {
+        if (command->parsed()) {
+            return run();
         }
     }
-    std::cerr << "mdx-gmouse: unknown command '" << name << "' (see mdx-gmouse --help)\n";
-    return kExitUsage;
+    std::cout << app.help();
+    return kExitOk;
 }
 
 }  // namespace mdx::cli

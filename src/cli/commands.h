@@ -1,31 +1,39 @@
 #pragma once
 
-#include <span>
-#include <string_view>
+// The subcommands of mdx-gmouse, declared on one CLI11 parser: each add*Command declares its
+// subcommand with its options and returns what runs it once the parser filled them in.
+
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "cli/args.h"
 
 namespace mdx::cli {
 
-// One subcommand of mdx-gmouse; args are the words after its name. Returns the exit status.
-using CommandFunction = int (*)(std::span<const std::string_view> args);
+CommandRunner addShowCommand(CLI::App& app);
+CommandRunner addSetCommand(CLI::App& app);
+CommandRunner addExportCommand(CLI::App& app);
+CommandRunner addImportCommand(CLI::App& app);
+CommandRunner addDefaultsCommand(CLI::App& app);
+CommandRunner addApplyCommand(CLI::App& app);
+CommandRunner addFunctionsCommand(CLI::App& app);
+CommandRunner addLanguageCommand(CLI::App& app);
+CommandRunner addSimCommand(CLI::App& app);
+CommandRunner addMacrosCommand(CLI::App& app);
+CommandRunner addResidentCommand(CLI::App& app);
+CommandRunner addCheckCommand(CLI::App& app);
 
-struct Command {
-    std::string_view name;
-    std::string_view synopsis;
-    CommandFunction run;
+// The whole command line: the parser and, for each subcommand, what runs it.
+struct CommandLine {
+    std::unique_ptr<CLI::App> app;
+    std::vector<std::pair<CLI::App*, CommandRunner>> runners;
 };
+CommandLine buildCommandLine();
 
-int runShow(std::span<const std::string_view> args);
-int runExport(std::span<const std::string_view> args);
-int runImport(std::span<const std::string_view> args);
-int runDefaults(std::span<const std::string_view> args);
-int runApply(std::span<const std::string_view> args);
-int runSim(std::span<const std::string_view> args);
-int runMacros(std::span<const std::string_view> args);
-int runResident(std::span<const std::string_view> args);
-int runCheck(std::span<const std::string_view> args);
-
-// The table of subcommands, in the order --help lists them.
-std::span<const Command> commands();
+// Every subcommand of command, parsed or not, in the order they were added.
+std::vector<CLI::App*> allSubcommands(CLI::App& command);
 
 // Runs the command line; argv[1] names the subcommand. Returns the exit status.
 int runCommandLine(int argc, char** argv);

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/file_counters.h"
+
 namespace mdx {
 namespace {
 
@@ -119,6 +121,7 @@ Status replaceFile(const std::filesystem::path& requested, std::string_view byte
     if (::rename(temporary.c_str(), file.c_str()) != 0) {
         return fail("replace");
     }
+    fileCounters().replacements.fetch_add(1, std::memory_order_relaxed);
     // The rename is only durable once the folder is on disk too.
     Descriptor dir(::open(folderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) {

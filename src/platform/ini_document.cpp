@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/file_counters.h"
+
 namespace mdx::ini {
 namespace {
 
@@ -87,6 +89,7 @@ std::string_view trimSpaces(std::string_view name) {
 }
 
 Document Document::parse(std::string_view bytes) {
+    fileCounters().iniParses.fetch_add(1, std::memory_order_relaxed);
     Document document;
     document.encoding_ = detectEncoding(bytes);
     bytes.remove_prefix(byteOrderMark(document.encoding_).size());

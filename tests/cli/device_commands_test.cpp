@@ -15,6 +15,7 @@
 #include "device/simulated_mouse.h"
 #include "platform/ini.h"
 #include "platform/runtime_dir.h"
+#include "profile/init_settings.h"
 #include "profile/profile_io.h"
 #include "source_paths.h"
 #include "support/fake_settings.h"
@@ -122,16 +123,20 @@ TEST_F(DeviceCommands, ApplyWithAProfileNumberSelectsItFirst) {
     EXPECT_NE(logged[9].find("\"070943580f000000\""), std::string::npos) << logged[9];
 }
 
-TEST_F(DeviceCommands, ApplyWithoutAMouseShowsThePromptAndWritesNothing) {
-    const std::string before = slurp(configPath());
+TEST_F(DeviceCommands, ApplyWithoutAMouseStoresTheProfileAndSaysNothingReachedTheMouse) {
     EXPECT_EQ(run("apply --report-log '" + logPath().string() + "' " + dataArg()), 2);
-    EXPECT_EQ(errors(), "Please plug-in【MIRODEX】USB Mouse\n");
-    EXPECT_EQ(slurp(configPath()), before);
+    EXPECT_EQ(errors().find("Please plug-in【MIRODEX】USB Mouse\n"), 0u) << errors();
+    EXPECT_NE(errors().find("nothing reached the mouse"), std::string::npos) << errors();
     EXPECT_FALSE(fs::exists(logPath()));
 
     ASSERT_TRUE(ini::writeString(configPath(), "Init", "VER_SEL", "0"));
+    ASSERT_TRUE(ini::writeString(configPath(), "Config3", "FIRE_TIME", "123"));
     EXPECT_EQ(run("apply --profile 3 " + dataArg()), 2);
-    EXPECT_EQ(errors(), "请插入【MIRODEX】USB鼠标\n");
+    EXPECT_EQ(errors().find("请插入【MIRODEX】USB鼠标\n"), 0u) << errors();
+    EXPECT_EQ(readCurrentConfig(configPath()), 3);
+    const MouseProfile applied = loadProfile(configPath(), kAppliedConfig, false, 0);
+    EXPECT_EQ(applied.fireTime, 123);
+    EXPECT_EQ(applied, loadProfile(configPath(), 3, false, 0));
 }
 
 TEST_F(DeviceCommands, ApplyRefusesBadArguments) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdio>
@@ -70,13 +72,16 @@ TEST_F(MacrosCommandTest, JsonListsTheValidEvents) {
     saveSet(dir / "set.dat", {u"Shift \"tap\"\\", u"复制"});
     const CommandRun result = run("--json --file '" + (dir / "set.dat").string() + "'", err);
     EXPECT_EQ(result.status, 0) << readFile(err);
-    EXPECT_EQ(result.out,
-              "{\"userMacroCount\": 2, \"macros\": ["
-              "{\"name\": \"Shift \\\"tap\\\"\\\\\", \"repeatEnabled\": 1, \"repeatCount\": 3, "
-              "\"eventCount\": 2, \"events\": [{\"code\": 225, \"action\": 1, \"delayMs\": 20}, "
-              "{\"code\": 225, \"action\": 2, \"delayMs\": 65535}]}, "
-              "{\"name\": \"复制\", \"repeatEnabled\": 0, \"repeatCount\": 1, \"eventCount\": 0, "
-              "\"events\": []}]}\n");
+    EXPECT_EQ(
+        nlohmann::json::parse(result.out, nullptr, false),
+        nlohmann::json::parse(
+            "{\"userMacroCount\": 2, \"macros\": ["
+            "{\"name\": \"Shift \\\"tap\\\"\\\\\", \"repeatEnabled\": 1, \"repeatCount\": 3, "
+            "\"eventCount\": 2, \"events\": [{\"code\": 225, \"action\": 1, \"delayMs\": 20}, "
+            "{\"code\": 225, \"action\": 2, \"delayMs\": 65535}]}, "
+            "{\"name\": \"复制\", \"repeatEnabled\": 0, \"repeatCount\": 1, \"eventCount\": 0, "
+            "\"events\": []}]}"))
+        << result.out;
 }
 
 TEST_F(MacrosCommandTest, TextShowsTheEventListLines) {
@@ -96,20 +101,20 @@ TEST_F(MacrosCommandTest, TheDataFolderLanguageChoosesTheFile) {
     saveSet(dir / "Macro_CN.dat", {u"中文", u"第二"});
     struct Case {
         std::string config;
-        std::string count;
+        int count;
     };
     const Case cases[] = {
-        {"[Init]\r\nVER_SEL=1\r\n", "\"userMacroCount\": 1"},
-        {"[Init]\r\nVER_SEL=0\r\n", "\"userMacroCount\": 2"},
-        {"[Init]\r\nVER_SEL=256\r\n", "\"userMacroCount\": 2"},  // low 8 bits: Chinese
-        {"[Init]\r\nVER_SEL=2\r\n", "\"userMacroCount\": 1"},
-        {"", "\"userMacroCount\": 2"},
+        {"[Init]\r\nVER_SEL=1\r\n", 1},   {"[Init]\r\nVER_SEL=0\r\n", 2},
+        {"[Init]\r\nVER_SEL=256\r\n", 2},  // low 8 bits: Chinese
+        {"[Init]\r\nVER_SEL=2\r\n", 1},   {"", 2},
     };
     for (const Case& c : cases) {
         test::writeFile(dir / "config.ini", c.config);
         const CommandRun result = run("--json --data-dir '" + dir.string() + "'", err);
         EXPECT_EQ(result.status, 0) << c.config;
-        EXPECT_NE(result.out.find(c.count), std::string::npos) << c.config << result.out;
+        EXPECT_EQ(nlohmann::json::parse(result.out, nullptr, false).value("userMacroCount", -1),
+                  c.count)
+            << c.config << result.out;
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -29,10 +31,15 @@ struct Outcome {
     std::string err;
 };
 
-const std::string kFactoryProfile1Json =
+const nlohmann::json kFactoryProfile1Json = nlohmann::json::parse(
     R"({"buttonFunction": [1, 2, 3, 5, 4, 16, 15, 13], "dpiLevel": 0, "wheelStatus": 0, )"
     R"("macroMode": 0, "dpiSet": [4, 6, 8, 10], "dpiEnabled": [1, 1, 1, 1], "ledStatus": 0, )"
-    R"("pointerSpeed": 4, "wheelSpeed": 2, "pollingRate": 2, "fireTime": 50})";
+    R"("pointerSpeed": 4, "wheelSpeed": 2, "pollingRate": 2, "fireTime": 50})");
+
+// The output parsed; null when it is no JSON.
+nlohmann::json parsed(const std::string& text) {
+    return nlohmann::json::parse(text, nullptr, false);
+}
 
 class ProfileCommands : public ::testing::Test {
   protected:
@@ -57,13 +64,11 @@ class ProfileCommands : public ::testing::Test {
         words.push_back(data_.string());
         return run(words);
     }
-    std::string showJson(const std::string& profile) {
+    nlohmann::json showJson(const std::string& profile) {
         const Outcome shown = runIn({"show", "--json", "--profile", profile});
         EXPECT_EQ(shown.status, 0) << shown.err;
-        const std::size_t start = shown.out.find("\"profile\": ");
-        return start == std::string::npos
-                   ? shown.out
-                   : shown.out.substr(start + 11, shown.out.size() - start - 11 - 2);
+        const nlohmann::json json = parsed(shown.out);
+        return json.is_object() ? json.value("profile", nlohmann::json()) : json;
     }
 
     TempDir dir_;
@@ -73,8 +78,9 @@ class ProfileCommands : public ::testing::Test {
 TEST_F(ProfileCommands, ShowJsonOfAFreshDataFolderIsTheFactoryProfile) {
     const Outcome shown = runIn({"show", "--json"});
     ASSERT_EQ(shown.status, cli::kExitOk) << shown.err;
-    EXPECT_EQ(shown.out, R"({"currentConfig": 1, "uiLanguage": 1, "profile": )" +
-                             kFactoryProfile1Json + "}\n");
+    EXPECT_EQ(parsed(shown.out),
+              (nlohmann::json{
+                  {"currentConfig", 1}, {"uiLanguage", 1}, {"profile", kFactoryProfile1Json}}));
     EXPECT_TRUE(fs::exists(data_ / "config.ini"));
 }
 
@@ -84,12 +90,12 @@ TEST_F(ProfileCommands, ShowReadsTheNamedProfileAsLoadProfileDoes) {
               "DPI_SET_EN2=7\r\n");
     const Outcome shown = runIn({"show", "--profile", "2", "--json"});
     ASSERT_EQ(shown.status, cli::kExitOk) << shown.err;
-    EXPECT_EQ(shown.out,
-              R"({"currentConfig": 3, "uiLanguage": 0, "profile": {"buttonFunction": )"
-              R"([1234, 0, 0, 0, 0, 0, 0, 0], "dpiLevel": 0, "wheelStatus": 0, "macroMode": 0, )"
-              R"("dpiSet": [0, 255, 0, 0], "dpiEnabled": [0, 0, 1, 0], "ledStatus": 0, )"
-              R"("pointerSpeed": 0, "wheelSpeed": 0, "pollingRate": 0, "fireTime": 0}})"
-              "\n");
+    EXPECT_EQ(parsed(shown.out),
+              parsed(R"({"currentConfig": 3, "uiLanguage": 0, "profile": {"buttonFunction": )"
+                     R"([1234, 0, 0, 0, 0, 0, 0, 0], "dpiLevel": 0, "wheelStatus": 0, )"
+                     R"("macroMode": 0, "dpiSet": [0, 255, 0, 0], "dpiEnabled": [0, 0, 1, 0], )"
+                     R"("ledStatus": 0, "pointerSpeed": 0, "wheelSpeed": 0, "pollingRate": 0, )"
+                     R"("fireTime": 0}})"));
 }
 
 TEST_F(ProfileCommands, ShowWithoutJsonIsReadable) {
@@ -106,7 +112,8 @@ TEST_F(ProfileCommands, WithoutDataDirTheUserFolderIsCreatedOnceAndKept) {
     ASSERT_TRUE(fs::exists(user / "config.ini"));
     writeFile(user / "config.ini", "[Init]\r\nCurConfig=2\r\n");
     const Outcome shown = run({"show", "--json"});
-    EXPECT_EQ(shown.out.find(R"({"currentConfig": 2, "uiLanguage": 0,)"), 0u) << shown.out;
+    EXPECT_EQ(parsed(shown.out).value("currentConfig", -1), 2) << shown.out;
+    EXPECT_EQ(parsed(shown.out).value("uiLanguage", -1), 0) << shown.out;
 }
 
 TEST_F(ProfileCommands, ExportThenImportCopiesAProfileBetweenSlots) {
@@ -134,7 +141,7 @@ TEST_F(ProfileCommands, ExportIntoAnExistingFileKeepsItsOtherSections) {
 
 TEST_F(ProfileCommands, DefaultsRestoresProfilesAndMacrosThenAppliesTheCurrentProfile) {
     ASSERT_EQ(runIn({"show"}).status, cli::kExitOk);
-    std::vector<std::string> factory;
+    std::vector<nlohmann::json> factory;
     for (const char* profile : {"1", "2", "3", "4", "5"}) {
         factory.push_back(showJson(profile));
     }
@@ -153,7 +160,7 @@ TEST_F(ProfileCommands, DefaultsRestoresProfilesAndMacrosThenAppliesTheCurrentPr
         EXPECT_EQ(showJson(std::to_string(n + 1)), factory[n]) << "profile " << n + 1;
     }
     EXPECT_EQ(showJson("6"), factory[0]) << "the applied profile is the current one, 1";
-    EXPECT_EQ(runIn({"macros", "--json"}).out, factoryMacros.out);
+    EXPECT_EQ(parsed(runIn({"macros", "--json"}).out), parsed(factoryMacros.out));
     const std::string reports = readFile(log);
     EXPECT_EQ(std::count(reports.begin(), reports.end(), '\n'), 15) << reports;
 }

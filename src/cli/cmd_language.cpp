@@ -1,0 +1,55 @@
+// language [en|cn]: prints or sets the interface language.
+
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/commands.h"
+#include "cli/data_folder.h"
+#include "profile/init_settings.h"
+
+namespace mdx::cli {
+
+namespace {
+
+constexpr std::string_view kCommand = "language";
+
+struct LanguageOptions {
+    std::optional<std::string> language;
+    std::optional<std::filesystem::path> dataDir;
+};
+
+int runLanguage(const LanguageOptions& options) {
+    const std::optional<DataPaths> paths = openDataFolder(kCommand, options.dataDir);
+    if (!paths) {
+        return kExitFailure;
+    }
+    const std::filesystem::path configPath = paths->configPath();
+    if (!options.language) {
+        std::cout << (readUiLanguage(configPath) != 0 ? "en" : "cn") << '\n';
+        return kExitOk;
+    }
+    const int uiLanguage = *options.language == "en" ? 1 : 0;
+    if (const Status written = writeUiLanguage(configPath, uiLanguage); !written) {
+        return fail(kCommand, "cannot write " + configPath.string() + ": " + written.message(),
+                    kExitFailure);
+    }
+    std::cout << "The interface language is now " << (uiLanguage != 0 ? "English" : "Chinese")
+              << "; a running window follows at its next start.\n";
+    return kExitOk;
+}
+
+}  // namespace
+
+CommandRunner addLanguageCommand(CLI::App& app) {
+    auto options = std::make_shared<LanguageOptions>();
+    CLI::App* command =
+        app.add_subcommand(std::string(kCommand), "prints or sets the interface language");
+    command->add_option("LANGUAGE", options->language, "en (English) or cn (Chinese)")
+        ->check(CLI::IsMember({"en", "cn"}, CLI::ignore_case));
+    addDataDirOption(*command, options->dataDir);
+    return [options] { return runLanguage(*options); };
+}
+
+}  // namespace mdx::cli

@@ -1,0 +1,16 @@
+#pragma once
+
+// The JSON object of `show --json`.
+
+#include <nlohmann/json.hpp>
+
+#include "profile/mouse_profile.h"
+
+namespace mdx::cli {
+
+nlohmann::ordered_json profileJson(const MouseProfile& profile);
+
+// {"currentConfig", "uiLanguage", "profile"}.
+nlohmann::ordered_json showJson(int currentConfig, int uiLanguage, const MouseProfile& profile);
+
+}  // namespace mdx::cli

@@ -1,0 +1,29 @@
+#pragma once
+
+// Macro steps as a line of text a person types: "ctrl:down 20, c:down 30, c:up 20, ctrl:up 15".
+// Each step is a key name of the key table (or a short alias such as ctrl, shift, alt, win),
+// "down" or "up", and the delay after it in milliseconds.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "macro/macro_slot.h"
+
+namespace mdx {
+
+// The most steps and presses a macro may hold: what one recording can store.
+constexpr int kMaxMacroSteps = 216;
+constexpr int kMaxMacroPresses = 108;
+
+// Parses the text into steps; on a bad step sets problem (naming the step) and returns nothing.
+// An empty text gives no steps. The step and press limits are checked too.
+std::vector<MacroEvent> parseMacroSteps(std::string_view text, std::string& problem);
+
+// The steps of a slot in the same form, with the key table's names.
+std::string macroStepsText(const MacroSlot& slot);
+
+// The key code a name stands for (letter case ignored), or -1.
+int keyCodeByName(std::string_view name);
+
+}  // namespace mdx
