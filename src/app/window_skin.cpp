@@ -74,8 +74,9 @@ bool WindowSkin::loadMacros() {
     MacroStore& macros = session_.macros();
     const int language = window_.uiLanguage();
     macros.macroFilePath = session_.paths().userMacroPath(language);
-    loadMacroFile(macros, macros.macroFilePath, MacroTable::User, window_);
-    loadMacroFile(macros, session_.paths().constMacroPath(), MacroTable::Constant, window_);
+    loadMacroFile(macros, macros.macroFilePath, MacroTable::User, language, window_);
+    loadMacroFile(macros, session_.paths().constMacroPath(), MacroTable::Constant, language,
+                  window_);
     return true;
 }
 

@@ -39,19 +39,17 @@ int runDefaults(std::span<const std::string_view> words) {
     ProfileStore store(paths->configPath());
     store.loadAtStart();
     if (Status restored = store.restoreDefaultProfiles(); !restored) {
-        return fail(kCommand,
-                    "cannot write " + paths->configPath().string() + ": " + restored.message(),
-                    kExitFailure);
+        return fail(kCommand, restored.message(), kExitFailure);
     }
 
     const int uiLanguage = store.uiLanguage();
     StderrNotifier notifier;
     MacroStore macros;
-    loadMacroFile(macros, paths->factoryMacroPath(uiLanguage), MacroTable::User, notifier);
+    loadMacroFile(macros, paths->factoryMacroPath(uiLanguage), MacroTable::User, uiLanguage,
+                  notifier);
     const std::filesystem::path macroPath = paths->userMacroPath(uiLanguage);
     if (const Status saved = saveMacroFile(macros, macroPath); !saved) {
-        return fail(kCommand, "cannot write " + macroPath.string() + ": " + saved.message(),
-                    kExitFailure);
+        return fail(kCommand, saved.message(), kExitFailure);
     }
 
     const bool connected = mouse.transport != nullptr;
@@ -63,9 +61,7 @@ int runDefaults(std::span<const std::string_view> words) {
     if (const Status stored = applyProfile(paths->configPath(), store.currentConfig(),
                                            store.profile().get(), targets);
         !stored) {
-        return fail(kCommand,
-                    "cannot write " + paths->configPath().string() + ": " + stored.message(),
-                    kExitFailure);
+        return fail(kCommand, stored.message(), kExitFailure);
     }
     std::cout << "Restored the factory settings of profiles 1-" << kUserProfileCount
               << " and the user macros; profile " << store.currentConfig()

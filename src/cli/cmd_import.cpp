@@ -42,9 +42,7 @@ int runImport(std::span<const std::string_view> words) {
     store.loadAtStart();
     store.importProfile(file);
     if (Status saved = store.saveCurrentProfile(); !saved) {
-        return fail(kCommand,
-                    "cannot write " + paths->configPath().string() + ": " + saved.message(),
-                    kExitFailure);
+        return fail(kCommand, saved.message(), kExitFailure);
     }
     std::cout << "Imported " << file.string() << " into profile " << store.currentConfig() << '\n';
     return kExitOk;

@@ -12,6 +12,7 @@
 #include "cli/data_folder.h"
 #include "macro/macro_editor.h"
 #include "macro/macro_file.h"
+#include "platform/file_messages.h"
 #include "profile/init_settings.h"
 
 namespace mdx::cli {
@@ -87,6 +88,7 @@ int runMacros(std::span<const std::string_view> args) {
         return kExitUsage;
     }
     fs::path file;
+    int uiLanguage = 0;  // a file given by name is read without a data folder
     if (const auto chosen = parsed.value("--file")) {
         file = fs::absolute(*chosen);
     } else {
@@ -94,15 +96,16 @@ int runMacros(std::span<const std::string_view> args) {
         if (!paths) {
             return kExitFailure;
         }
-        file = paths->userMacroPath(readUiLanguage(paths->configPath()));
+        uiLanguage = readUiLanguage(paths->configPath());
+        file = paths->userMacroPath(uiLanguage);
+    }
+    if (std::error_code error; !fs::is_regular_file(file, error)) {
+        return fail(kCommand, missingFileMessage(file, uiLanguage), kExitFailure);
     }
 
     StderrNotifier notifier;
     auto store = std::make_unique<MacroStore>();
-    loadMacroFile(*store, file, MacroTable::User, notifier);
-    if (std::error_code error; !fs::is_regular_file(file, error)) {
-        return fail(kCommand, "no macro file " + file.string(), kExitFailure);
-    }
+    loadMacroFile(*store, file, MacroTable::User, uiLanguage, notifier);
     std::cout << (parsed.has("--json") ? macrosJson(*store) : macrosText(*store, file));
     return kExitOk;
 }

@@ -87,8 +87,8 @@ int runResident(std::span<const std::string_view> words) {
     const int uiLanguage = readUiLanguage(configPath);
     profile.set(loadProfile(configPath, currentConfig, false, uiLanguage));
     macros.macroFilePath = paths->userMacroPath(uiLanguage);
-    loadMacroFile(macros, macros.macroFilePath, MacroTable::User, notifier);
-    loadMacroFile(macros, paths->constMacroPath(), MacroTable::Constant, notifier);
+    loadMacroFile(macros, macros.macroFilePath, MacroTable::User, uiLanguage, notifier);
+    loadMacroFile(macros, paths->constMacroPath(), MacroTable::Constant, uiLanguage, notifier);
 
     const MouseOptions options = mouseOptions(args);
     OpenedMouse opened;

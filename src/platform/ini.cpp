@@ -37,7 +37,7 @@ Status editFile(const std::filesystem::path& file, const EditFunction& edit) {
     auto document = std::make_shared<Document>(*parsed.document);
     bool changed = false;
     if (Status status = edit(*document, changed); !status) {
-        return status;
+        return Status::error("cannot write " + file.string() + ": " + status.message());
     }
     if (!changed) {
         return {};

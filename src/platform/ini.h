@@ -72,7 +72,8 @@ struct Write {
 
 // WritePrivateProfileString of one value. Refuses line breaks (CR, LF) in any of the texts and
 // characters the file's encoding cannot hold; a missing folder, a read-only file or folder and a
-// folder in the file's place are errors that leave the old file as it was.
+// folder in the file's place are errors that leave the old file as it was. Every error names the
+// file, so callers pass it on without a prefix of their own.
 Status writeString(const std::filesystem::path& file, std::string_view section,
                    std::string_view key, std::string_view value);
 
