@@ -64,6 +64,15 @@ std::string Snapshot::readString(std::string_view section, std::string_view key,
     return value ? std::string(utf16Prefix(unquote(*value), bufferSize - 1)) : std::string();
 }
 
+std::string Snapshot::readRawString(std::string_view section, std::string_view key,
+                                    std::size_t bufferSize) const {
+    if (bufferSize <= 1) {
+        return {};
+    }
+    const auto value = document_->find(section, key);
+    return value ? std::string(utf16Prefix(*value, bufferSize - 1)) : std::string();
+}
+
 int Snapshot::readInt(std::string_view section, std::string_view key,
                       std::size_t bufferSize) const {
     return toInt(readString(section, key, bufferSize));
@@ -72,6 +81,11 @@ int Snapshot::readInt(std::string_view section, std::string_view key,
 std::string readString(const std::filesystem::path& file, std::string_view section,
                        std::string_view key, std::size_t bufferSize) {
     return snapshot(file).readString(section, key, bufferSize);
+}
+
+std::string readRawString(const std::filesystem::path& file, std::string_view section,
+                          std::string_view key, std::size_t bufferSize) {
+    return snapshot(file).readRawString(section, key, bufferSize);
 }
 
 int readInt(const std::filesystem::path& file, std::string_view section, std::string_view key,

@@ -29,6 +29,11 @@ namespace mdx::ini {
 std::string readString(const std::filesystem::path& file, std::string_view section,
                        std::string_view key, std::size_t bufferSize);
 
+// readString, but the value as written: quotes around the whole value are kept, for values
+// that are parsed further (a command line whose quotes group words).
+std::string readRawString(const std::filesystem::path& file, std::string_view section,
+                          std::string_view key, std::size_t bufferSize);
+
 // readString followed by toInt.
 int readInt(const std::filesystem::path& file, std::string_view section, std::string_view key,
             std::size_t bufferSize);
@@ -42,6 +47,8 @@ class Snapshot {
   public:
     std::string readString(std::string_view section, std::string_view key,
                            std::size_t bufferSize) const;
+    std::string readRawString(std::string_view section, std::string_view key,
+                              std::size_t bufferSize) const;
     int readInt(std::string_view section, std::string_view key, std::size_t bufferSize) const;
 
   private:
