@@ -59,6 +59,9 @@ int runApply(std::span<const std::string_view> words) {
         return fail(kCommand, "the profile was sent but not stored: " + stored.message(),
                     kExitFailure);
     }
+    if (mouse.reportLogError && !mouse.reportLogError->get()) {
+        return fail(kCommand, mouse.reportLogError->get().message(), kExitFailure);
+    }
     return kExitOk;
 }
 

@@ -63,6 +63,9 @@ int runDefaults(std::span<const std::string_view> words) {
         !stored) {
         return fail(kCommand, stored.message(), kExitFailure);
     }
+    if (mouse.reportLogError && !mouse.reportLogError->get()) {
+        return fail(kCommand, mouse.reportLogError->get().message(), kExitFailure);
+    }
     std::cout << "Restored the factory settings of profiles 1-" << kUserProfileCount
               << " and the user macros; profile " << store.currentConfig()
               << (connected ? " is applied\n" : " is current (no mouse to send it to)\n");

@@ -109,6 +109,12 @@ int runResident(std::span<const std::string_view> words) {
         return kExitNoMouse;
     }
     opened.transport->setRemovalCallback([&notifier] { notifier.requestExit(); });
+    if (opened.reportLogError) {
+        opened.reportLogError->setListener([](const Status& error) {
+            std::cerr << "mdx-gmouse " << kCommand << ": " << error.message()
+                      << "; the report log stops here\n";
+        });
+    }
     SimulatedMouse* simulated = opened.simulated;
     DeviceLink link(std::move(opened.transport));
     std::unique_ptr<SimControlServer> simControl;
@@ -141,7 +147,7 @@ int runResident(std::span<const std::string_view> words) {
     runtime.stop();
     simControl.reset();
     exitDevice(link, *settings);
-    return kExitOk;
+    return opened.reportLogError && !opened.reportLogError->get() ? kExitFailure : kExitOk;
 }
 
 }  // namespace mdx::cli

@@ -29,8 +29,10 @@ Status openMouse(const MouseOptions& options, const RealMouseOpener& openReal,
     }
     if (options.reportLog) {
         Status status;
-        opened.transport = LoggingTransport::wrap(std::move(opened.transport),
-                                                  options.reportLog->string(), status);
+        opened.reportLogError = std::make_shared<ReportLogError>();
+        opened.transport =
+            LoggingTransport::wrap(std::move(opened.transport), options.reportLog->string(),
+                                   status, {}, opened.reportLogError);
         if (!opened.transport) {
             opened.simulated = nullptr;
             return status;

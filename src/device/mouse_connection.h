@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "device/logging_transport.h"
 #include "device/sim_control.h"
 #include "device/transport.h"
 #include "platform/status.h"
@@ -35,6 +36,8 @@ struct OpenedMouse {
     // The simulated mouse inside transport when it is one; lives as long as transport.
     SimulatedMouse* simulated = nullptr;
     std::string problem;  // why there is no mouse
+    // With a report log: its first write error, which fails the command.
+    std::shared_ptr<ReportLogError> reportLogError;
     // Drives simulated from outside. It must be destroyed before transport (or whatever took
     // it over); being the last member, it is when the OpenedMouse itself goes.
     std::unique_ptr<SimControlServer> control;
