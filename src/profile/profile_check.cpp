@@ -26,17 +26,17 @@ bool isDecimal(std::string_view text) {
     return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string quoted(std::string_view text) {
+std::string inQuotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
 Status noSection(const std::string& section, int uiLanguage) {
     if (uiLanguage != 0) {
-        return Status::error("profile section " + quoted(section) +
+        return Status::error("profile section " + inQuotes(section) +
                              " does not exist in config.ini; choose another profile or restore "
                              "the defaults");
     }
-    return Status::error("config.ini 中没有配置 " + quoted(section) +
+    return Status::error("config.ini 中没有配置 " + inQuotes(section) +
                          "，请选择其他配置或恢复默认设置");
 }
 
@@ -55,10 +55,10 @@ Status badKey(const std::filesystem::path& file, const std::string& section, std
     const std::string where = file.string() + " [" + section + "] " + std::string(key);
     if (uiLanguage != 0) {
         return Status::error(value.empty() ? where + ": the key is missing or empty"
-                                           : where + ": " + quoted(value) + " is not a number");
+                                           : where + ": " + inQuotes(value) + " is not a number");
     }
     return Status::error(value.empty() ? where + "：缺少该键或值为空"
-                                       : where + "：" + quoted(value) + " 不是数字");
+                                       : where + "：" + inQuotes(value) + " 不是数字");
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ Status checkSendable(const std::filesystem::path& configFile, int number, bool f
         return noSection(section, uiLanguage);
     }
     if (!keepsPrimaryClick(profile)) {
-        return noPrimaryClick("profile " + quoted(section), uiLanguage);
+        return noPrimaryClick("profile " + inQuotes(section), uiLanguage);
     }
     return {};
 }
