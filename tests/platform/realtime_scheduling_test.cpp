@@ -3,6 +3,7 @@
 
 #include "platform/realtime_scheduling.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <signal.h>
@@ -57,6 +58,9 @@ class PrivateBus {
         : address_("unix:path=" + (folder / "bus").string()) {
         daemon_ = ::fork();
         if (daemon_ == 0) {
+            // It complains that it may not raise its descriptor limit; that is no matter here.
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDERR_FILENO);
             ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile",
                      ("--address=" + address_).c_str(), nullptr);
             ::_exit(127);
