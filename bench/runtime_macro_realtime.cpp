@@ -44,7 +44,9 @@ class Spinners {
             const pid_t child = ::fork();
             if (child == 0) {
                 ::prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the benchmark
-                for (volatile unsigned long n = 0;; n = n + 1) {
+                volatile unsigned long spins = 0;
+                for (;;) {
+                    spins = spins + 1;
                 }
             }
             children_.push_back(child);
