@@ -187,7 +187,8 @@ TEST_F(WindowWithMouse, AMissingLayoutFileEndsTheStartBeforeTheMouseIsTouched) {
     EXPECT_FALSE(window.initialise());
     EXPECT_TRUE(window.hasExited());
     ASSERT_FALSE(messages.empty());
-    EXPECT_TRUE(messages.front().startsWith(QStringLiteral("找不到配置文件：")))
+    EXPECT_TRUE(messages.front().startsWith(QStringLiteral("Configuration file not found: ")) &&
+                messages.front().endsWith(QStringLiteral("skin_color_en.ini")))
         << messages.front().toStdString();
     EXPECT_EQ(mouse->simulatedMouse(), nullptr) << "the mouse was never opened";
     EXPECT_FALSE(fs::exists(log));
