@@ -31,8 +31,8 @@ Status openMouse(const MouseOptions& options, const RealMouseOpener& openReal,
         Status status;
         opened.reportLogError = std::make_shared<ReportLogError>();
         opened.transport =
-            LoggingTransport::wrap(std::move(opened.transport), options.reportLog->string(),
-                                   status, {}, opened.reportLogError);
+            LoggingTransport::wrap(std::move(opened.transport), options.reportLog->string(), status,
+                                   {}, opened.reportLogError);
         if (!opened.transport) {
             opened.simulated = nullptr;
             return status;
