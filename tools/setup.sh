@@ -6,7 +6,7 @@ packages=(
   clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libudev-dev libsystemd-dev libxcb1-dev libcli11-dev nlohmann-json3-dev
-  scdoc
+  scdoc dbus
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-dejavu-core fonts-arphic-uming fonts-wqy-microhei
   xvfb xdotool x11-utils trayer

@@ -9,6 +9,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 
 namespace mdx::app {
 
@@ -18,6 +19,10 @@ constexpr QByteArrayView kShowRequest = "show\n";
 constexpr QByteArrayView kShowReply = "ok\n";
 constexpr int kAnswerTimeoutMs = 3000;
 constexpr int kRetryDelayMs = 50;
+// A peer has this long to send its request, and only so many peers are served at once: idle
+// connections must not take the process's descriptors.
+constexpr int kPeerDeadlineMs = 1000;
+constexpr int kMaxPeers = 8;
 
 QString toQString(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
@@ -87,11 +92,17 @@ void SingleInstance::listen() {
 void SingleInstance::serveConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        if (!peerIsThisUser(*socket)) {
+        if (!peerIsThisUser(*socket) || peers_ >= kMaxPeers) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
+        ++peers_;
+        connect(socket, &QObject::destroyed, this, [this] { --peers_; });
+        QTimer::singleShot(kPeerDeadlineMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             const QByteArray request = socket->peek(kShowRequest.size());
             if (request.size() < kShowRequest.size()) {

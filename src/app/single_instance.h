@@ -27,7 +27,8 @@ class SingleInstance : public QObject {
     ~SingleInstance() override;
 
     // Takes the lock or, when another process holds it, asks that one to show its window
-    // (waiting up to about three seconds for it to answer).
+    // (waiting up to about three seconds for it to answer). The running one gives each caller
+    // one second to ask and serves at most a few at a time; others are hung up on.
     Role start();
 
     // Why listening or asking failed (the role is still decided); empty when all went well.
@@ -48,6 +49,7 @@ class SingleInstance : public QObject {
 
     std::filesystem::path dir_;
     int lockFd_ = -1;
+    int peers_ = 0;  // connections being served
     QLocalServer* server_ = nullptr;
     QString error_;
 };

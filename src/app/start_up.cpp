@@ -78,7 +78,7 @@ constexpr StartStep kStartSteps[] = {
      [](MainWindow& window, WindowSkin&) {
          std::this_thread::sleep_for(kApplyDelay);
          if (const Status stored = window.session().apply(); !stored) {
-             window.showMessage("mdx-gmouse: the profile was not stored: " + stored.message());
+             window.showMessage("mdx-gmouse: " + stored.message());
          }
          return true;
      }},

@@ -46,8 +46,10 @@ int runApply(const ApplyOptions& args) {
         return fail(kCommand, opened.message(), kExitFailure);
     }
     if (const Status stored = session.apply(); !stored) {
-        return fail(kCommand, "the profile was sent but not stored: " + stored.message(),
-                    kExitFailure);
+        return fail(kCommand, stored.message(), kExitFailure);
+    }
+    if (const Status logged = session.reportLogStatus(); !logged) {
+        return fail(kCommand, logged.message(), kExitFailure);
     }
     if (!session.hasMouse()) {
         return reportNoMouse(session);

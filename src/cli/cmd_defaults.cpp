@@ -34,6 +34,9 @@ int runDefaults(const DefaultsOptions& args) {
     if (const Status restored = session.restoreDefaults(); !restored) {
         return fail(kCommand, restored.message(), kExitFailure);
     }
+    if (const Status logged = session.reportLogStatus(); !logged) {
+        return fail(kCommand, logged.message(), kExitFailure);
+    }
     std::cout << "Restored the factory settings of profiles 1-" << kUserProfileCount
               << " and the user macros; profile " << session.profiles().currentConfig()
               << (session.hasMouse() ? " is applied\n" : " is current (no mouse to send it to)\n");

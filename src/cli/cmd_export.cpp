@@ -36,8 +36,7 @@ int runExport(const ExportOptions& options) {
     ProfileStore store(paths->configPath());
     store.loadAtStart();
     if (Status saved = store.exportProfile(file); !saved) {
-        return fail(kCommand, "cannot write " + file.string() + ": " + saved.message(),
-                    kExitFailure);
+        return fail(kCommand, saved.message(), kExitFailure);
     }
     std::cout << "Exported profile " << store.currentConfig() << " to " << file.string()
               << " (section \"" << configSection(kTransferConfig) << "\")\n";

@@ -32,21 +32,13 @@ int runImport(const ImportOptions& options) {
     if (error || !std::filesystem::is_regular_file(file, error) || !std::ifstream(file)) {
         return fail(kCommand, "cannot read " + file.string(), kExitFailure);
     }
-    // The window would load such a file as an all-zero profile; saving that over the user's
-    // profile is never what a script wants.
-    if (!hasProfileKeys(file, kTransferConfig)) {
-        return fail(kCommand,
-                    file.string() + " holds no profile (no section \"" +
-                        configSection(kTransferConfig) + "\" with profile keys)",
-                    kExitFailure);
-    }
     ProfileStore store(paths->configPath());
     store.loadAtStart();
-    store.importProfile(file);
+    if (Status imported = store.importProfile(file); !imported) {
+        return fail(kCommand, imported.message(), kExitFailure);
+    }
     if (Status saved = store.saveCurrentProfile(); !saved) {
-        return fail(kCommand,
-                    "cannot write " + paths->configPath().string() + ": " + saved.message(),
-                    kExitFailure);
+        return fail(kCommand, saved.message(), kExitFailure);
     }
     std::cout << "Imported " << file.string() << " into profile " << store.currentConfig() << '\n';
     return kExitOk;

@@ -32,8 +32,7 @@ int runLanguage(const LanguageOptions& options) {
     }
     const int uiLanguage = *options.language == "en" ? 1 : 0;
     if (const Status written = writeUiLanguage(configPath, uiLanguage); !written) {
-        return fail(kCommand, "cannot write " + configPath.string() + ": " + written.message(),
-                    kExitFailure);
+        return fail(kCommand, written.message(), kExitFailure);
     }
     std::cout << "The interface language is now " << (uiLanguage != 0 ? "English" : "Chinese")
               << "; a running window follows at its next start.\n";

@@ -16,6 +16,7 @@
 #include "macro/macro_editor.h"
 #include "macro/macro_file.h"
 #include "macro/macro_steps_text.h"
+#include "platform/file_messages.h"
 #include "profile/init_settings.h"
 #include "profile/profile_io.h"
 
@@ -67,6 +68,7 @@ struct MacrosOptions {
 struct MacroTarget {
     fs::path file;
     std::optional<DataPaths> paths;
+    int uiLanguage = 0;  // a file given by name is read without a data folder
 };
 
 std::optional<MacroTarget> macroTarget(const MacrosOptions& options) {
@@ -79,7 +81,8 @@ std::optional<MacroTarget> macroTarget(const MacrosOptions& options) {
     if (!target.paths) {
         return std::nullopt;
     }
-    target.file = target.paths->userMacroPath(readUiLanguage(target.paths->configPath()));
+    target.uiLanguage = readUiLanguage(target.paths->configPath());
+    target.file = target.paths->userMacroPath(target.uiLanguage);
     return target;
 }
 
@@ -120,8 +123,7 @@ void replaceSteps(MacroSlot& slot, const std::vector<MacroEvent>& steps) {
 
 int save(const MacroStore& store, const fs::path& file) {
     if (const Status saved = saveMacroFile(store, file); !saved) {
-        return fail(kCommand, "cannot write " + file.string() + ": " + saved.message(),
-                    kExitFailure);
+        return fail(kCommand, saved.message(), kExitFailure);
     }
     return kExitOk;
 }
@@ -138,8 +140,7 @@ int repeatWhileHeld(const std::optional<DataPaths>& paths) {
     MouseProfile profile = loadProfile(configPath, number, false, readUiLanguage(configPath));
     profile.macroMode = 1;
     if (const Status saved = saveProfile(configPath, number, profile); !saved) {
-        return fail(kCommand, "cannot write " + configPath.string() + ": " + saved.message(),
-                    kExitFailure);
+        return fail(kCommand, saved.message(), kExitFailure);
     }
     std::cout << "The macros of profile " << number << " now repeat while their button is held\n";
     return kExitOk;
@@ -237,9 +238,9 @@ int runMacros(const MacrosOptions& options) {
         case MacroAction::Import: {
             const fs::path source = fs::absolute(options.path);
             if (!isFile(source)) {
-                return fail(kCommand, "no macro file " + source.string(), kExitFailure);
+                return fail(kCommand, missingFileMessage(source, target->uiLanguage), kExitFailure);
             }
-            loadMacroFile(*store, source, MacroTable::User, notifier);
+            loadMacroFile(*store, source, MacroTable::User, target->uiLanguage, notifier);
             if (const int saved = save(*store, target->file); saved != kExitOk) {
                 return saved;
             }
@@ -268,10 +269,10 @@ int runMacros(const MacrosOptions& options) {
         case MacroAction::Steps:
             break;
     }
-    loadMacroFile(*store, target->file, MacroTable::User, notifier);
     if (!isFile(target->file)) {
-        return fail(kCommand, "no macro file " + target->file.string(), kExitFailure);
+        return fail(kCommand, missingFileMessage(target->file, target->uiLanguage), kExitFailure);
     }
+    loadMacroFile(*store, target->file, MacroTable::User, target->uiLanguage, notifier);
     switch (options.action) {
         case MacroAction::List:
             std::cout << (options.json ? macrosJson(*store).dump() + "\n"

@@ -77,16 +77,23 @@ int runResident(const ResidentOptions& args) {
         session.exitSequence();
         return kExitNoMouse;
     }
+    session.setReportLogListener([](const Status& error) {
+        std::cerr << "mdx-gmouse " << kCommand << ": " << error.message()
+                  << "; the report log stops here\n";
+    });
 
+    // A profile that would take the primary click away is not sent at all: the command ends.
+    if (const Status sendable = session.profiles().checkCurrentSendable(); !sendable) {
+        return fail(kCommand, sendable.message(), kExitFailure);
+    }
     std::this_thread::sleep_for(kApplyDelay);
     if (const Status status = session.apply(); !status) {
-        std::cerr << "mdx-gmouse " << kCommand
-                  << ": the profile was not stored: " << status.message() << '\n';
+        std::cerr << "mdx-gmouse " << kCommand << ": " << status.message() << '\n';
     }
 
     waitForExitSignal(signals);
     session.exitSequence();
-    return kExitOk;
+    return session.reportLogStatus() ? kExitOk : kExitFailure;
 }
 
 }  // namespace

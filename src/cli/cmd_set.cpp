@@ -60,8 +60,7 @@ int runSet(const SetOptions& options) {
     }
     if (profile != before) {
         if (const Status saved = saveProfile(configPath, number, profile); !saved) {
-            return fail(kCommand, "cannot write " + configPath.string() + ": " + saved.message(),
-                        kExitFailure);
+            return fail(kCommand, saved.message(), kExitFailure);
         }
     }
     if (!options.apply) {

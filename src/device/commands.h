@@ -34,11 +34,11 @@ constexpr ReportPatch encodeButtonFunction(int button, ButtonFunction code) {
         .set(3, mouseFunctionOf(code).parameter);
 }
 
-// 0x11: leaves byte 0 alone; the report ID is already there.
+// 0x11: leaves byte 0 alone; the report ID is already there. The wheel has two states.
 constexpr ReportPatch encodeWheel(std::int32_t wheelStatus) {
     return ReportPatch{}
         .set(1, static_cast<std::uint8_t>(Command::Wheel))
-        .set(2, lowByte(wheelStatus))
+        .set(2, lowByte(std::clamp(wheelStatus, 0, 1)))
         .set(3, 0);
 }
 
@@ -53,12 +53,13 @@ constexpr std::uint8_t dpiEnableMask(const MouseProfile& profile) {
     return mask;
 }
 
-// 0x09: one DPI stage (0-3) with the current stage and the enable mask.
+// 0x09: one DPI stage (0-3) with the current stage (0x40 + 0-3) and the enable mask.
 constexpr ReportPatch encodeDpiStage(const MouseProfile& profile, int stage) {
     const auto index = static_cast<std::size_t>(std::clamp(stage, 0, kDpiStageCount - 1));
     const std::uint8_t code = dpiCodeOf(profile.dpiSet[index]);
+    const int level = std::clamp(profile.dpiLevel, 0, kDpiStageCount - 1);
     return commandPatch(Command::DpiStage)
-        .set(2, lowByte(0x40 + static_cast<std::int64_t>(profile.dpiLevel)))
+        .set(2, lowByte(0x40 + level))
         .set(3, lowByte(code * 16 + 8 + static_cast<int>(index)))
         .set(4, dpiEnableMask(profile));
 }

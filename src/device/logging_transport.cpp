@@ -13,20 +13,50 @@ namespace {
 
 const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
 
-void writeAll(int fd, std::string_view text) {
+// 0, or the errno of the failed write.
+int writeAll(int fd, std::string_view text) {
     while (!text.empty()) {
         const ssize_t written = ::write(fd, text.data(), text.size());
         if (written < 0 && errno == EINTR) {
             continue;
         }
-        if (written <= 0) {
-            return;  // the log is a diagnostic aid: a full disk must not stop the mouse
+        if (written < 0) {
+            return errno;
+        }
+        if (written == 0) {
+            return ENOSPC;
         }
         text.remove_prefix(static_cast<std::size_t>(written));
     }
+    return 0;
 }
 
 }  // namespace
+
+void ReportLogError::set(const Status& error) {
+    std::function<void(const Status&)> listener;
+    {
+        std::lock_guard lock(lock_);
+        if (!error_.ok()) {
+            return;
+        }
+        error_ = error;
+        listener = listener_;
+    }
+    if (listener) {
+        listener(error);
+    }
+}
+
+Status ReportLogError::get() const {
+    std::lock_guard lock(lock_);
+    return error_;
+}
+
+void ReportLogError::setListener(std::function<void(const Status&)> listener) {
+    std::lock_guard lock(lock_);
+    listener_ = std::move(listener);
+}
 
 std::chrono::steady_clock::time_point ReportLogClock::programStartTime() {
     return kProgramStart;
@@ -48,22 +78,30 @@ std::string reportLogLine(std::chrono::microseconds sinceStart, std::string_view
 
 std::unique_ptr<Transport> LoggingTransport::wrap(std::unique_ptr<Transport> inner,
                                                   const std::string& path, Status& status,
-                                                  ReportLogClock clock) {
+                                                  ReportLogClock clock,
+                                                  std::shared_ptr<ReportLogError> errors) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) {
         status = Status::error("cannot open the report log " + path + ": " + std::strerror(errno));
         return nullptr;
     }
     status = Status();
-    return std::make_unique<LoggingTransport>(std::move(inner), fd, std::move(clock));
+    return std::make_unique<LoggingTransport>(std::move(inner), fd, path, std::move(clock),
+                                              std::move(errors));
 }
 
-LoggingTransport::LoggingTransport(std::unique_ptr<Transport> inner, int logFd,
-                                   ReportLogClock clock)
-    : inner_(std::move(inner)), clock_(std::move(clock)), logFd_(logFd) {}
+LoggingTransport::LoggingTransport(std::unique_ptr<Transport> inner, int logFd, std::string path,
+                                   ReportLogClock clock, std::shared_ptr<ReportLogError> errors)
+    : inner_(std::move(inner)),
+      path_(std::move(path)),
+      clock_(std::move(clock)),
+      errors_(errors ? std::move(errors) : std::make_shared<ReportLogError>()),
+      logFd_(logFd) {}
 
 LoggingTransport::~LoggingTransport() {
-    ::close(logFd_);
+    if (logFd_ >= 0) {
+        ::close(logFd_);
+    }
 }
 
 bool LoggingTransport::sendFeatureReport(std::span<const std::uint8_t> report) {
@@ -81,10 +119,19 @@ ReadResult LoggingTransport::readInputReport(std::vector<std::uint8_t>& report) 
 
 void LoggingTransport::log(std::string_view direction, std::span<const std::uint8_t> report) {
     std::lock_guard lock(logLock_);
+    if (logFd_ < 0) {
+        return;
+    }
     // The time is read under the lock so that the lines are in time order.
     const auto sinceStart =
         std::chrono::duration_cast<std::chrono::microseconds>(clock_.now() - clock_.start);
-    writeAll(logFd_, reportLogLine(sinceStart, direction, report));
+    if (const int error = writeAll(logFd_, reportLogLine(sinceStart, direction, report))) {
+        // The mouse must keep working; the log stops here and its owner reports why.
+        ::close(logFd_);
+        logFd_ = -1;
+        errors_->set(
+            Status::error("cannot write the report log " + path_ + ": " + std::strerror(error)));
+    }
 }
 
 }  // namespace mdx

@@ -33,16 +33,36 @@ struct ReportLogClock {
 std::string reportLogLine(std::chrono::microseconds sinceStart, std::string_view direction,
                           std::span<const std::uint8_t> report);
 
+// The first error in writing a report log. The log stops at it (the mouse keeps working); the
+// command that asked for the log reads it to fail, and a resident one is told once as it
+// happens. Thread-safe: the sending and the reading thread both write the log.
+class ReportLogError {
+  public:
+    // Keeps the first error and calls the listener with it; later errors are dropped.
+    void set(const Status& error);
+    // Ok while every line was written.
+    Status get() const;
+    // Called once, on the thread whose write failed, when the error occurs.
+    void setListener(std::function<void(const Status&)> listener);
+
+  private:
+    mutable std::mutex lock_;
+    Status error_;
+    std::function<void(const Status&)> listener_;
+};
+
 class LoggingTransport : public Transport {
   public:
     // Opens path for appending (creating it) and wraps inner. Returns null with an error when the
-    // file cannot be opened.
+    // file cannot be opened. A later write error goes to errors (when given).
     static std::unique_ptr<Transport> wrap(std::unique_ptr<Transport> inner,
                                            const std::string& path, Status& status,
-                                           ReportLogClock clock = {});
+                                           ReportLogClock clock = {},
+                                           std::shared_ptr<ReportLogError> errors = nullptr);
 
     // Takes ownership of logFd, a descriptor open for appending.
-    LoggingTransport(std::unique_ptr<Transport> inner, int logFd, ReportLogClock clock);
+    LoggingTransport(std::unique_ptr<Transport> inner, int logFd, std::string path,
+                     ReportLogClock clock, std::shared_ptr<ReportLogError> errors);
     ~LoggingTransport() override;
     LoggingTransport(const LoggingTransport&) = delete;
     LoggingTransport& operator=(const LoggingTransport&) = delete;
@@ -60,9 +80,11 @@ class LoggingTransport : public Transport {
     void log(std::string_view direction, std::span<const std::uint8_t> report);
 
     std::unique_ptr<Transport> inner_;
+    std::string path_;
     ReportLogClock clock_;
+    std::shared_ptr<ReportLogError> errors_;
     std::mutex logLock_;  // keeps the lines of the sending and the reading thread whole
-    int logFd_;
+    int logFd_;           // -1 once a write failed
 };
 
 }  // namespace mdx

@@ -7,10 +7,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "device/simulated_mouse.h"
 #include "platform/runtime_dir.h"
@@ -22,6 +25,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kPeerDeadline = std::chrono::seconds(1);
+constexpr std::size_t kMaxPeers = 64;
 constexpr auto kReplyDeadline = std::chrono::seconds(3);
 
 // Closes a descriptor when it goes out of scope.
@@ -177,7 +181,8 @@ Status SimControlServer::start(SimulatedMouse& mouse, const std::filesystem::pat
     if (::bind(listenFd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
         return errnoError("bind " + socketPath.string());
     }
-    if (::chmod(socketPath.c_str(), 0600) != 0 || ::listen(listenFd.get(), 8) != 0) {
+    if (::chmod(socketPath.c_str(), 0600) != 0 ||
+        ::listen(listenFd.get(), static_cast<int>(kMaxPeers)) != 0) {
         const Status status = errnoError("listen " + socketPath.string());
         ::unlink(socketPath.c_str());
         return status;
@@ -207,51 +212,111 @@ SimControlServer::~SimControlServer() {
 }
 
 void SimControlServer::serve() {
+    std::vector<Peer> peers;
+    std::vector<pollfd> fds;
     for (;;) {
-        pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        // Past the bound the listening socket is not watched: newcomers wait in the backlog
+        // until a peer is done, which its deadline makes soon.
+        fds.assign({{listenFd_, static_cast<short>(peers.size() < kMaxPeers ? POLLIN : 0), 0},
+                    {stopFd_, POLLIN, 0}});
+        auto nearest = Clock::time_point::max();
+        for (const Peer& peer : peers) {
+            fds.push_back({peer.fd, POLLIN, 0});
+            nearest = std::min(nearest, peer.deadline);
+        }
+        const int timeout =
+            peers.empty()
+                ? -1
+                : static_cast<int>(std::max<std::int64_t>(
+                      0, std::chrono::ceil<std::chrono::milliseconds>(nearest - Clock::now())
+                             .count()));
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return;
+            break;
         }
         if (fds[1].revents != 0) {
-            return;
+            break;
         }
-        Fd client(::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC));
-        if (client.get() >= 0) {
-            handleClient(client.get());
+        const Clock::time_point now = Clock::now();
+        std::vector<Peer> waiting;
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            Peer& peer = peers[i];
+            const bool done = (fds[i + 2].revents != 0 && readFrom(peer)) || now >= peer.deadline;
+            if (done) {
+                sendAll(peer.fd, reply(peer) + "\n");
+                ::close(peer.fd);
+            } else {
+                waiting.push_back(std::move(peer));
+            }
+        }
+        peers = std::move(waiting);
+        if (fds[0].revents != 0) {
+            acceptPeers(peers, now);
+        }
+    }
+    for (const Peer& peer : peers) {
+        ::close(peer.fd);
+    }
+}
+
+void SimControlServer::acceptPeers(std::vector<Peer>& peers, Clock::time_point now) {
+    while (peers.size() < kMaxPeers) {
+        Fd client(::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (client.get() < 0) {
+            return;  // nothing more pending
+        }
+        ucred peer{};
+        socklen_t length = sizeof(peer);
+        if (::getsockopt(client.get(), SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
+            peer.uid != ::getuid()) {
+            sendAll(client.get(), "error: permission denied\n");
+            continue;
+        }
+        peers.push_back({client.release(), now + kPeerDeadline, {}, false});
+    }
+}
+
+bool SimControlServer::readFrom(Peer& peer) {
+    char buffer[64];
+    for (;;) {
+        const ssize_t got = ::recv(peer.fd, buffer, sizeof(buffer), 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            return false;  // the rest of the line has not come yet
+        }
+        if (got <= 0) {
+            return true;  // end of stream or error before a newline
+        }
+        peer.received.append(buffer, static_cast<std::size_t>(got));
+        if (peer.received.find('\n') != std::string::npos) {
+            peer.complete = true;
+            return true;
+        }
+        if (peer.received.size() > kMaxSimCommandLength) {
+            return true;
         }
     }
 }
 
-void SimControlServer::handleClient(int clientFd) {
-    ucred peer{};
-    socklen_t length = sizeof(peer);
-    if (::getsockopt(clientFd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 ||
-        peer.uid != ::getuid()) {
-        sendAll(clientFd, "error: permission denied\n");
-        return;
-    }
-    bool complete = false;
-    std::string line =
-        readLine(clientFd, stopFd_, kMaxSimCommandLength, Clock::now() + kPeerDeadline, complete);
-    std::string reply;
+std::string SimControlServer::reply(Peer& peer) {
+    std::string& line = peer.received;
     if (line.size() > kMaxSimCommandLength) {
-        reply = "error: command too long";
-    } else if (!complete) {
-        reply = "error: incomplete command";
-    } else {
-        if (const auto newline = line.find('\n'); newline != std::string::npos) {
-            if (newline + 1 != line.size()) {
-                line.clear();  // more than one line: refuse the whole of it
-            } else {
-                line.pop_back();
-            }
-        }
-        reply = execute(line);
+        return "error: command too long";
     }
-    sendAll(clientFd, reply + "\n");
+    if (!peer.complete) {
+        return "error: incomplete command";
+    }
+    const auto newline = line.find('\n');
+    if (newline + 1 != line.size()) {
+        line.clear();  // more than one line: refuse the whole of it
+    } else {
+        line.pop_back();
+    }
+    return execute(line);
 }
 
 std::string SimControlServer::execute(std::string_view line) {

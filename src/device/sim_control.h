@@ -4,6 +4,7 @@
 // folder. A client sends one command line ("press N", "release N" with N = 0-7, "unplug") and
 // reads one reply line ("ok" or "error: <why>").
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -37,7 +39,9 @@ std::optional<SimCommand> parseSimCommand(std::string_view line);
 Status simSocketPath(std::filesystem::path& path);
 
 // Serves the socket on a thread of its own until destroyed. Only processes of the same user are
-// served (checked with SO_PEERCRED); a peer gets one second to send its line.
+// served (checked with SO_PEERCRED). Peers are served side by side, up to 64 at once, each with
+// one second to send its line: a slow or silent peer never delays another's command, so a
+// client that gave up waiting never sees its command carried out later.
 class SimControlServer {
   public:
     // Fails when the path is in use by a running simulated mouse or cannot be bound.
@@ -48,9 +52,20 @@ class SimControlServer {
     SimControlServer& operator=(const SimControlServer&) = delete;
 
   private:
+    using Clock = std::chrono::steady_clock;
+    struct Peer {
+        int fd;
+        Clock::time_point deadline;
+        std::string received;
+        bool complete;  // received ends in a newline
+    };
+
     SimControlServer(SimulatedMouse& mouse, std::filesystem::path path, int listenFd, int stopFd);
     void serve();
-    void handleClient(int clientFd);
+    void acceptPeers(std::vector<Peer>& peers, Clock::time_point now);
+    // Reads what peer sent; true when its request is whole, too long, or the peer is gone.
+    static bool readFrom(Peer& peer);
+    std::string reply(Peer& peer);
     std::string execute(std::string_view line);
 
     SimulatedMouse& mouse_;

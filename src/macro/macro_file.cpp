@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "macro/macro_record.h"
+#include "platform/file_messages.h"
 #include "platform/ini.h"
 
 namespace mdx {
@@ -20,10 +21,10 @@ constexpr std::size_t kRecordBuffer = kRecordLength + 1;
 }  // namespace
 
 void loadMacroFile(MacroStore& store, const std::filesystem::path& path, MacroTable table,
-                   Notifier& notifier) {
+                   int uiLanguage, Notifier& notifier) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) {
-        notifier.showMessage(kMissingFileMessage);
+        notifier.showMessage(missingFileMessage(path, uiLanguage));
     }
     const int capacity = table == MacroTable::User ? kMaxUserMacros : kConstSlotCount;
     const int declared = ini::readInt(path, kSection, kCountKey, kCountBuffer);

@@ -13,15 +13,12 @@
 
 namespace mdx {
 
-// The message shown when a macro file is missing.
-inline constexpr std::string_view kMissingFileMessage = "找不到配置文件";
-
 // Fills the table from the file and sets its count (and, for the user table, currentMacro).
-// A missing file shows kMissingFileMessage and gives count 0. A file declaring more macros than
-// the table holds loads the first 12 (user) or 13 (constant); a negative count reads as 0.
-// Slots past the count keep what they held; user slot 12 is never written.
+// A missing file shows a message naming it, in the interface language, and gives count 0. A file
+// declaring more macros than the table holds loads the first 12 (user) or 13 (constant); a negative
+// count reads as 0. Slots past the count keep what they held; user slot 12 is never written.
 void loadMacroFile(MacroStore& store, const std::filesystem::path& path, MacroTable table,
-                   Notifier& notifier);
+                   int uiLanguage, Notifier& notifier);
 
 // Writes "macroNum" and the records of user macros 0 .. userMacroCount-1 in one atomic
 // replacement; other keys of the file stay.

@@ -1,14 +1,18 @@
 #include "platform/atomic_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "platform/file_counters.h"
 
@@ -59,14 +63,55 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+std::string temporaryPrefix(const std::filesystem::path& file) {
+    return "." + file.filename().string() + ".tmp";
+}
+
 // A fresh name in the folder of the file; O_EXCL on open makes a collision fail, not clobber.
 std::filesystem::path temporaryName(const std::filesystem::path& file) {
     static std::atomic<unsigned> counter{0};
-    return folderOf(file) / ("." + file.filename().string() + ".tmp" + std::to_string(::getpid()) +
-                             "." + std::to_string(counter.fetch_add(1)));
+    return folderOf(file) / (temporaryPrefix(file) + std::to_string(::getpid()) + "." +
+                             std::to_string(counter.fetch_add(1)));
+}
+
+bool allDigits(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The writer's pid of a temporary name of file ("<prefix><pid>.<n>"), or 0 for any other name.
+pid_t writerOf(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix)) {
+        return 0;
+    }
+    name.remove_prefix(prefix.size());
+    const std::size_t dot = name.find('.');
+    if (dot == std::string_view::npos || !allDigits(name.substr(0, dot)) ||
+        !allDigits(name.substr(dot + 1))) {
+        return 0;
+    }
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + dot, pid);
+    return error == std::errc() && end == name.data() + dot ? pid : 0;
+}
+
+bool processGone(pid_t pid) {
+    return ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 }  // namespace
+
+void removeStaleTemporaries(const std::filesystem::path& file) {
+    const std::string prefix = temporaryPrefix(file);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folderOf(file), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const pid_t writer = writerOf(name, prefix);
+        if (writer > 0 && writer != ::getpid() && processGone(writer)) {
+            ::unlink(it->path().c_str());
+        }
+    }
+}
 
 std::filesystem::path writeTarget(const std::filesystem::path& file) {
     // Follows a chain of links (also one to a file not yet created); 40 as the kernel does.
@@ -97,6 +142,7 @@ Status replaceFile(const std::filesystem::path& requested, std::string_view byte
         return Status::error("the folder of " + file.string() + " does not exist");
     }
 
+    removeStaleTemporaries(file);
     const std::filesystem::path temporary = temporaryName(file);
     Descriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
     if (out.get() < 0) {

@@ -14,8 +14,12 @@ namespace mdx {
 // then flushes the folder. The permission bits (and, for root, the owner) of an existing file
 // are kept; a new file gets 0666 less the umask. A missing folder, a read-only file or folder
 // leave everything as it was and give an error. A symbolic link is followed: its target is
-// replaced.
+// replaced. Temporary files of the same file left by writers that were killed are removed first.
 Status replaceFile(const std::filesystem::path& file, std::string_view bytes);
+
+// Removes the temporary files of file (".<name>.tmp<pid>.<n>" beside it) whose writing process
+// has ended; those of live processes, this one included, and every other name stay.
+void removeStaleTemporaries(const std::filesystem::path& file);
 
 // An advisory lock (flock) that serialises the writers of one file between processes. It is
 // taken on the folder, not on the file: the file is replaced by a rename on every write, so a

@@ -38,7 +38,7 @@ Status editFile(const std::filesystem::path& file, const EditFunction& edit) {
     auto document = std::make_shared<Document>(*parsed.document);
     bool changed = false;
     if (Status status = edit(*document, changed); !status) {
-        return status;
+        return Status::error("cannot write " + file.string() + ": " + status.message());
     }
     if (!changed) {
         return {};
@@ -65,6 +65,15 @@ std::string Snapshot::readString(std::string_view section, std::string_view key,
     return value ? std::string(utf16Prefix(unquote(*value), bufferSize - 1)) : std::string();
 }
 
+std::string Snapshot::readRawString(std::string_view section, std::string_view key,
+                                    std::size_t bufferSize) const {
+    if (bufferSize <= 1) {
+        return {};
+    }
+    const auto value = document_->find(section, key);
+    return value ? std::string(utf16Prefix(*value, bufferSize - 1)) : std::string();
+}
+
 int Snapshot::readInt(std::string_view section, std::string_view key,
                       std::size_t bufferSize) const {
     return toInt(readString(section, key, bufferSize));
@@ -73,6 +82,11 @@ int Snapshot::readInt(std::string_view section, std::string_view key,
 std::string readString(const std::filesystem::path& file, std::string_view section,
                        std::string_view key, std::size_t bufferSize) {
     return snapshot(file).readString(section, key, bufferSize);
+}
+
+std::string readRawString(const std::filesystem::path& file, std::string_view section,
+                          std::string_view key, std::size_t bufferSize) {
+    return snapshot(file).readRawString(section, key, bufferSize);
 }
 
 int readInt(const std::filesystem::path& file, std::string_view section, std::string_view key,

@@ -29,6 +29,11 @@ namespace mdx::ini {
 std::string readString(const std::filesystem::path& file, std::string_view section,
                        std::string_view key, std::size_t bufferSize);
 
+// readString, but the value as written: quotes around the whole value are kept, for values
+// that are parsed further (a command line whose quotes group words).
+std::string readRawString(const std::filesystem::path& file, std::string_view section,
+                          std::string_view key, std::size_t bufferSize);
+
 // readString followed by toInt.
 int readInt(const std::filesystem::path& file, std::string_view section, std::string_view key,
             std::size_t bufferSize);
@@ -42,6 +47,8 @@ class Snapshot {
   public:
     std::string readString(std::string_view section, std::string_view key,
                            std::size_t bufferSize) const;
+    std::string readRawString(std::string_view section, std::string_view key,
+                              std::size_t bufferSize) const;
     int readInt(std::string_view section, std::string_view key, std::size_t bufferSize) const;
 
   private:
@@ -72,7 +79,8 @@ struct Write {
 
 // WritePrivateProfileString of one value. Refuses line breaks (CR, LF) in any of the texts and
 // characters the file's encoding cannot hold; a missing folder, a read-only file or folder and a
-// folder in the file's place are errors that leave the old file as it was.
+// folder in the file's place are errors that leave the old file as it was. Every error names the
+// file, so callers pass it on without a prefix of their own.
 Status writeString(const std::filesystem::path& file, std::string_view section,
                    std::string_view key, std::string_view value);
 

@@ -205,7 +205,9 @@ bool startDetached(const CommandLine& argv) {
 }
 
 bool DesktopProgramLauncher::launch(Program program) {
-    const std::string setting = ini::readString(configPath_, "Programs", settingKey(program), 256);
+    // Read as written: the quotes of a value like "/opt/my tools/calc" group its words.
+    const std::string setting =
+        ini::readRawString(configPath_, "Programs", settingKey(program), 256);
     const char* terminalVariable = std::getenv("TERMINAL");
     for (const CommandLine& command :
          programCandidates(program, setting, terminalVariable != nullptr ? terminalVariable : "")) {

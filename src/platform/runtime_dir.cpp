@@ -1,5 +1,6 @@
 #include "platform/runtime_dir.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,10 +43,36 @@ Status runtimeDir(std::filesystem::path& dir) {
     const char* base = std::getenv("XDG_RUNTIME_DIR");
     if (base != nullptr && base[0] == '/') {
         dir = std::filesystem::path(base) / "mdx-gmouse";
-    } else {
-        dir = "/tmp/mdx-gmouse-" + std::to_string(::getuid());
+        return ensurePrivateDir(dir);
     }
+    std::filesystem::path cache;
+    if (Status status = userCacheDir(cache); !status) {
+        return status;
+    }
+    dir = cache / "mdx-gmouse-runtime";
     return ensurePrivateDir(dir);
+}
+
+Status userCacheDir(std::filesystem::path& dir) {
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache != nullptr && cache[0] == '/') {
+        dir = cache;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] != '/') {
+            const passwd* user = ::getpwuid(::getuid());
+            home = user != nullptr ? user->pw_dir : nullptr;
+        }
+        if (home == nullptr || home[0] != '/') {
+            return Status::error("neither XDG_RUNTIME_DIR nor a home folder is known");
+        }
+        dir = std::filesystem::path(home) / ".cache";
+    }
+    // A cache folder that is missing is created as the base directory rules ask: private.
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        return Status::error("cache folder " + dir.string() + ": " + std::strerror(errno));
+    }
+    return {};
 }
 
 }  // namespace mdx

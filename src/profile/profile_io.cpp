@@ -209,6 +209,17 @@ Status savePollingRate(const std::filesystem::path& file, int number, std::uint8
     return saveOne(file, number, profile, Field::PollingRate);
 }
 
+std::span<const std::string_view> profileKeyNames() {
+    static constexpr auto kNames = [] {
+        std::array<std::string_view, kProfileKeys.size()> names{};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            names[i] = kProfileKeys[i].name;
+        }
+        return names;
+    }();
+    return kNames;
+}
+
 bool hasProfileKeys(const std::filesystem::path& file, int number) {
     const std::string section = configSection(number);
     const ini::Snapshot snapshot = ini::snapshot(file);

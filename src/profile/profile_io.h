@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,9 @@ Status savePollingRate(const std::filesystem::path& file, int number, std::uint8
 // The 24 writes of saveProfile, in their order, so callers can join several profiles into one
 // replacement of the file.
 std::vector<ini::Write> profileWrites(int number, const MouseProfile& profile);
+
+// The 24 profile keys in the order saveProfile writes them.
+std::span<const std::string_view> profileKeyNames();
 
 // True when "Config" + number holds at least one profile key with a value.
 bool hasProfileKeys(const std::filesystem::path& file, int number);

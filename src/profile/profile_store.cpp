@@ -4,6 +4,7 @@
 
 #include "profile/factory_defaults.h"
 #include "profile/init_settings.h"
+#include "profile/profile_check.h"
 #include "profile/profile_io.h"
 
 namespace mdx {
@@ -38,8 +39,16 @@ Status ProfileStore::restoreDefaultProfiles() {
     return written;
 }
 
-void ProfileStore::importProfile(const std::filesystem::path& file) {
+Status ProfileStore::importProfile(const std::filesystem::path& file) {
+    if (Status importable = checkImportable(file, uiLanguage()); !importable) {
+        return importable;
+    }
     profile_.set(loadProfile(file, kTransferConfig, false, uiLanguage()));
+    return {};
+}
+
+Status ProfileStore::checkCurrentSendable() const {
+    return checkSendable(configPath_, currentConfig(), false, profile_.get(), uiLanguage());
 }
 
 Status ProfileStore::exportProfile(const std::filesystem::path& file) const {

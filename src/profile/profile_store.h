@@ -48,9 +48,14 @@ class ProfileStore {
     // The current profile is reloaded even when the write fails, so memory shows the file.
     Status restoreDefaultProfiles();
 
-    // Import: the in-memory profile becomes section "Config7" of file (all zero when it is
-    // missing). Nothing is saved.
-    void importProfile(const std::filesystem::path& file);
+    // Import: the in-memory profile becomes section "Config7" of file. A file whose section
+    // lacks a key, holds a value that is not a number or leaves no primary click is refused
+    // (checkImportable) and the in-memory profile stays. Nothing is saved.
+    Status importProfile(const std::filesystem::path& file);
+
+    // Whether the in-memory profile may be sent as the current profile (checkSendable): to be
+    // asked before anything is written or sent, so that a refusal leaves config.ini as it was.
+    Status checkCurrentSendable() const;
 
     // Export: the in-memory profile, with unsaved changes, into section "Config7" of file.
     Status exportProfile(const std::filesystem::path& file) const;

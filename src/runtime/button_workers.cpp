@@ -1,5 +1,7 @@
 #include "runtime/button_workers.h"
 
+#include "platform/realtime_scheduling.h"
+
 namespace mdx {
 
 void ButtonWorkers::start() {
@@ -28,6 +30,8 @@ void ButtonWorkers::stop() {
 }
 
 void ButtonWorkers::run(std::stop_token stop) {
+    // Either worker may play a macro; both are real-time for the life of the thread.
+    RealtimeScheduling::process().makeCurrentThreadRealtime();
     std::vector<std::uint8_t> report;
     while (Transport* transport = takeTurnToRead(stop)) {
         bool myTurn = true;

@@ -32,8 +32,10 @@ Result<OpenedMouse> openMouse(const MouseOptions& options, const RealMouseOpener
     }
     if (options.reportLog) {
         Status status;
-        opened.transport = LoggingTransport::wrap(std::move(opened.transport),
-                                                  options.reportLog->string(), status);
+        opened.reportLogError = std::make_shared<ReportLogError>();
+        opened.transport =
+            LoggingTransport::wrap(std::move(opened.transport), options.reportLog->string(), status,
+                                   {}, opened.reportLogError);
         if (!opened.transport) {
             return status;
         }

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/logging_transport.h"
 #include "device/transport.h"
 #include "platform/status.h"
 #include "platform/system_settings.h"
@@ -35,6 +36,8 @@ struct OpenedMouse {
     // The simulated mouse inside transport when it is one; lives as long as transport.
     SimulatedMouse* simulated = nullptr;
     std::string problem;  // why there is no mouse
+    // With a report log: its first write error, which fails the command.
+    std::shared_ptr<ReportLogError> reportLogError;
 };
 
 // Fails when the report log cannot be opened. Without a mouse, transport stays null and no log

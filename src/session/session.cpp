@@ -3,6 +3,7 @@
 #include "device/hidraw_transport.h"
 #include "device/simulated_mouse.h"
 #include "macro/macro_file.h"
+#include "profile/profile_check.h"
 
 namespace mdx {
 
@@ -25,8 +26,8 @@ Session::~Session() {
 void Session::loadMacros() {
     const int language = profiles_.uiLanguage();
     macros_.macroFilePath = paths_.userMacroPath(language);
-    loadMacroFile(macros_, macros_.macroFilePath, MacroTable::User, forward_);
-    loadMacroFile(macros_, paths_.constMacroPath(), MacroTable::Constant, forward_);
+    loadMacroFile(macros_, macros_.macroFilePath, MacroTable::User, language, forward_);
+    loadMacroFile(macros_, paths_.constMacroPath(), MacroTable::Constant, language, forward_);
 }
 
 Status Session::openMouse() {
@@ -36,6 +37,7 @@ Status Session::openMouse() {
     }
     OpenedMouse& opened = *found;
     mouseProblem_ = opened.problem;
+    reportLogError_ = opened.reportLogError;
     if (!opened.transport) {
         return {};
     }
@@ -59,8 +61,19 @@ Status Session::openMouse() {
 }
 
 Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile) {
+    // A profile without a primary click (or of a section that is not there) would leave the user
+    // without a left button: refused before anything is written or sent.
+    if (Status sendable = checkSendable(profiles_.configPath(), currentConfig, false, profile,
+                                        profiles_.uiLanguage());
+        !sendable) {
+        return sendable;
+    }
     ApplyTargets targets{*link_, *settings_, runtime_.actionState(), applied_, &forward_};
-    return applyProfile(profiles_.configPath(), currentConfig, profile, targets);
+    if (Status stored = applyProfile(profiles_.configPath(), currentConfig, profile, targets);
+        !stored) {
+        return Status::error("the profile was sent but not stored: " + stored.message());
+    }
+    return {};
 }
 
 Status Session::apply() {
@@ -78,21 +91,16 @@ void Session::applyInBackground(std::function<void(Status)> done) {
 }
 
 Status Session::restoreDefaults() {
-    const std::filesystem::path configPath = profiles_.configPath();
     if (Status restored = profiles_.restoreDefaultProfiles(); !restored) {
-        return Status::error("cannot write " + configPath.string() + ": " + restored.message());
+        return restored;
     }
     const int language = profiles_.uiLanguage();
     macros_.macroFilePath = paths_.userMacroPath(language);
-    loadMacroFile(macros_, paths_.factoryMacroPath(language), MacroTable::User, forward_);
+    loadMacroFile(macros_, paths_.factoryMacroPath(language), MacroTable::User, language, forward_);
     if (Status saved = saveMacroFile(macros_, macros_.macroFilePath); !saved) {
-        return Status::error("cannot write " + macros_.macroFilePath.string() + ": " +
-                             saved.message());
+        return saved;
     }
-    if (Status stored = apply(); !stored) {
-        return Status::error("cannot write " + configPath.string() + ": " + stored.message());
-    }
-    return {};
+    return apply();
 }
 
 void Session::restoreDefaultsInBackground(std::function<void(Status)> done) {
@@ -102,6 +110,16 @@ void Session::restoreDefaultsInBackground(std::function<void(Status)> done) {
             done(std::move(status));
         }
     });
+}
+
+Status Session::reportLogStatus() const {
+    return reportLogError_ ? reportLogError_->get() : Status();
+}
+
+void Session::setReportLogListener(std::function<void(const Status&)> listener) {
+    if (reportLogError_) {
+        reportLogError_->setListener(std::move(listener));
+    }
 }
 
 void Session::exitSequence() {

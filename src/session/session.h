@@ -66,9 +66,16 @@ class Session {
     Status openMouse();
     bool hasMouse() const { return link_->connected(); }
     const std::string& mouseProblem() const { return mouseProblem_; }
+    // With --report-log: ok while every report was logged, else the log's first write error
+    // (logging stops there; the mouse goes on).
+    Status reportLogStatus() const;
+    // Called once, on the thread whose write failed, with that first error.
+    void setReportLogListener(std::function<void(const Status&)> listener);
 
     // The apply sequence for the current profile number and the in-memory profile, on the
-    // calling thread. Fails when config.ini could not be written (the mouse got the reports).
+    // calling thread. Refused, with nothing written or sent, for a profile without a primary
+    // click or of a section that is not there; fails when config.ini could not be written (the
+    // mouse got the reports).
     Status apply();
     // The same on the session's apply thread, with the profile as it is now; done, when given,
     // runs on that thread afterwards. Applies run one after another in the order requested.
@@ -112,6 +119,7 @@ class Session {
     std::unique_ptr<DeviceLink> link_;
     SimulatedMouse* simulated_ = nullptr;
     std::string mouseProblem_;
+    std::shared_ptr<ReportLogError> reportLogError_;
     AppliedState applied_;
     bool exited_ = false;
     // Destroyed before the link it sends through.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/file_messages.h"
 #include "platform/ini.h"
 
 namespace mdx::skin {
@@ -29,7 +30,7 @@ LayoutFields LayoutReader::readLayoutEntry(const std::filesystem::path& file,
                                            std::string_view section, int n) {
     std::error_code error;
     if (!std::filesystem::exists(file, error) && reportedMissing_.insert(file).second) {
-        notifier_.showMessage(kMissingLayoutFileMessage);
+        notifier_.showMessage(missingFileMessage(file, uiLanguage_));
         notifier_.requestExit();
     }
     const std::string value = ini::readString(file, section, std::to_string(n), kLayoutValueBuffer);

@@ -16,7 +16,6 @@ constexpr int kLayoutFieldCount = 7;
 // The longest value a layout file can hold, in UTF-16 units; longer values are cut.
 constexpr std::size_t kLayoutValueBuffer = 260;
 
-inline constexpr std::string_view kMissingLayoutFileMessage = "找不到配置文件";
 inline constexpr std::string_view kMalformedLayoutMessage = "加载ini错误！";
 
 struct LayoutFields {
@@ -29,16 +28,18 @@ struct LayoutFields {
 // the sixth comma; missing fields are empty.
 LayoutFields splitLayoutValue(std::string_view value);
 
-// Reads the entries of the layout files of one load. A missing file is reported once (message
-// and exit request), however many keys are read from it.
+// Reads the entries of the layout files of one load. A missing file is reported once (a message
+// naming it in the interface language, and an exit request), however many keys are read from it.
 class LayoutReader {
   public:
-    explicit LayoutReader(Notifier& notifier) : notifier_(notifier) {}
+    LayoutReader(int uiLanguage, Notifier& notifier)
+        : uiLanguage_(uiLanguage), notifier_(notifier) {}
 
     LayoutFields readLayoutEntry(const std::filesystem::path& file, std::string_view section,
                                  int n);
 
   private:
+    int uiLanguage_;
     Notifier& notifier_;
     std::set<std::filesystem::path> reportedMissing_;
 };

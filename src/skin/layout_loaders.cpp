@@ -31,7 +31,7 @@ void readAreas(LayoutReader& reader, const std::filesystem::path& path,
 
 void loadMainLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
                     Notifier& notifier) {
-    LayoutReader reader(notifier);
+    LayoutReader reader(uiLanguage, notifier);
     const auto path = layoutPath(skinsDir, LayoutFile::Main, uiLanguage);
     readAreas(reader, path, layouts.mainLayout);
     for (int code = 1; code < kFunctionNameCount; ++code) {
@@ -41,13 +41,13 @@ void loadMainLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinL
 
 void loadColourLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
                       Notifier& notifier) {
-    LayoutReader reader(notifier);
+    LayoutReader reader(uiLanguage, notifier);
     readAreas(reader, layoutPath(skinsDir, LayoutFile::Colour, uiLanguage), layouts.colourLayout);
 }
 
 void loadAdvancedLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
                         Notifier& notifier) {
-    LayoutReader reader(notifier);
+    LayoutReader reader(uiLanguage, notifier);
     const auto path = layoutPath(skinsDir, LayoutFile::Advanced, uiLanguage);
     readAreas(reader, path, layouts.advancedLayout);
     const LayoutArea repeatField = areaFrom(reader.readLayoutEntry(path, "EDIT", 3));
@@ -62,7 +62,7 @@ void loadAdvancedLayout(const std::filesystem::path& skinsDir, int uiLanguage, S
 
 void loadWarningLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
                        Notifier& notifier) {
-    LayoutReader reader(notifier);
+    LayoutReader reader(uiLanguage, notifier);
     readAreas(reader, layoutPath(skinsDir, LayoutFile::Warning, uiLanguage), layouts.warningLayout);
 }
 

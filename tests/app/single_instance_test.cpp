@@ -10,8 +10,12 @@
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cstring>
+#include <filesystem>
 #include <future>
+#include <iterator>
 #include <thread>
+#include <vector>
 
 #include "app/single_instance.h"
 
@@ -126,6 +130,49 @@ TEST_F(SingleInstanceTest, GarbageFromAPeerIsDroppedAndLaterRequestsStillWork) {
     auto second = startLater(dir());
     EXPECT_TRUE(waitForShow(first));
     EXPECT_EQ(second.get().first, Role::Secondary);
+}
+
+// Runs the event loop of the running instance for a while.
+void serveFor(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+TEST_F(SingleInstanceTest, SilentPeersAreHungUpOnAndTakeNoDescriptors) {
+    SingleInstance first(dir());
+    ASSERT_EQ(first.start(), Role::Primary);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = first.socketPath().string();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    constexpr int kSilentPeers = 40;
+    std::vector<int> peers;
+    for (int i = 0; i < kSilentPeers; ++i) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        peers.push_back(fd);
+    }
+    serveFor(200);
+    const auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                             std::filesystem::directory_iterator());
+    };
+    // Our 40 ends, and at most a few of the server's.
+    EXPECT_LE(openDescriptors(), kSilentPeers + 30);
+
+    serveFor(1300);
+    int hungUp = 0;
+    for (int fd : peers) {
+        char byte;
+        hungUp += recv(fd, &byte, 1, MSG_DONTWAIT) == 0 ? 1 : 0;
+        close(fd);
+    }
+    EXPECT_EQ(hungUp, kSilentPeers) << "every silent peer is hung up on after its second";
+
+    auto later = startLater(dir());
+    EXPECT_TRUE(waitForShow(first));
+    EXPECT_EQ(later.get().first, Role::Secondary);
 }
 
 TEST_F(SingleInstanceTest, ASilentHolderOfTheLockEndsTheSecondStartAfterAWhile) {

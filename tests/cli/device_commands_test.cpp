@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -149,6 +150,17 @@ TEST_F(DeviceCommands, ApplyRefusesBadArguments) {
                   dataArg()),
               1);
     EXPECT_EQ(slurp(configPath()), before);
+}
+
+TEST_F(DeviceCommands, AReportLogThatCannotBeWrittenFailsTheCommand) {
+    for (const char* command : {"apply", "defaults"}) {
+        EXPECT_EQ(run(std::string(command) + " --simulate --report-log /dev/full " + dataArg()), 1)
+            << command;
+        EXPECT_NE(errors().find("cannot write the report log /dev/full: " +
+                                std::string(std::strerror(ENOSPC))),
+                  std::string::npos)
+            << command << ": " << errors();
+    }
 }
 
 TEST_F(DeviceCommands, SimDrivesTheRunningSimulatedMouse) {

@@ -122,7 +122,8 @@ TEST_F(MacrosCommandTest, ErrorsAndUsage) {
     CommandRun result = run("--file '" + (dir / "absent.dat").string() + "'", err);
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.out.empty());
-    EXPECT_NE(readFile(err).find("找不到配置文件"), std::string::npos);
+    EXPECT_NE(readFile(err).find("找不到配置文件：" + (dir / "absent.dat").string()),
+              std::string::npos);
 
     for (const char* arguments : {"--bogus", "extra", "--file"}) {
         result = run(arguments, err);

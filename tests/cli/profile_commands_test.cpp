@@ -148,7 +148,10 @@ TEST_F(ProfileCommands, DefaultsRestoresProfilesAndMacrosThenAppliesTheCurrentPr
     const Outcome factoryMacros = runIn({"macros", "--json"});
     ASSERT_EQ(factoryMacros.status, cli::kExitOk) << factoryMacros.err;
 
-    writeFile(dir_ / "junk.ini", "[Config7]\r\nK0=1\r\nFIRE_TIME=7\r\n");
+    ASSERT_EQ(runIn({"export", (dir_ / "junk.ini").string()}).status, cli::kExitOk);
+    std::string junk = readFile(dir_ / "junk.ini");
+    junk.replace(junk.find("FIRE_TIME=50"), 12, "FIRE_TIME=7");
+    writeFile(dir_ / "junk.ini", junk);
     ASSERT_EQ(runIn({"import", (dir_ / "junk.ini").string()}).status, cli::kExitOk);
     ASSERT_NE(showJson("1"), factory[0]);
     writeFile(data_ / "Macro_EN.dat", "[Macros]\r\nmacroNum=0\r\n");
@@ -169,12 +172,25 @@ struct FailureCase {
     const char* what;
     std::vector<std::string> words;
     int status;
+    std::string message = "";  // a part of standard error, when the case checks one
 };
 
 TEST_F(ProfileCommands, BadCommandsFailWithAMessage) {
     ASSERT_EQ(runIn({"show"}).status, cli::kExitOk);
     writeFile(dir_ / "not-a-folder", "x");
     writeFile(dir_ / "no-profile.ini", "[Config1]\r\nK0=1\r\n");
+    ASSERT_EQ(runIn({"export", (dir_ / "good.ini").string()}).status, cli::kExitOk);
+    const std::string good = readFile(dir_ / "good.ini");
+    const auto broken = [&](const std::string& name, const std::string& line,
+                            const std::string& replacement) {
+        std::string text = good;
+        text.replace(text.find(line), line.size(), replacement);
+        writeFile(dir_ / name, text);
+        return (dir_ / name).string();
+    };
+    const std::string garbage = broken("garbage.ini", "K0=1\r\n", "K0=x\r\n");
+    const std::string missing = broken("missing-key.ini", "WHEEL_STATUS=0\r\n", "");
+    const std::string noClick = broken("no-click.ini", "K0=1\r\n", "K0=2\r\n");
     fs::create_directory(dir_ / "a-folder.ini");
     const std::string dataDir = data_.string();
     const FailureCase cases[] = {
@@ -207,7 +223,20 @@ TEST_F(ProfileCommands, BadCommandsFailWithAMessage) {
          cli::kExitFailure},
         {"import without Config7",
          {"import", (dir_ / "no-profile.ini").string(), "--data-dir", dataDir},
-         cli::kExitFailure},
+         cli::kExitFailure,
+         "[Config7] K0: the key is missing"},
+        {"import a value that is no number",
+         {"import", garbage, "--data-dir", dataDir},
+         cli::kExitFailure,
+         "K0: \"x\" is not a number"},
+        {"import a file that lacks a key",
+         {"import", missing, "--data-dir", dataDir},
+         cli::kExitFailure,
+         "WHEEL_STATUS: the key is missing"},
+        {"import a profile without a primary click",
+         {"import", noClick, "--data-dir", dataDir},
+         cli::kExitFailure,
+         "no button keeps the primary click"},
     };
     for (const FailureCase& c : cases) {
         const std::string config = readFile(data_ / "config.ini");
@@ -216,6 +245,11 @@ TEST_F(ProfileCommands, BadCommandsFailWithAMessage) {
         EXPECT_EQ(failed.err.find("mdx-gmouse "), 0u) << c.what << ": " << failed.err;
         EXPECT_EQ(failed.out, "") << c.what;
         EXPECT_EQ(readFile(data_ / "config.ini"), config) << c.what;
+        EXPECT_NE(failed.err.find(c.message), std::string::npos) << c.what << ": " << failed.err;
+        const std::size_t named = failed.err.find("cannot write");
+        EXPECT_TRUE(named == std::string::npos ||
+                    failed.err.find("cannot write", named + 1) == std::string::npos)
+            << c.what << ": " << failed.err;
     }
 }
 
@@ -224,14 +258,18 @@ TEST_F(ProfileCommands, AWriteThatCannotBeDoneLeavesTheOldFile) {
         GTEST_SKIP() << "permissions do not stop root";
     }
     ASSERT_EQ(runIn({"show"}).status, cli::kExitOk);
-    writeFile(dir_ / "other.ini", "[Config7]\r\nK0=1\r\nK1=21\r\n");
+    ASSERT_EQ(runIn({"export", (dir_ / "other.ini").string()}).status, cli::kExitOk);
+    std::string other = readFile(dir_ / "other.ini");
+    writeFile(dir_ / "other.ini", other.replace(other.find("K1=2\r\n"), 6, "K1=21\r\n"));
     const std::string config = readFile(data_ / "config.ini");
     fs::permissions(data_, fs::perms::owner_read | fs::perms::owner_exec);
     fs::permissions(data_ / "config.ini", fs::perms::owner_read);
     const Outcome failed = runIn({"import", (dir_ / "other.ini").string()});
     fs::permissions(data_, fs::perms::owner_all);
     EXPECT_EQ(failed.status, cli::kExitFailure);
-    EXPECT_NE(failed.err.find("cannot write"), std::string::npos) << failed.err;
+    const std::size_t named = failed.err.find("cannot write " + (data_ / "config.ini").string());
+    EXPECT_NE(named, std::string::npos) << failed.err;
+    EXPECT_EQ(failed.err.find("cannot write", named + 1), std::string::npos) << failed.err;
     EXPECT_EQ(readFile(data_ / "config.ini"), config);
 }
 

@@ -115,6 +115,16 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    {"07 09 43 f8 03 00 00 00", "07 09 43 f9 03 00 00 00", "07 09 43 fa 03 00 00 00",
                     "07 09 43 9b 03 00 00 00"}},
+        GoldenCase{"dpi_level_outside_0_to_3_is_sent_as_nearest_stage",
+                   nothing,
+                   [](DeviceLink& link) {
+                       for (int level : {200, 4, -1, 2147483647}) {
+                           link.sendReport(
+                               encodeDpiStage(dpiProfile({0, 0, 0, 0}, {1, 0, 0, 0}, level), 0));
+                       }
+                   },
+                   {"07 09 43 18 01 00 00 00", "07 09 43 18 01 00 00 00", "07 09 40 18 01 00 00 00",
+                    "07 09 43 18 01 00 00 00"}},
         GoldenCase{"led_carries_stage_mask_of_last_dpi_report",
                    [](DeviceLink& link) {
                        link.sendReport(encodeDpiStage(dpiProfile({}, {1, 0, 1, 0}, 0), 3));
@@ -162,9 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    [](DeviceLink& link) {
                        link.sendReport(encodeWheel(1));
-                       link.sendReport(encodeWheel(0x102));
+                       link.sendReport(encodeWheel(0));
                    },
-                   {"07 11 01 00 03 00 00 00", "07 11 02 00 03 00 00 00"}},
+                   {"07 11 01 00 03 00 00 00", "07 11 00 00 03 00 00 00"}},
+        GoldenCase{"wheel_outside_0_and_1_is_sent_as_nearest_state",
+                   nothing,
+                   [](DeviceLink& link) {
+                       for (int wheel : {77, 0x102, -1, -2147483647 - 1}) {
+                           link.sendReport(encodeWheel(wheel));
+                       }
+                   },
+                   {"07 11 01 00 00 00 00 00", "07 11 01 00 00 00 00 00", "07 11 00 00 00 00 00 00",
+                    "07 11 00 00 00 00 00 00"}},
         GoldenCase{"wheel_as_first_report_still_carries_report_id",
                    nothing,
                    [](DeviceLink& link) { link.sendReport(encodeWheel(0)); },

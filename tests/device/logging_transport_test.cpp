@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -76,6 +78,27 @@ TEST_F(ReportLogTest, UnwritableLogIsAnError) {
     EXPECT_EQ(transport, nullptr);
     EXPECT_FALSE(status.ok());
     EXPECT_NE(status.message().find("missing/log"), std::string::npos);
+}
+
+TEST_F(ReportLogTest, AFailedWriteIsReportedOnceAndStopsTheLogButNotTheMouse) {
+    auto errors = std::make_shared<ReportLogError>();
+    std::vector<std::string> heard;
+    errors->setListener([&](const Status& error) { heard.push_back(error.message()); });
+    Status status;
+    auto transport = LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_),
+                                            "/dev/full", status, {}, errors);
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_TRUE(errors->get().ok());
+
+    const Bytes feature{0x07, 0x10, 0x01, 0x01};
+    EXPECT_TRUE(transport->sendFeatureReport(feature));
+    EXPECT_TRUE(transport->sendFeatureReport(feature));
+
+    EXPECT_EQ(record_->take(), (std::vector<Bytes>{feature, feature}));
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], errors->get().message());
+    EXPECT_NE(heard[0].find("/dev/full"), std::string::npos) << heard[0];
+    EXPECT_NE(heard[0].find(std::strerror(ENOSPC)), std::string::npos) << heard[0];
 }
 
 TEST_F(ReportLogTest, LinesOfTwoThreadsStayWholeAndInTimeOrder) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "device/simulated_mouse.h"
 #include "platform/runtime_dir.h"
@@ -134,6 +135,30 @@ TEST_F(SimControlTest, ASilentPeerIsDroppedAndOthersAreServedAfterIt) {
     EXPECT_EQ(sendSimCommand(socketPath_, "press 0").outcome, SimReply::Outcome::Ok);
 }
 
+TEST_F(SimControlTest, SilentPeersDoNotDelayACommandOfAnother) {
+    // Thirty peers that connect and say nothing: served one at a time, with a second each, they
+    // would hold up the command until its client gave up, and it would then be done anyway.
+    constexpr int kSilentPeers = 30;
+    std::vector<int> silent;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath_.c_str(), socketPath_.native().size() + 1);
+    for (int i = 0; i < kSilentPeers; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        silent.push_back(fd);
+    }
+    const SimReply reply = sendSimCommand(socketPath_, "press 0");
+    EXPECT_EQ(reply.outcome, SimReply::Outcome::Ok) << reply.message;
+    EXPECT_EQ(queuedReports().size(), 1u);
+    for (int fd : silent) {
+        char text[64];
+        EXPECT_EQ(::recv(fd, text, sizeof(text), 0), 26) << "error: incomplete command";
+        ::close(fd);
+    }
+    EXPECT_TRUE(queuedReports().empty());
+}
+
 TEST_F(SimControlTest, UnplugEndsTheMouseAndLaterPressesAreRefused) {
     EXPECT_EQ(sendSimCommand(socketPath_, "unplug").outcome, SimReply::Outcome::Ok);
     std::vector<std::uint8_t> report;
@@ -226,21 +251,29 @@ TEST(RuntimeDir, CreatesAPrivateFolderAndRefusesOneThatIsNot) {
     }
 }
 
-TEST(RuntimeDir, FollowsXdgRuntimeDirAndFallsBackToTmp) {
+TEST(RuntimeDir, FollowsXdgRuntimeDirAndFallsBackToTheCacheFolder) {
     test::TempDir dir;
     const char* saved = std::getenv("XDG_RUNTIME_DIR");
     const std::string restore = saved ? saved : "";
+    const char* savedCache = std::getenv("XDG_CACHE_HOME");
+    const std::string restoreCache = savedCache ? savedCache : "";
     ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
     fs::path found;
     ASSERT_TRUE(runtimeDir(found));
     EXPECT_EQ(found, dir.path() / "mdx-gmouse");
     ::setenv("XDG_RUNTIME_DIR", "relative/path", 1);
     ASSERT_TRUE(runtimeDir(found));
-    EXPECT_EQ(found, fs::path("/tmp/mdx-gmouse-" + std::to_string(::getuid())));
+    EXPECT_EQ(found, dir.path() / "cache" / "mdx-gmouse-runtime");
     if (saved) {
         ::setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
     } else {
         ::unsetenv("XDG_RUNTIME_DIR");
+    }
+    if (savedCache) {
+        ::setenv("XDG_CACHE_HOME", restoreCache.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CACHE_HOME");
     }
 }
 

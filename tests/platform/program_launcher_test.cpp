@@ -162,6 +162,35 @@ TEST_F(FakePrograms, LauncherTakesTheSettingFirstAndFallsBackToTheList) {
     EXPECT_TRUE(ran("xcalc"));
 }
 
+TEST_F(FakePrograms, SettingIsSplitAsWrittenSoQuotesGroupWords) {
+    fs::create_directories(folder_ / "my tools");
+    addProgram("my tools/calc");
+    addProgram("my-calc");
+    const std::string spaced = (folder_ / "my tools" / "calc").string();
+    struct Case {
+        std::string value;  // as written in config.ini
+        std::string program;
+        std::string arguments;  // one per line
+    };
+    const Case cases[] = {
+        {"\"" + spaced + "\"", "my tools/calc", ""},
+        {"\"" + spaced + "\" --basic \"two words\"", "my tools/calc", "--basic\ntwo words\n"},
+        {"my-calc \"two words\"", "my-calc", "two words\n"},
+        {"my-calc --basic", "my-calc", "--basic\n"},
+        {"my-calc", "my-calc", ""},
+    };
+    const fs::path config = folder_ / "config.ini";
+    DesktopProgramLauncher launcher(config);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        fs::remove(folder_ / (c.program + ".out"));
+        std::ofstream(config, std::ios::binary) << "[Programs]\r\nCALCULATOR=" << c.value << "\r\n";
+        ASSERT_TRUE(launcher.launch(Program::Calculator));
+        const std::string output = waitForOutput(c.program);
+        EXPECT_EQ(output.substr(0, output.find("ppid=")), c.arguments);
+    }
+}
+
 TEST_F(FakePrograms, TerminalFromTheEnvironmentBeforeTheUsualOnes) {
     addProgram("env-term");
     addProgram("xterm");

@@ -155,7 +155,7 @@ TEST_F(Store, ExportThenImportGivesBackTheProfileWithUnsavedChanges) {
     expected.dpiEnabled[2] = 1;
 
     store_.selectProfile(3);
-    store_.importProfile(file);
+    ASSERT_TRUE(store_.importProfile(file).ok());
     EXPECT_EQ(store_.profile().get(), expected);
     EXPECT_EQ(store_.currentConfig(), 3);  // import selects nothing
 }
@@ -170,14 +170,14 @@ TEST_F(Store, ExportIntoConfigIniAddsOnlyConfig7) {
     EXPECT_EQ(after.substr(before.size(), 11), "[Config7]\r\n");
 }
 
-TEST_F(Store, ImportingAFileWithoutConfig7GivesTheAllZeroProfile) {
+TEST_F(Store, ImportingAFileWithoutConfig7IsRefusedAndKeepsTheProfile) {
     writeConfig(1, 0);
     store_.loadAtStart();
-    store_.importProfile(config_);
-    EXPECT_EQ(store_.profile().get(), MouseProfile{});
-    store_.loadAtStart();
-    store_.importProfile(dir_ / "missing.ini");
-    EXPECT_EQ(store_.profile().get(), MouseProfile{});
+    const MouseProfile before = store_.profile().get();
+    for (const std::filesystem::path& file : {config_, dir_ / "missing.ini"}) {
+        EXPECT_FALSE(store_.importProfile(file).ok()) << file;
+        EXPECT_EQ(store_.profile().get(), before) << file;
+    }
 }
 
 TEST_F(Store, ExecutorSavesAndWindowSavesOfOneFileAreAllKept) {

@@ -46,7 +46,7 @@ TEST(readLayoutEntry, ReportsMoreThanSixCommasOncePerEntry) {
     const auto file =
         skins.write("layout.ini", "[BUTTONPOS]\r\n0=A,1,2,3,4,B, C,0\r\n1=A,1,2,3,4,B,0\r\n");
     RecordingNotifier notifier;
-    LayoutReader reader(notifier);
+    LayoutReader reader(0, notifier);
     const LayoutFields bad = reader.readLayoutEntry(file, "BUTTONPOS", 0);
     EXPECT_EQ(bad.field[5], "B");
     EXPECT_EQ(bad.field[6], " C,0");
@@ -60,7 +60,7 @@ TEST(readLayoutEntry, CutsValuesAt259Characters) {
     const std::string caption(300, 'x');
     const auto file = skins.write("layout.ini", "[BUTTONPOS]\r\n7=A,1,2,3,4," + caption + ",0\r\n");
     RecordingNotifier notifier;
-    const LayoutFields fields = LayoutReader(notifier).readLayoutEntry(file, "BUTTONPOS", 7);
+    const LayoutFields fields = LayoutReader(0, notifier).readLayoutEntry(file, "BUTTONPOS", 7);
     EXPECT_EQ(fields.field[5], std::string(259 - 10, 'x'));
     EXPECT_EQ(fields.field[6], "");
 }
@@ -69,13 +69,14 @@ TEST(readLayoutEntry, MissingKeySectionOrFileGivesEmptyFields) {
     ScratchSkins skins;
     const auto file = skins.write("layout.ini", "[BUTTONPOS]\r\n0=A,1,2,3,4,B,0\r\n");
     RecordingNotifier notifier;
-    LayoutReader reader(notifier);
+    LayoutReader reader(0, notifier);
     EXPECT_EQ(reader.readLayoutEntry(file, "BUTTONPOS", 1).field, LayoutFields{}.field);
     EXPECT_EQ(reader.readLayoutEntry(file, "OTHER", 0).field, LayoutFields{}.field);
     EXPECT_TRUE(notifier.messages.empty());
     EXPECT_EQ(reader.readLayoutEntry(skins.path() / "gone.ini", "BUTTONPOS", 0).field,
               LayoutFields{}.field);
-    EXPECT_EQ(notifier.messages, std::vector<std::string>{"找不到配置文件"});
+    EXPECT_EQ(notifier.messages,
+              std::vector<std::string>{"找不到配置文件：" + (skins.path() / "gone.ini").string()});
 }
 
 TEST(LayoutLoaders, FillEveryTableFromItsFile) {
@@ -119,7 +120,9 @@ TEST(LayoutLoaders, MissingFileIsReportedOnceAndEndsTheProgram) {
     SkinLayouts layouts;
     layouts.mainLayout[0] = {9, 9, 9, 9, "old"};
     loadMainLayout(skins.path(), 1, layouts, notifier);
-    EXPECT_EQ(notifier.messages, std::vector<std::string>{"找不到配置文件"});
+    EXPECT_EQ(notifier.messages,
+              std::vector<std::string>{"Configuration file not found: " +
+                                       (skins.path() / "INI_EN" / "skin_main_en.ini").string()});
     EXPECT_EQ(notifier.exitRequests, 1);
     EXPECT_EQ(layouts.mainLayout[0], LayoutArea{});
 

@@ -1,0 +1,12 @@
+#include "platform/file_messages.h"
+
+namespace mdx {
+
+std::string missingFileMessage(const std::filesystem::path& file, int uiLanguage) {
+    if (uiLanguage != 0) {
+        return "Configuration file not found: " + file.string();
+    }
+    return "找不到配置文件：" + file.string();
+}
+
+}  // namespace mdx

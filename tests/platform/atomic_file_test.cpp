@@ -1,0 +1,70 @@
+// Replacing files: temporary files left by killed writers are cleaned up by the next write.
+
+#include "platform/atomic_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ini_test_files.h"
+
+namespace mdx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The pid of a process that has ended and been reaped.
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+TEST(AtomicFile, WriteRemovesOnlyTheStaleTemporariesOfItsOwnFile) {
+    test::TempFolder folder;
+    const std::string dead = std::to_string(endedProcess());
+    const std::string self = std::to_string(::getpid());
+    const std::vector<std::string> kept = {
+        ".config.ini.tmp" + self + ".7",  // a write of this process in progress
+        ".config.ini.tmp1.0",             // pid 1 always runs
+        ".macro.dat.tmp" + dead + ".0",   // another file's: its own next write cleans it
+        ".config.ini.tmp" + dead + ".x",  // not a name a writer makes
+        ".config.ini.tmp" + dead,
+        "config.ini.tmp" + dead + ".0",
+        ".config.ini.tmp" + dead + ".0.old",
+    };
+    const std::vector<std::string> stale = {".config.ini.tmp" + dead + ".0",
+                                            ".config.ini.tmp" + dead + ".12"};
+    for (const auto& names : {kept, stale}) {
+        for (const std::string& name : names) {
+            test::writeFile(folder / name, "partial");
+        }
+    }
+
+    ASSERT_TRUE(replaceFile(folder / "config.ini", "[Init]\r\n").ok());
+
+    std::vector<std::string> expected = kept;
+    expected.push_back("config.ini");
+    std::ranges::sort(expected);
+    EXPECT_EQ(namesIn(folder.path()), expected);
+    EXPECT_EQ(test::readFile(folder / "config.ini"), "[Init]\r\n");
+}
+
+}  // namespace
+}  // namespace mdx

@@ -1,0 +1,90 @@
+// The runtime folder without XDG_RUNTIME_DIR: a folder in the user's home, which no other local
+// user can create first.
+
+#include "platform/runtime_dir.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "ini_test_files.h"
+
+namespace mdx {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets or unsets an environment variable for the life of the object.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        set(value);
+    }
+    ~ScopedEnv() { set(old_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    void set(const std::optional<std::string>& value) {
+        if (value) {
+            ::setenv(name_, value->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+constexpr uid_t kOtherUser = 65534;  // nobody
+
+TEST(RuntimeDir, WithoutXdgRuntimeDirUsesAPrivateFolderInTheHomeNotTheSharedOne) {
+    test::TempFolder home;
+    ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
+    ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
+    ScopedEnv homeVariable("HOME", home.path().string());
+
+    // Another user takes the name the shared folder would have had (only when nobody else
+    // uses it now, and it goes again at the end).
+    const fs::path shared = "/tmp/mdx-gmouse-" + std::to_string(::getuid());
+    const bool planted = ::getuid() == 0 && ::mkdir(shared.c_str(), 0755) == 0 &&
+                         ::chown(shared.c_str(), kOtherUser, kOtherUser) == 0;
+
+    fs::path dir;
+    const Status status = runtimeDir(dir);
+    if (planted) {
+        ::rmdir(shared.c_str());
+    }
+
+    ASSERT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(dir, home.path() / ".cache" / "mdx-gmouse-runtime");
+    struct stat info {};
+    ASSERT_EQ(::lstat(dir.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    ASSERT_EQ(::lstat((home / ".cache").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u) << "a cache folder made here is private";
+}
+
+TEST(RuntimeDir, FolderOfAnotherUserIsRefused) {
+    if (::getuid() != 0) {
+        GTEST_SKIP() << "only root can give a folder to another user";
+    }
+    test::TempFolder base;
+    const fs::path dir = base / "taken";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(dir.c_str(), kOtherUser, kOtherUser), 0);
+    const Status status = ensurePrivateDir(dir);
+    EXPECT_FALSE(status.ok());
+    EXPECT_NE(status.message().find("owned by another user"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace mdx
