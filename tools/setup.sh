@@ -5,11 +5,11 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libudev-dev
+  libudev-dev libsystemd-dev libglib2.0-dev libxi-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-dejavu-core fonts-arphic-uming fonts-wqy-microhei
   xvfb xdotool x11-utils trayer
-  libglib2.0-bin
+  libglib2.0-bin gsettings-desktop-schemas dbus
 )
 missing=()
 for p in "${packages[@]}"; do

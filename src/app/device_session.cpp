@@ -59,8 +59,12 @@ bool DeviceSession::openDevice() {
 }
 
 void DeviceSession::applyProfile() {
-    ApplyTargets targets{*link_, *settings_, runtime_.actionState(), applied_, &forward_};
+    DesktopOutcome desktop;
+    ApplyTargets targets{*link_, *settings_, runtime_.actionState(), applied_, &forward_, &desktop};
     mdx::applyProfile(store_.configPath(), store_.currentConfig(), store_.profile().get(), targets);
+    if (!desktop.complete()) {
+        std::cerr << "mdx-gmouse: " << desktop.summary() << '\n';
+    }
 }
 
 void DeviceSession::exitDevice() {

@@ -54,10 +54,14 @@ int runApply(std::span<const std::string_view> words) {
     const std::unique_ptr<SystemSettings> settings = systemSettingsFor(options, paths->dataDir());
     ActionState actionState;
     AppliedState applied;
-    ApplyTargets targets{device, *settings, actionState, applied};
+    DesktopOutcome desktop;
+    ApplyTargets targets{device, *settings, actionState, applied, nullptr, &desktop};
     if (const Status stored = applyProfile(configPath, currentConfig, profile, targets); !stored) {
         return fail(kCommand, "the profile was sent but not stored: " + stored.message(),
                     kExitFailure);
+    }
+    if (!desktop.complete()) {
+        std::cerr << "mdx-gmouse " << kCommand << ": " << desktop.summary() << '\n';
     }
     return kExitOk;
 }

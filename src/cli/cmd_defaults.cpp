@@ -59,13 +59,17 @@ int runDefaults(std::span<const std::string_view> words) {
     const std::unique_ptr<SystemSettings> settings = systemSettingsFor(options, paths->dataDir());
     ActionState actionState;
     AppliedState applied;
-    ApplyTargets targets{device, *settings, actionState, applied};
+    DesktopOutcome desktop;
+    ApplyTargets targets{device, *settings, actionState, applied, nullptr, &desktop};
     if (const Status stored = applyProfile(paths->configPath(), store.currentConfig(),
                                            store.profile().get(), targets);
         !stored) {
         return fail(kCommand,
                     "cannot write " + paths->configPath().string() + ": " + stored.message(),
                     kExitFailure);
+    }
+    if (!desktop.complete()) {
+        std::cerr << "mdx-gmouse " << kCommand << ": " << desktop.summary() << '\n';
     }
     std::cout << "Restored the factory settings of profiles 1-" << kUserProfileCount
               << " and the user macros; profile " << store.currentConfig()

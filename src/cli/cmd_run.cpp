@@ -128,11 +128,15 @@ int runResident(std::span<const std::string_view> words) {
 
     std::this_thread::sleep_for(kApplyDelay);
     AppliedState applied;
-    ApplyTargets targets{link, *settings, runtime.actionState(), applied, &notifier};
+    DesktopOutcome desktop;
+    ApplyTargets targets{link, *settings, runtime.actionState(), applied, &notifier, &desktop};
     if (const Status status = applyProfile(configPath, currentConfig, profile.get(), targets);
         !status) {
         std::cerr << "mdx-gmouse " << kCommand
                   << ": the profile was not stored: " << status.message() << '\n';
+    }
+    if (!desktop.complete()) {
+        std::cerr << "mdx-gmouse " << kCommand << ": " << desktop.summary() << '\n';
     }
 
     waitForExitSignal(signals);
