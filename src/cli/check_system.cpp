@@ -15,6 +15,7 @@
 
 #include "device/report_descriptor.h"
 #include "device/transport.h"
+#include "platform/desktop_session.h"
 #include "platform/ini.h"
 #include "platform/runtime_dir.h"
 #include "platform/system_settings.h"
@@ -223,9 +224,11 @@ DataFolderFacts probeDataFolder(const DataDirSearch& search) {
 }
 
 DesktopSettingsFacts probeDesktopSettings() {
-    const std::unique_ptr<SystemSettings> settings = desktopSystemSettings();
-    return DesktopSettingsFacts{std::string(settings->name()), settings->pointerSpeed().has_value(),
-                                settings->wheelScrollLines().has_value()};
+    const std::unique_ptr<SystemSettings> settings =
+        desktopSettingsForSession(currentDesktopSession({kMouseVendorId, kMouseProductId}));
+    const DesktopSupport support = settings->support();
+    return DesktopSettingsFacts{support.family, support.canSetPointerSpeed(),
+                                support.canSetWheelLines()};
 }
 
 RunningFacts probeRunning() {

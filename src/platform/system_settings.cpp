@@ -1,10 +1,8 @@
 #include "platform/system_settings.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -17,42 +15,18 @@ constexpr double kSpeedsAboveNeutral = kMaxPointerSpeed - kNeutralPointerSpeed;
 
 class UnsupportedSettings final : public SystemSettings {
   public:
+    explicit UnsupportedSettings(DesktopSupport support) : support_(std::move(support)) {}
+
     std::string_view name() const override { return "none"; }
+    DesktopSupport support() const override { return support_; }
     std::optional<int> pointerSpeed() override { return std::nullopt; }
-    Status setPointerSpeed(int) override { return unsupported(); }
+    Status setPointerSpeed(int) override { return Status::error(support_.pointerSpeedProblem); }
     std::optional<int> wheelScrollLines() override { return std::nullopt; }
-    Status setWheelScrollLines(int) override { return unsupported(); }
+    Status setWheelScrollLines(int) override { return Status::error(support_.wheelLinesProblem); }
 
   private:
-    static Status unsupported() {
-        return Status::error("this desktop's mouse settings cannot be changed");
-    }
+    const DesktopSupport support_;
 };
-
-bool listsDesktop(std::string_view desktops, std::string_view wanted) {
-    while (!desktops.empty()) {
-        const std::size_t colon = desktops.find(':');
-        const std::string_view entry = desktops.substr(0, colon);
-        if (entry.size() == wanted.size() &&
-            std::equal(entry.begin(), entry.end(), wanted.begin(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            })) {
-            return true;
-        }
-        desktops.remove_prefix(colon == std::string_view::npos ? desktops.size() : colon + 1);
-    }
-    return false;
-}
-
-std::filesystem::path userConfigDir() {
-    if (const char* config = std::getenv("XDG_CONFIG_HOME");
-        config != nullptr && config[0] == '/') {
-        return config;
-    }
-    const char* home = std::getenv("HOME");
-    return std::filesystem::path(home != nullptr ? home : "/") / ".config";
-}
 
 }  // namespace
 
@@ -89,26 +63,11 @@ std::string formatAcceleration(double acceleration) {
     return error == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
-std::unique_ptr<SystemSettings> makeUnsupportedSettings() {
-    return std::make_unique<UnsupportedSettings>();
-}
-
-std::unique_ptr<SystemSettings> systemSettingsFor(std::string_view currentDesktop,
-                                                  std::filesystem::path kdeConfigDir,
-                                                  std::shared_ptr<CommandRunner> runner) {
-    if (listsDesktop(currentDesktop, "KDE")) {
-        return makeKdeSettings(std::move(kdeConfigDir), std::move(runner));
-    }
-    if (listsDesktop(currentDesktop, "GNOME")) {
-        return makeGnomeSettings(std::move(runner));
-    }
-    return makeUnsupportedSettings();
-}
-
-std::unique_ptr<SystemSettings> desktopSystemSettings() {
-    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    return systemSettingsFor(desktop != nullptr ? desktop : "", userConfigDir(),
-                             std::make_shared<ProcessRunner>());
+std::unique_ptr<SystemSettings> makeUnsupportedSettings(std::string family,
+                                                        std::string pointerSpeedProblem,
+                                                        std::string wheelLinesProblem) {
+    return std::make_unique<UnsupportedSettings>(DesktopSupport{
+        std::move(family), std::move(pointerSpeedProblem), std::move(wheelLinesProblem)});
 }
 
 }  // namespace mdx

@@ -4,15 +4,16 @@
 // profile files use (10 is the neutral speed), and the lines scrolled per wheel notch. Each
 // desktop keeps them in its own place, so there is one backend per desktop, one that keeps them
 // in an INI file (the simulated mouse's desktop, tests), and one for desktops we cannot change.
+// The backends serialise their own calls: applies and the exit run on whichever thread asks.
 // A value that cannot be read means the desktop should not be changed either.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/command_runner.h"
 #include "platform/status.h"
 
 namespace mdx {
@@ -21,11 +22,31 @@ constexpr int kNeutralPointerSpeed = 10;
 constexpr int kMinPointerSpeed = 1;
 constexpr int kMaxPointerSpeed = 20;
 
+// What the chosen backend can set, for the log and the check command. An empty problem means the
+// setting can be changed.
+struct DesktopSupport {
+    std::string family;  // "GNOME", "KDE Plasma (Wayland)", "X11", ...
+    std::string pointerSpeedProblem;
+    std::string wheelLinesProblem;
+
+    bool canSetPointerSpeed() const { return pointerSpeedProblem.empty(); }
+    bool canSetWheelLines() const { return wheelLinesProblem.empty(); }
+};
+
+// The USB ids of the mouse whose pointer devices a per-device backend changes.
+struct MouseIds {
+    std::uint16_t vendor = 0;
+    std::uint16_t product = 0;
+};
+
 class SystemSettings {
   public:
     virtual ~SystemSettings() = default;
-    // Which backend this is ("gnome", "kde", "file", "none"), for messages and tests.
+    // Which backend this is ("gsettings", "kwin", "kde-x11", "xinput", "file", "none"), for
+    // messages and tests.
     virtual std::string_view name() const = 0;
+    // What this backend can change on this desktop and, for what it cannot, why.
+    virtual DesktopSupport support() const = 0;
 
     virtual std::optional<int> pointerSpeed() = 0;
     virtual Status setPointerSpeed(int speed) = 0;
@@ -43,28 +64,14 @@ int speedOfAcceleration(double acceleration);
 std::optional<double> parseAcceleration(std::string_view text);
 std::string formatAcceleration(double acceleration);
 
-// GNOME: GSettings org.gnome.desktop.peripherals.mouse speed through the gsettings tool. GNOME
-// has no wheel lines setting.
-std::unique_ptr<SystemSettings> makeGnomeSettings(std::shared_ptr<CommandRunner> runner);
-
-// KDE Plasma: kcminputrc [Mouse] XLbInptPointerAcceleration and kdeglobals [KDE]
-// WheelScrollLines in configDir; running applications are told through D-Bus (best effort).
-std::unique_ptr<SystemSettings> makeKdeSettings(std::filesystem::path configDir,
-                                                std::shared_ptr<CommandRunner> runner);
-
 // An INI file with section "Desktop", keys "MouseSpeed" and "WheelScrollLines"; missing keys
-// read as the usual desktop defaults (10 and 3).
+// read as the usual desktop defaults (10 and 3). Only the simulated mouse and tests use it.
 std::unique_ptr<SystemSettings> makeFileSettings(std::filesystem::path file);
 
-// A desktop we do not know: nothing can be read, nothing is changed.
-std::unique_ptr<SystemSettings> makeUnsupportedSettings();
-
-// The backend for the desktop named by an XDG_CURRENT_DESKTOP value (a colon-separated list).
-std::unique_ptr<SystemSettings> systemSettingsFor(std::string_view currentDesktop,
-                                                  std::filesystem::path kdeConfigDir,
-                                                  std::shared_ptr<CommandRunner> runner);
-
-// systemSettingsFor the running session ($XDG_CURRENT_DESKTOP, $XDG_CONFIG_HOME or ~/.config).
-std::unique_ptr<SystemSettings> desktopSystemSettings();
+// A desktop whose settings cannot be changed: nothing can be read, nothing is changed, and
+// support() gives the reasons.
+std::unique_ptr<SystemSettings> makeUnsupportedSettings(std::string family,
+                                                        std::string pointerSpeedProblem,
+                                                        std::string wheelLinesProblem);
 
 }  // namespace mdx

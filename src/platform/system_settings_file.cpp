@@ -19,6 +19,7 @@ class FileSettings final : public SystemSettings {
     explicit FileSettings(std::filesystem::path file) : file_(std::move(file)) {}
 
     std::string_view name() const override { return "file"; }
+    DesktopSupport support() const override { return {"simulated desktop", "", ""}; }
 
     std::optional<int> pointerSpeed() override { return read(kSpeedKey, kNeutralPointerSpeed); }
     Status setPointerSpeed(int speed) override { return write(kSpeedKey, speed); }

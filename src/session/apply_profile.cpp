@@ -1,7 +1,7 @@
 #include "session/apply_profile.h"
 
-#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "device/commands.h"
@@ -42,26 +42,6 @@ void sendDpiStages(const MouseProfile& profile, DeviceLink& device, AppliedState
     }
 }
 
-// A setting is changed only when it can be read, and left alone when it already has the value:
-// each change costs the desktop a settings write and a notification of every program. A setting
-// the desktop refuses leaves the mouse's part of the apply done.
-void setPointerSpeed(SystemSettings& settings, int speed) {
-    const std::optional<int> current = settings.pointerSpeed();
-    if (current && *current != speed) {
-        static_cast<void>(settings.setPointerSpeed(speed));
-    }
-}
-
-void setDesktopSettings(const MouseProfile& profile, SystemSettings& settings) {
-    setPointerSpeed(settings, pointerSpeedOfStep(profile.pointerSpeed));
-    // Not wrapped to a byte: a wheelSpeed of 255 from an edited file would stop the wheel.
-    const int lines = profile.wheelSpeed + 1;
-    const std::optional<int> current = settings.wheelScrollLines();
-    if (current && *current != lines) {
-        static_cast<void>(settings.setWheelScrollLines(lines));
-    }
-}
-
 }  // namespace
 
 Status applyProfile(const std::filesystem::path& configPath, int currentConfig,
@@ -75,15 +55,20 @@ Status applyProfile(const std::filesystem::path& configPath, int currentConfig,
     if (targets.notifier != nullptr) {
         targets.notifier->requestRepaint();
     }
-    setDesktopSettings(profile, targets.settings);
+    // Not wrapped to a byte: a wheelSpeed of 255 from an edited file would stop the wheel.
+    DesktopOutcome desktop = setDesktopSettings(
+        targets.settings, pointerSpeedOfStep(profile.pointerSpeed), profile.wheelSpeed + 1);
+    if (targets.desktop != nullptr) {
+        *targets.desktop = std::move(desktop);
+    }
     targets.device.sendReport(encodeFireTime(profile.fireTime));
     Status current = saveProfile(configPath, currentConfig, profile);
     return stored ? current : stored;
 }
 
-void exitDevice(DeviceLink& device, SystemSettings& settings) {
+DesktopOutcome exitDevice(DeviceLink& device, SystemSettings& settings) {
     device.sendReport(encodeExit());
-    setPointerSpeed(settings, kNeutralPointerSpeed);
+    return setNeutralPointerSpeed(settings);
 }
 
 }  // namespace mdx

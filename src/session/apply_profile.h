@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/desktop_outcome.h"
 #include "platform/notifier.h"
 #include "platform/status.h"
 #include "platform/system_settings.h"
@@ -34,7 +35,8 @@ struct ApplyTargets {
     SystemSettings& settings;
     ActionState& actionState;
     AppliedState& applied;
-    Notifier* notifier = nullptr;  // asked for a repaint once the mouse has the settings
+    Notifier* notifier = nullptr;       // asked for a repaint once the mouse has the settings
+    DesktopOutcome* desktop = nullptr;  // receives the desktop settings that were not set
 };
 
 // The desktop pointer speed (1-20) of each pointerSpeed step; other steps get the last one.
@@ -53,6 +55,6 @@ Status applyProfile(const std::filesystem::path& configPath, int currentConfig,
 
 // The device part of the stop sequence: the exit report (when a mouse is connected), then the
 // pointer speed back to 10 when the desktop's speed can be read. The wheel lines stay.
-void exitDevice(DeviceLink& device, SystemSettings& settings);
+DesktopOutcome exitDevice(DeviceLink& device, SystemSettings& settings);
 
 }  // namespace mdx

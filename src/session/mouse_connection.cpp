@@ -5,6 +5,7 @@
 #include "device/hidraw_transport.h"
 #include "device/logging_transport.h"
 #include "device/simulated_mouse.h"
+#include "platform/desktop_session.h"
 
 namespace mdx {
 
@@ -52,7 +53,7 @@ std::unique_ptr<SystemSettings> systemSettingsFor(const MouseOptions& options,
     if (options.simulate) {
         return makeFileSettings(simulatedDesktopFile(dataDir));
     }
-    return desktopSystemSettings();
+    return desktopSettingsForSession(currentDesktopSession({kMouseVendorId, kMouseProductId}));
 }
 
 std::string plugInPrompt(int uiLanguage) {

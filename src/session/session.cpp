@@ -68,12 +68,26 @@ Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile) {
         !sendable) {
         return sendable;
     }
-    ApplyTargets targets{*link_, *settings_, runtime_.actionState(), applied_, &forward_};
-    if (Status stored = applyProfile(profiles_.configPath(), currentConfig, profile, targets);
-        !stored) {
+    DesktopOutcome desktop;
+    ApplyTargets targets{*link_, *settings_, runtime_.actionState(), applied_, &forward_, &desktop};
+    Status stored = applyProfile(profiles_.configPath(), currentConfig, profile, targets);
+    if (!desktop.complete()) {
+        reportDesktopOnce(desktop.summary());
+    }
+    if (!stored) {
         return Status::error("the profile was sent but not stored: " + stored.message());
     }
     return {};
+}
+
+void Session::reportDesktopOnce(const std::string& summary) {
+    {
+        std::lock_guard lock(desktopReportLock_);
+        if (!reportedDesktop_.insert(summary).second) {
+            return;
+        }
+    }
+    forward_.showMessage("mdx-gmouse: " + summary);
 }
 
 Status Session::apply() {
@@ -130,7 +144,8 @@ void Session::exitSequence() {
     runtime_.stop();
     applies_.waitIdle();
     simControl_.reset();
-    exitDevice(*link_, *settings_);
+    // The program is ending: a neutral speed the desktop refuses is not worth a message.
+    static_cast<void>(exitDevice(*link_, *settings_));
 }
 
 }  // namespace mdx

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "device/device_link.h"
@@ -108,6 +110,8 @@ class Session {
     };
 
     Status applyProfileAs(int currentConfig, const MouseProfile& profile);
+    // A desktop setting that did not apply is said once per reason, not at every apply.
+    void reportDesktopOnce(const std::string& summary);
 
     MouseOptions options_;
     DataPaths paths_;
@@ -120,6 +124,8 @@ class Session {
     SimulatedMouse* simulated_ = nullptr;
     std::string mouseProblem_;
     std::shared_ptr<ReportLogError> reportLogError_;
+    std::mutex desktopReportLock_;
+    std::set<std::string> reportedDesktop_;  // guarded by desktopReportLock_
     AppliedState applied_;
     bool exited_ = false;
     // Destroyed before the link it sends through.

@@ -66,12 +66,13 @@ class ApplyProfileTest : public ::testing::Test {
           device_(std::make_unique<test::RecordingTransport>(record_)) {}
 
     Status apply(const MouseProfile& profile, int currentConfig = 3) {
-        ApplyTargets targets{device_, settings_, actionState_, applied_, &notifier_};
+        ApplyTargets targets{device_, settings_, actionState_, applied_, &notifier_, &desktop_};
         return applyProfile(configPath(), currentConfig, profile, targets);
     }
     std::filesystem::path configPath() const { return dir_.path() / "config.ini"; }
 
     test::TempDir dir_;
+    DesktopOutcome desktop_;
     std::shared_ptr<test::ReportRecord> record_;
     DeviceLink device_;
     test::FakeSettings settings_;
@@ -154,6 +155,10 @@ TEST_F(ApplyProfileTest, ASettingThatCannotBeReadIsNotSet) {
     ASSERT_TRUE(apply(sampleProfile()));
     EXPECT_EQ(settings_.calls,
               (std::vector<std::string>{"get speed", "set speed 18", "get wheel"}));
+    // The caller is handed the one line to show.
+    EXPECT_EQ(desktop_.summary(), "not set on the desktop: wheel lines (" +
+                                      std::to_string(sampleProfile().wheelSpeed + 1) +
+                                      "): the desktop's current value cannot be read");
     settings_.calls.clear();
     settings_.speedReadable = false;
     settings_.speed = 7;

@@ -19,6 +19,7 @@ namespace mdx::test {
 class FakeSettings final : public SystemSettings {
   public:
     std::string_view name() const override { return "fake"; }
+    DesktopSupport support() const override { return {"fake", "", ""}; }
     std::optional<int> pointerSpeed() override {
         calls.push_back("get speed");
         return speedReadable ? std::optional<int>(speed) : std::nullopt;

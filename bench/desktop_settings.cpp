@@ -1,0 +1,141 @@
+// Cost of the desktop-settings step of an apply on GNOME: read the pointer speed, and set it
+// when it differs (GNOME has no wheel lines). In-process through GSettings, against the way it
+// used to be done: one gsettings process to read and one to write. Both use the real mouse
+// schema, compiled into a scratch folder, and GSettings' memory backend, so that the figures
+// are the programs' own cost and the session's settings stay untouched.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/command_runner.h"
+#include "platform/desktop_outcome.h"
+#include "platform/gsettings_settings.h"
+#include "platform/system_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace mdx;
+
+constexpr const char* kSchema = "org.gnome.desktop.peripherals.mouse";
+// Two profiles' speeds applied in turn, so every step writes as a changed profile would.
+constexpr int kSpeeds[2] = {6, 14};
+
+class SchemaDir {
+  public:
+    SchemaDir() {
+        std::string pattern = (fs::temp_directory_path() / "mdx-bench-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+        const fs::path installed = "/usr/share/glib-2.0/schemas";
+        for (const char* file :
+             {"org.gnome.desktop.peripherals.gschema.xml", "org.gnome.desktop.enums.xml"}) {
+            fs::copy_file(installed / file, path_ / file);
+        }
+        compiled_ = ProcessRunner().run({"glib-compile-schemas", path_.string()}).has_value();
+    }
+    ~SchemaDir() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+    bool compiled() const { return compiled_; }
+
+  private:
+    fs::path path_;
+    bool compiled_ = false;
+};
+
+const SchemaDir& schemaDir() {
+    static const SchemaDir dir;
+    return dir;
+}
+
+void BM_GSettingsInProcess(benchmark::State& state) {
+    if (!schemaDir().compiled()) {
+        state.SkipWithError("glib-compile-schemas failed");
+        return;
+    }
+    auto settings = makeGSettingsSettings(GSettingsDesktop::Gnome, {schemaDir().path(), true});
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        const DesktopOutcome outcome = setDesktopSettings(*settings, kSpeeds[turn++ % 2], 3);
+        benchmark::DoNotOptimize(outcome);
+    }
+}
+BENCHMARK(BM_GSettingsInProcess)->Unit(benchmark::kMicrosecond);
+
+// The former step: "gsettings get", parse, "gsettings set".
+void BM_SpawnGsettings(benchmark::State& state) {
+    if (!schemaDir().compiled()) {
+        state.SkipWithError("glib-compile-schemas failed");
+        return;
+    }
+    ::setenv("GSETTINGS_SCHEMA_DIR", schemaDir().path().c_str(), 1);
+    ::setenv("GSETTINGS_BACKEND", "memory", 1);
+    ProcessRunner runner;
+    std::size_t turn = 0;
+    for (auto _ : state) {
+        const std::optional<std::string> current =
+            runner.run({"gsettings", "get", kSchema, "speed"});
+        if (!current || !parseAcceleration(*current)) {
+            state.SkipWithError("gsettings get failed");
+            break;
+        }
+        const std::string value = formatAcceleration(accelerationOfSpeed(kSpeeds[turn++ % 2]));
+        if (!runner.run({"gsettings", "set", kSchema, "speed", value})) {
+            state.SkipWithError("gsettings set failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_SpawnGsettings)->Unit(benchmark::kMillisecond);
+
+class SummaryReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.iterations > 0 && !run.error_occurred) {
+                nanoseconds[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() * nsPerUnit(run.time_unit);
+            }
+        }
+    }
+    std::map<std::string, double> nanoseconds;
+
+  private:
+    static double nsPerUnit(benchmark::TimeUnit unit) {
+        switch (unit) {
+            case benchmark::kNanosecond:
+                return 1;
+            case benchmark::kMicrosecond:
+                return 1e3;
+            case benchmark::kMillisecond:
+                return 1e6;
+            case benchmark::kSecond:
+                return 1e9;
+        }
+        return 1;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto& ns = reporter.nanoseconds;
+    const auto inProcess = ns.find("BM_GSettingsInProcess");
+    const auto spawned = ns.find("BM_SpawnGsettings");
+    if (inProcess != ns.end() && spawned != ns.end() && inProcess->second > 0) {
+        std::printf(
+            "summary: desktop-settings step in-process %.1f us, spawning gsettings %.2f ms: "
+            "%.0fx faster (target: at least 20x and under 1 ms)\n",
+            inProcess->second / 1e3, spawned->second / 1e6, spawned->second / inProcess->second);
+    }
+    return 0;
+}

@@ -1,0 +1,244 @@
+#pragma once
+
+// A private session bus for the tests (dbus-daemon started by the test) and a small stand-in
+// for KWin's input devices on it, which also notes the KGlobalSettings change signals it sees.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/wait.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <list>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace mdx::test {
+
+// dbus-daemon on a socket of its own; it ends with the object.
+class PrivateBus {
+  public:
+    PrivateBus() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        // As root it complains that it may not raise its file limit; that is of no concern here.
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        const char* argv[] = {"dbus-daemon", "--session",         "--nofork",
+                              "--nopidfile", "--print-address=1", nullptr};
+        if (::posix_spawnp(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) !=
+            0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        char c = 0;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') {
+            address_ += c;
+        }
+        ::close(fds[0]);
+    }
+    ~PrivateBus() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    const std::string& address() const { return address_; }
+
+  private:
+    pid_t pid_ = -1;
+    std::string address_;
+};
+
+struct FakeInputDevice {
+    std::string sysName;
+    std::string name;
+    std::uint32_t vendor = 0;
+    std::uint32_t product = 0;
+    bool pointer = true;
+    double acceleration = 0;
+};
+
+// org.kde.KWin with /org/kde/KWin/InputDevice (the device list) and one object per device,
+// served from a thread of its own until the object ends.
+class FakeKWin {
+  public:
+    FakeKWin(const std::string& address, const std::vector<FakeInputDevice>& devices) {
+        for (const FakeInputDevice& device : devices) {
+            devices_.push_back({device, this});
+        }
+        sd_bus_new(&bus_);
+        sd_bus_set_address(bus_, address.c_str());
+        sd_bus_set_bus_client(bus_, 1);
+        if (sd_bus_start(bus_) < 0 || sd_bus_request_name(bus_, "org.kde.KWin", 0) < 0) {
+            return;
+        }
+        sd_bus_add_object_vtable(bus_, nullptr, "/org/kde/KWin/InputDevice",
+                                 "org.kde.KWin.InputDeviceManager", kManagerVtable, this);
+        for (Slot& slot : devices_) {
+            const std::string path = "/org/kde/KWin/InputDevice/" + slot.device.sysName;
+            sd_bus_add_object_vtable(bus_, nullptr, path.c_str(), "org.kde.KWin.InputDevice",
+                                     kDeviceVtable, &slot);
+        }
+        sd_bus_match_signal(bus_, nullptr, nullptr, "/KGlobalSettings", "org.kde.KGlobalSettings",
+                            "notifyChange", &onNotify, this);
+        serving_ = true;
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~FakeKWin() {
+        if (thread_.joinable()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t written = ::write(stop_, &one, sizeof(one));
+            thread_.join();
+        }
+        sd_bus_flush_close_unref(bus_);
+        ::close(stop_);
+    }
+    FakeKWin(const FakeKWin&) = delete;
+    FakeKWin& operator=(const FakeKWin&) = delete;
+
+    bool serving() const { return serving_; }
+
+    double acceleration(std::string_view sysName) {
+        const std::lock_guard lock(mutex_);
+        for (const Slot& slot : devices_) {
+            if (slot.device.sysName == sysName) {
+                return slot.device.acceleration;
+            }
+        }
+        return -99;
+    }
+    int accelerationWrites() {
+        const std::lock_guard lock(mutex_);
+        return writes_;
+    }
+    // The change signals seen; waits (up to a generous limit) until there are at least count.
+    int notifications(int count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return notifications_ >= count; });
+        return notifications_;
+    }
+
+  private:
+    struct Slot {
+        FakeInputDevice device;
+        FakeKWin* owner = nullptr;
+    };
+
+    void serve() {
+        for (;;) {
+            const int processed = sd_bus_process(bus_, nullptr);
+            if (processed < 0) {
+                return;
+            }
+            if (processed > 0) {
+                continue;
+            }
+            std::uint64_t timeout = 0;
+            sd_bus_get_timeout(bus_, &timeout);
+            pollfd fds[2] = {{sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0},
+                             {stop_, POLLIN, 0}};
+            ::poll(fds, 2, timeout == UINT64_MAX ? -1 : 1 + static_cast<int>(timeout / 1000000));
+            if (fds[1].revents != 0) {
+                return;
+            }
+        }
+    }
+
+    static int getList(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+                       void* userdata, sd_bus_error*) {
+        auto* self = static_cast<FakeKWin*>(userdata);
+        std::vector<char*> names;
+        for (Slot& slot : self->devices_) {
+            names.push_back(slot.device.sysName.data());
+        }
+        names.push_back(nullptr);
+        return sd_bus_message_append_strv(reply, names.data());
+    }
+
+    static int getDevice(sd_bus*, const char*, const char*, const char* property,
+                         sd_bus_message* reply, void* userdata, sd_bus_error*) {
+        const auto* slot = static_cast<Slot*>(userdata);
+        const FakeInputDevice& d = slot->device;
+        const std::string_view name = property;
+        if (name == "name") {
+            return sd_bus_message_append(reply, "s", d.name.c_str());
+        }
+        if (name == "vendor" || name == "product") {
+            return sd_bus_message_append(reply, "u", name == "vendor" ? d.vendor : d.product);
+        }
+        if (name == "pointer") {
+            return sd_bus_message_append(reply, "b", static_cast<int>(d.pointer));
+        }
+        const std::lock_guard lock(slot->owner->mutex_);
+        return sd_bus_message_append(reply, "d", d.acceleration);
+    }
+
+    static int setAcceleration(sd_bus*, const char*, const char*, const char*,
+                               sd_bus_message* value, void* userdata, sd_bus_error*) {
+        auto* slot = static_cast<Slot*>(userdata);
+        double acceleration = 0;
+        const int read = sd_bus_message_read(value, "d", &acceleration);
+        if (read < 0) {
+            return read;
+        }
+        const std::lock_guard lock(slot->owner->mutex_);
+        slot->device.acceleration = acceleration;
+        ++slot->owner->writes_;
+        return 1;
+    }
+
+    static int onNotify(sd_bus_message*, void* userdata, sd_bus_error*) {
+        auto* self = static_cast<FakeKWin*>(userdata);
+        {
+            const std::lock_guard lock(self->mutex_);
+            ++self->notifications_;
+        }
+        self->changed_.notify_all();
+        return 0;
+    }
+
+    static constexpr sd_bus_vtable kManagerVtable[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_PROPERTY("devicesSysNames", "as", getList, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_VTABLE_END};
+    static constexpr sd_bus_vtable kDeviceVtable[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_PROPERTY("name", "s", getDevice, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("vendor", "u", getDevice, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("product", "u", getDevice, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_PROPERTY("pointer", "b", getDevice, 0, SD_BUS_VTABLE_PROPERTY_CONST),
+        SD_BUS_WRITABLE_PROPERTY("pointerAcceleration", "d", getDevice, setAcceleration, 0, 0),
+        SD_BUS_VTABLE_END};
+
+    std::list<Slot> devices_;  // a list: the bus keeps pointers to the slots
+    sd_bus* bus_ = nullptr;
+    int stop_ = ::eventfd(0, EFD_CLOEXEC);
+    bool serving_ = false;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int writes_ = 0;
+    int notifications_ = 0;
+};
+
+}  // namespace mdx::test
