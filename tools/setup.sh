@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libudev-dev
+  libudev-dev libsystemd-dev dbus
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-dejavu-core fonts-arphic-uming fonts-wqy-microhei
   xvfb xdotool x11-utils trayer

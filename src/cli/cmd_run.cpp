@@ -1,6 +1,7 @@
 // mdx-gmouse run: the program resident without a window. It runs the start sequence, then
 // carries out the software button functions until SIGTERM, SIGINT or SIGHUP arrives or the
-// mouse is removed, and ends through the exit sequence.
+// mouse is removed (with --stay it waits for the mouse instead), and ends through the exit
+// sequence.
 
 #include <pthread.h>
 #include <signal.h>
@@ -50,7 +51,7 @@ void waitForExitSignal(const sigset_t& signals) {
 }  // namespace
 
 int runResident(std::span<const std::string_view> words) {
-    const Args args(words, {"--simulate"}, {"--report-log", "--data-dir"});
+    const Args args(words, {"--simulate", "--stay"}, {"--report-log", "--data-dir"});
     if (!checkUsage(kCommand, args, 0)) {
         return kExitUsage;
     }
@@ -69,6 +70,7 @@ int runResident(std::span<const std::string_view> words) {
     session.startWorkers();
     session.loadSettings();
     session.loadMacros();
+    session.setStayAlive(args.has("--stay") || session.profiles().keepRunning());
     if (const Status status = session.openMouse(); !status) {
         return fail(kCommand, status.message(), kExitFailure);
     }

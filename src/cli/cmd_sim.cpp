@@ -8,7 +8,7 @@
 
 namespace mdx::cli {
 
-// sim press N | sim release N | sim unplug: one command to the running simulated mouse.
+// sim press N | sim release N | sim unplug | sim plug: one command to the running simulated mouse.
 int runSim(std::span<const std::string_view> words) {
     const Args args(words, {}, {});
     std::string line;
@@ -16,8 +16,8 @@ int runSim(std::span<const std::string_view> words) {
         line += line.empty() ? word : " " + word;
     }
     if (!args.error().empty() || !parseSimCommand(line)) {
-        std::cerr << "mdx-gmouse: usage: mdx-gmouse sim press N | sim release N | sim unplug "
-                     "(N = button 0-7)\n";
+        std::cerr << "mdx-gmouse: usage: mdx-gmouse sim press N | sim release N | sim unplug | "
+                     "sim plug (N = button 0-7)\n";
         return kExitUsage;
     }
     std::filesystem::path socketPath;

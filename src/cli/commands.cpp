@@ -18,9 +18,9 @@ constexpr std::array kCommands{
     Command{"defaults", "defaults [--simulate] [--report-log FILE] [--data-dir DIR]", runDefaults},
     Command{"apply", "apply [--profile N] [--simulate] [--report-log FILE] [--data-dir DIR]",
             runApply},
-    Command{"sim", "sim press N | sim release N | sim unplug", runSim},
+    Command{"sim", "sim press N | sim release N | sim unplug | sim plug", runSim},
     Command{"macros", "macros [--file FILE] [--json] [--data-dir DIR]", runMacros},
-    Command{"run", "run [--simulate] [--report-log FILE] [--data-dir DIR]", runResident},
+    Command{"run", "run [--simulate] [--stay] [--report-log FILE] [--data-dir DIR]", runResident},
 };
 
 void printHelp(std::ostream& out) {

@@ -131,6 +131,9 @@ std::optional<SimCommand> parseSimCommand(std::string_view line) {
     if (line == "unplug") {
         return SimCommand{SimCommand::Kind::Unplug};
     }
+    if (line == "plug") {
+        return SimCommand{SimCommand::Kind::Plug};
+    }
     constexpr std::pair<std::string_view, SimCommand::Kind> kButtonCommands[] = {
         {"press ", SimCommand::Kind::Press},
         {"release ", SimCommand::Kind::Release},
@@ -257,7 +260,8 @@ void SimControlServer::handleClient(int clientFd) {
 std::string SimControlServer::execute(std::string_view line) {
     const std::optional<SimCommand> command = parseSimCommand(line);
     if (!command) {
-        return "error: unknown command (expected 'press N', 'release N' with N 0-7, or 'unplug')";
+        return "error: unknown command (expected 'press N', 'release N' with N 0-7, 'unplug' or "
+               "'plug')";
     }
     switch (command->kind) {
         case SimCommand::Kind::Press:
@@ -270,6 +274,8 @@ std::string SimControlServer::execute(std::string_view line) {
         case SimCommand::Kind::Unplug:
             mouse_.unplug();
             return "ok";
+        case SimCommand::Kind::Plug:
+            return mouse_.plug() ? "ok" : "error: the simulated mouse is plugged in already";
     }
     return "error: unknown command";
 }
