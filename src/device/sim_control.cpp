@@ -260,8 +260,7 @@ void SimControlServer::handleClient(int clientFd) {
 std::string SimControlServer::execute(std::string_view line) {
     const std::optional<SimCommand> command = parseSimCommand(line);
     if (!command) {
-        return "error: unknown command (expected 'press N', 'release N' with N 0-7, 'unplug' or "
-               "'plug')";
+        return "error: unknown command (expected 'press N', 'release N' with N 0-7, or 'unplug')";
     }
     switch (command->kind) {
         case SimCommand::Kind::Press:
