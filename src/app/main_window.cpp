@@ -59,6 +59,7 @@ void MainWindow::takeLanguageFromSession() {
 }
 
 bool MainWindow::openMouse() {
+    session_.setStayAlive(session_.profiles().keepRunning());
     if (const Status opened = session_.openMouse(); !opened) {
         showMessageHere(QString::fromStdString("mdx-gmouse: " + opened.message()));
     } else if (session_.hasMouse()) {
@@ -153,7 +154,15 @@ void MainWindow::showMessageHere(const QString& text) {
 }
 
 void MainWindow::requestRepaint() {
-    QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    // The session asks from its own threads when the mouse comes or goes.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            tray_.setTip(session_.hasMouse() ? languageTitle(uiLanguage_)
+                                             : disconnectedTip(uiLanguage_));
+            update();
+        },
+        Qt::QueuedConnection);
 }
 
 void MainWindow::requestExit() {

@@ -46,6 +46,10 @@ void TrayIcon::remove() {
     added_ = false;
 }
 
+void TrayIcon::setTip(const QString& tip) {
+    icon_->setToolTip(tip);
+}
+
 QString TrayIcon::tip() const {
     return icon_->toolTip();
 }

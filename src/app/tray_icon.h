@@ -22,6 +22,8 @@ class TrayIcon : public QObject {
 
     void add(const QString& tip);
     void remove();
+    // Changes the tip of the added icon (and of the next add).
+    void setTip(const QString& tip);
     bool isAdded() const { return added_; }
     QString tip() const;
 

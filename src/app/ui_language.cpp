@@ -9,6 +9,12 @@ QString languageTitle(int uiLanguage) {
                                  : QStringLiteral("米罗德R520V竞技游戏鼠标");
 }
 
+QString disconnectedTip(int uiLanguage) {
+    return languageTitle(uiLanguage) + (isEnglish(uiLanguage)
+                                            ? QStringLiteral(" - mouse disconnected")
+                                            : QStringLiteral(" - 鼠标已断开"));
+}
+
 int trayMenuResource(int uiLanguage) {
     return isEnglish(uiLanguage) ? kTrayMenuEnglish : kTrayMenuChinese;
 }

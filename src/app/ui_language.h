@@ -13,6 +13,8 @@ constexpr bool isEnglish(int uiLanguage) {
 
 // The window title, which is also the tray tip.
 QString languageTitle(int uiLanguage);
+// The tray tip while the mouse is unplugged and the program waits for it.
+QString disconnectedTip(int uiLanguage);
 
 int trayMenuResource(int uiLanguage);
 int macroMenuResource(int uiLanguage);

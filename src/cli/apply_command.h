@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "device/mouse_connection.h"
+#include "session/mouse_connection.h"
 
 namespace mdx::cli {
 

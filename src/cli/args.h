@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "device/mouse_connection.h"
+#include "session/mouse_connection.h"
 
 namespace mdx::cli {
 

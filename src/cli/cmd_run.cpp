@@ -1,6 +1,7 @@
 // mdx-gmouse run: the program resident without a window. It runs the start sequence, then
 // carries out the software button functions until SIGTERM, SIGINT or SIGHUP arrives or the
-// mouse is removed, and ends through the exit sequence.
+// mouse is removed (with --stay it waits for the mouse instead), and ends through the exit
+// sequence.
 
 #include <pthread.h>
 #include <signal.h>
@@ -48,6 +49,7 @@ void waitForExitSignal(const sigset_t& signals) {
 
 struct ResidentOptions {
     MouseOptions mouse;
+    bool stay = false;
     std::optional<std::filesystem::path> dataDir;
 };
 
@@ -67,6 +69,7 @@ int runResident(const ResidentOptions& args) {
     session.startWorkers();
     session.loadSettings();
     session.loadMacros();
+    session.setStayAlive(args.stay || session.profiles().keepRunning());
     if (const Status status = session.openMouse(); !status) {
         return fail(kCommand, status.message(), kExitFailure);
     }
@@ -103,6 +106,8 @@ CommandRunner addResidentCommand(CLI::App& app) {
     CLI::App* command = app.add_subcommand(
         std::string(kCommand), "runs without a window: applies, then serves the buttons");
     addMouseOptions(*command, options->mouse);
+    command->add_flag("--stay", options->stay,
+                      "waits for the mouse when it is unplugged, and applies again after a resume");
     addDataDirOption(*command, options->dataDir);
     return [options] { return runResident(*options); };
 }

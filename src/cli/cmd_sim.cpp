@@ -11,15 +11,15 @@ namespace mdx::cli {
 
 namespace {
 
-// sim press N | sim release N | sim unplug: one command to the running simulated mouse.
+// sim press N | sim release N | sim unplug | sim plug: one command to the running simulated mouse.
 int runSim(const std::vector<std::string>& words) {
     std::string line;
     for (const std::string& word : words) {
         line += line.empty() ? word : " " + word;
     }
     if (!parseSimCommand(line)) {
-        std::cerr << "mdx-gmouse: usage: mdx-gmouse sim press N | sim release N | sim unplug "
-                     "(N = button 0-7)\n";
+        std::cerr << "mdx-gmouse: usage: mdx-gmouse sim press N | sim release N | sim unplug | "
+                     "sim plug (N = button 0-7)\n";
         return kExitUsage;
     }
     std::filesystem::path socketPath;
@@ -46,9 +46,9 @@ int runSim(const std::vector<std::string>& words) {
 
 CommandRunner addSimCommand(CLI::App& app) {
     auto words = std::make_shared<std::vector<std::string>>();
-    CLI::App* command =
-        app.add_subcommand("sim", "drives the running simulated mouse: press N, release N, unplug");
-    command->add_option("ACTION", *words, "press N | release N | unplug (N = button 0-7)")
+    CLI::App* command = app.add_subcommand(
+        "sim", "drives the running simulated mouse: press N, release N, unplug, plug");
+    command->add_option("ACTION", *words, "press N | release N | unplug | plug (N = button 0-7)")
         ->required();
     return [words] { return runSim(*words); };
 }

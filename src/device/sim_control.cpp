@@ -135,6 +135,9 @@ std::optional<SimCommand> parseSimCommand(std::string_view line) {
     if (line == "unplug") {
         return SimCommand{SimCommand::Kind::Unplug};
     }
+    if (line == "plug") {
+        return SimCommand{SimCommand::Kind::Plug};
+    }
     constexpr std::pair<std::string_view, SimCommand::Kind> kButtonCommands[] = {
         {"press ", SimCommand::Kind::Press},
         {"release ", SimCommand::Kind::Release},
@@ -335,6 +338,8 @@ std::string SimControlServer::execute(std::string_view line) {
         case SimCommand::Kind::Unplug:
             mouse_.unplug();
             return "ok";
+        case SimCommand::Kind::Plug:
+            return mouse_.plug() ? "ok" : "error: the simulated mouse is plugged in already";
     }
     return "error: unknown command";
 }

@@ -2,7 +2,7 @@
 
 // Driving the simulated mouse from outside its process: a Unix socket in the user's runtime
 // folder. A client sends one command line ("press N", "release N" with N = 0-7, "unplug") and
-// reads one reply line ("ok" or "error: <why>").
+// reads one reply line ("ok" or "error: <why>"). "plug" plugs it in again after "unplug".
 
 #include <chrono>
 #include <cstddef>
@@ -22,7 +22,7 @@ namespace mdx {
 class SimulatedMouse;
 
 struct SimCommand {
-    enum class Kind : std::uint8_t { Press, Release, Unplug };
+    enum class Kind : std::uint8_t { Press, Release, Unplug, Plug };
     Kind kind;
     int button = 0;
 

@@ -74,11 +74,19 @@ std::span<const std::uint8_t> SimulatedMouse::reportDescriptor() {
     return kReportDescriptor;
 }
 
-SimulatedMouse::SimulatedMouse() {
-    state_.buttonFunctionByte = kFactoryFunctionBytes;
-    state_.stageDpiCode = kFactoryStageDpiCodes;
-    state_.stageEnableMask = 0x0F;
+namespace {
+
+SimulatedMouseState factoryState() {
+    SimulatedMouseState state;
+    state.buttonFunctionByte = kFactoryFunctionBytes;
+    state.stageDpiCode = kFactoryStageDpiCodes;
+    state.stageEnableMask = 0x0F;
+    return state;
 }
+
+}  // namespace
+
+SimulatedMouse::SimulatedMouse() : state_(factoryState()) {}
 
 bool SimulatedMouse::sendFeatureReport(std::span<const std::uint8_t> report) {
     if (report.size() != kReportLength || report[0] != kFeatureReportId) {
@@ -287,6 +295,29 @@ void SimulatedMouse::unplug() {
     if (onRemoved) {
         onRemoved();
     }
+}
+
+bool SimulatedMouse::plug() {
+    std::function<void()> onPlugged;
+    {
+        std::lock_guard lock(deviceLock_);
+        if (!unplugged_) {
+            return false;
+        }
+        unplugged_ = false;
+        wakePending_ = false;
+        state_ = factoryState();
+        onPlugged = onPlugged_;
+    }
+    if (onPlugged) {
+        onPlugged();
+    }
+    return true;
+}
+
+void SimulatedMouse::setPlugCallback(std::function<void()> onPlugged) {
+    std::lock_guard lock(deviceLock_);
+    onPlugged_ = std::move(onPlugged);
 }
 
 SimulatedMouseState SimulatedMouse::state() const {

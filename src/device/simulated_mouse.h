@@ -70,6 +70,11 @@ class SimulatedMouse final : public Transport {
     // Pulls the cable: the removal callback runs once (on the calling thread) and every read
     // returns Gone from then on.
     void unplug();
+    // Plugs the cable in again: a fresh mouse with the factory settings (it lost power), whose
+    // reads wait for input again. onPlugged, set with setPlugCallback, then runs on the calling
+    // thread. False when it was not unplugged.
+    bool plug();
+    void setPlugCallback(std::function<void()> onPlugged);
 
     SimulatedMouseState state() const;
     std::vector<HostEvent> hostEvents() const;
@@ -91,6 +96,7 @@ class SimulatedMouse final : public Transport {
     bool wakePending_ = false;
     bool unplugged_ = false;
     std::function<void()> onRemoved_;
+    std::function<void()> onPlugged_;
 };
 
 }  // namespace mdx

@@ -12,6 +12,8 @@ constexpr const char* kInitSection = "Init";
 constexpr const char* kCurConfigKey = "CurConfig";
 constexpr const char* kLanguageKey = "VER_SEL";
 constexpr std::size_t kInitBuffer = 5;  // at most 4 digits
+constexpr const char* kOptionsSection = "Options";
+constexpr const char* kKeepRunningKey = "KeepRunning";
 }  // namespace
 
 int readCurrentConfig(const std::filesystem::path& configPath) {
@@ -21,6 +23,10 @@ int readCurrentConfig(const std::filesystem::path& configPath) {
 int readUiLanguage(const std::filesystem::path& configPath) {
     return static_cast<std::uint8_t>(
         ini::readInt(configPath, kInitSection, kLanguageKey, kInitBuffer));
+}
+
+bool readKeepRunning(const std::filesystem::path& configPath) {
+    return ini::readInt(configPath, kOptionsSection, kKeepRunningKey, kInitBuffer) != 0;
 }
 
 Status writeCurrentConfig(const std::filesystem::path& configPath, int currentConfig) {

@@ -14,6 +14,9 @@ int readCurrentConfig(const std::filesystem::path& configPath);
 // "VER_SEL": the language of the interface, 0 Chinese, 1 English; only its low 8 bits count.
 int readUiLanguage(const std::filesystem::path& configPath);
 
+// [Options] "KeepRunning": nonzero keeps the program running while the mouse is unplugged.
+bool readKeepRunning(const std::filesystem::path& configPath);
+
 // Stores "CurConfig" (the first step of applying a profile).
 Status writeCurrentConfig(const std::filesystem::path& configPath, int currentConfig);
 

@@ -14,6 +14,7 @@ ProfileStore::ProfileStore(std::filesystem::path configPath) : configPath_(std::
 void ProfileStore::loadAtStart() {
     currentConfig_.store(readCurrentConfig(configPath_));
     uiLanguage_.store(readUiLanguage(configPath_));
+    keepRunning_.store(readKeepRunning(configPath_));
     profile_.set(loadProfile(configPath_, currentConfig(), false, uiLanguage()));
 }
 

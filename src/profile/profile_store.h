@@ -28,7 +28,10 @@ class ProfileStore {
     SharedProfile& profile() { return profile_; }
     const SharedProfile& profile() const { return profile_; }
 
-    // Start-up: reads "CurConfig" and "VER_SEL", then loads the current profile.
+    // Read once at start.
+    bool keepRunning() const { return keepRunning_.load(); }
+
+    // Start-up: reads "CurConfig", "VER_SEL" and "KeepRunning", then loads the current profile.
     void loadAtStart();
 
     // A profile button: makes number current and loads its section, dropping unsaved changes.
@@ -64,6 +67,7 @@ class ProfileStore {
     const std::filesystem::path configPath_;
     std::atomic<int> currentConfig_{0};
     std::atomic<int> uiLanguage_{0};
+    std::atomic<bool> keepRunning_{false};
     SharedProfile profile_;
 };
 

@@ -5,6 +5,13 @@
 namespace mdx {
 
 void ButtonWorkers::start() {
+    {
+        // A restart after the mouse was removed waits for the next attach.
+        std::lock_guard lock(turnLock_);
+        transport_ = nullptr;
+        reading_ = false;
+        gone_ = false;
+    }
     for (std::jthread& thread : threads_) {
         thread = std::jthread([this](std::stop_token stop) { run(stop); });
     }

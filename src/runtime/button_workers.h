@@ -38,6 +38,7 @@ class ButtonWorkers {
     ButtonWorkers(const ButtonWorkers&) = delete;
     ButtonWorkers& operator=(const ButtonWorkers&) = delete;
 
+    // Also after stop(), for the mouse plugged in again.
     void start();
     // The opened mouse; it must outlive stop().
     void attach(Transport& transport);

@@ -18,6 +18,7 @@ Session::Session(MouseOptions options, DataPaths paths, RealMouseOpener openReal
                 [this] { return profiles_.currentConfig(); }}) {}
 
 Session::~Session() {
+    stopWatchers();
     applies_.waitIdle();
     runtime_.stop();
     simControl_.reset();
@@ -41,10 +42,14 @@ Status Session::openMouse() {
     if (!opened.transport) {
         return {};
     }
-    opened.transport->setRemovalCallback([this] { forward_.requestExit(); });
+    opened.transport->setRemovalCallback(removalHandler());
     simulated_ = opened.simulated;
     link_ = std::make_unique<DeviceLink>(std::move(opened.transport));
+    present_ = true;
     runtime_.attach(*link_);
+    if (stayAlive_) {
+        startWatchers();
+    }
     if (simulated_ != nullptr) {
         // Lets "mdx-gmouse sim press N" reach this process's simulated mouse.
         std::filesystem::path socket;
@@ -141,11 +146,109 @@ void Session::exitSequence() {
         return;
     }
     exited_ = true;
+    stopWatchers();
     runtime_.stop();
     applies_.waitIdle();
     simControl_.reset();
     // The program is ending: a neutral speed the desktop refuses is not worth a message.
     static_cast<void>(exitDevice(*link_, *settings_));
+}
+
+void Session::setStayAlive(bool stay, std::string sleepBus) {
+    stayAlive_ = stay;
+    sleepBus_ = std::move(sleepBus);
+}
+
+std::function<void()> Session::removalHandler() {
+    if (!stayAlive_) {
+        return [this] { forward_.requestExit(); };
+    }
+    // The callback may run on a worker, which cannot stop itself.
+    return [this] { applies_.post([this] { mouseRemoved(); }); };
+}
+
+void Session::startWatchers() {
+    if (simulated_ != nullptr) {
+        simulated_->setPlugCallback([this] { applies_.post([this] { mouseArrived(); }); });
+    } else {
+        arrivals_ = ArrivalWatcher::start([this] { applies_.post([this] { mouseArrived(); }); });
+        if (!arrivals_) {
+            forward_.showMessage(
+                "mdx-gmouse: udev cannot be listened to: the mouse will not be "
+                "found again when it is plugged in");
+        }
+    }
+    Result<std::unique_ptr<SleepWatcher>> resumes =
+        SleepWatcher::start(sleepBus_, [this] { applies_.post([this] { reapplyAfterResume(); }); });
+    if (resumes) {
+        resumes_ = std::move(resumes.value());
+    } else {
+        forward_.fallback.showMessage(
+            "mdx-gmouse: the profile is not applied again after a resume "
+            "from suspend: " +
+            resumes.message());
+    }
+}
+
+void Session::stopWatchers() {
+    {
+        std::lock_guard lock(presenceLock_);
+        closing_ = true;
+    }
+    if (simulated_ != nullptr) {
+        simulated_->setPlugCallback({});
+    }
+    arrivals_.reset();
+    resumes_.reset();
+}
+
+void Session::mouseRemoved() {
+    std::lock_guard lock(presenceLock_);
+    if (closing_ || !present_) {
+        return;
+    }
+    runtime_.stop();
+    present_ = false;
+    if (simulated_ == nullptr) {
+        // Nothing stays open on the removed device.
+        link_ = std::make_unique<DeviceLink>(nullptr);
+        runtime_.attach(*link_);
+    }
+    forward_.requestRepaint();
+}
+
+void Session::mouseArrived() {
+    std::lock_guard lock(presenceLock_);
+    if (closing_ || present_) {
+        return;
+    }
+    if (simulated_ == nullptr) {
+        Result<OpenedMouse> found = mdx::openMouse(options_, openReal_);
+        if (!found || !found->transport) {
+            return;  // another device, or the report log cannot be opened
+        }
+        link_ = std::make_unique<DeviceLink>(std::move(found->transport));
+    }
+    link_->transport()->setRemovalCallback(removalHandler());
+    present_ = true;
+    runtime_.start();
+    runtime_.attach(*link_);
+    reportApplyProblem(apply());
+    forward_.requestRepaint();
+}
+
+void Session::reapplyAfterResume() {
+    std::lock_guard lock(presenceLock_);
+    if (!closing_ && present_) {
+        reportApplyProblem(apply());
+        forward_.requestRepaint();
+    }
+}
+
+void Session::reportApplyProblem(const Status& status) {
+    if (!status) {
+        forward_.showMessage("mdx-gmouse: the profile was not stored: " + status.message());
+    }
 }
 
 }  // namespace mdx

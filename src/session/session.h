@@ -14,11 +14,13 @@
 #include <set>
 #include <string>
 
+#include "device/arrival_watcher.h"
 #include "device/device_link.h"
 #include "device/sim_control.h"
 #include "macro/macro_store.h"
 #include "platform/data_dir.h"
 #include "platform/notifier.h"
+#include "platform/sleep_watcher.h"
 #include "platform/status.h"
 #include "platform/system_settings.h"
 #include "profile/profile_store.h"
@@ -66,7 +68,15 @@ class Session {
     // `mdx-gmouse sim`. Fails only when the report log cannot be opened; without a mouse it
     // succeeds with hasMouse() false and mouseProblem() saying why, when anything is known.
     Status openMouse();
-    bool hasMouse() const { return link_->connected(); }
+    bool hasMouse() const { return present_.load(); }
+
+    // Staying alive, chosen before openMouse. Off, the removal of the mouse asks for the exit.
+    // On, a removal stops the workers and lets go of the mouse; when it is plugged in again (or
+    // `sim plug` for the simulated one) it is opened, the current profile is applied and the
+    // workers start again, and after a resume from suspend the profile is applied again. Each
+    // change asks for a repaint. sleepBus is the bus that tells of the resume; empty: the system
+    // bus.
+    void setStayAlive(bool stay, std::string sleepBus = {});
     const std::string& mouseProblem() const { return mouseProblem_; }
     // With --report-log: ok while every report was logged, else the log's first write error
     // (logging stops there; the mouse goes on).
@@ -112,6 +122,15 @@ class Session {
     Status applyProfileAs(int currentConfig, const MouseProfile& profile);
     // A desktop setting that did not apply is said once per reason, not at every apply.
     void reportDesktopOnce(const std::string& summary);
+    // The removal callback for the mouse's transport.
+    std::function<void()> removalHandler();
+    void startWatchers();
+    void stopWatchers();
+    // On the apply thread.
+    void mouseRemoved();
+    void mouseArrived();
+    void reapplyAfterResume();
+    void reportApplyProblem(const Status& status);
 
     MouseOptions options_;
     DataPaths paths_;
@@ -122,6 +141,13 @@ class Session {
     ForwardingNotifier forward_;
     std::unique_ptr<DeviceLink> link_;
     SimulatedMouse* simulated_ = nullptr;
+    std::atomic<bool> present_ = false;
+    bool stayAlive_ = false;
+    std::string sleepBus_;
+    // Set once the exit or the destructor began: nothing is reopened or restarted after it.
+    // The lock is held while the mouse comes or goes, so setting closing_ waits for that.
+    std::mutex presenceLock_;
+    bool closing_ = false;
     std::string mouseProblem_;
     std::shared_ptr<ReportLogError> reportLogError_;
     std::mutex desktopReportLock_;
@@ -134,6 +160,9 @@ class Session {
     std::unique_ptr<SimControlServer> simControl_;
     // Destroyed first: queued applies use everything above.
     SerialWorker applies_;
+    // Stopped before anything else: they post to applies_.
+    std::unique_ptr<ArrivalWatcher> arrivals_;
+    std::unique_ptr<SleepWatcher> resumes_;
 };
 
 }  // namespace mdx

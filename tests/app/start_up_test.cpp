@@ -72,6 +72,42 @@ TEST_F(WindowFixture, RemovingTheMouseEndsTheProgram) {
     EXPECT_EQ(desktopPointerSpeed(), 10);
 }
 
+TEST_F(WindowFixture, StayingAliveTheTrayTipFollowsTheMouseAndReplugReapplies) {
+    struct Case {
+        const char* verSel;
+        const char* title;
+        const char* disconnected;
+    };
+    for (const Case c :
+         {Case{"1", "MIRODEX R520V GAMING MOUSE",
+               "MIRODEX R520V GAMING MOUSE - mouse disconnected"},
+          Case{"0", "米罗德R520V竞技游戏鼠标", "米罗德R520V竞技游戏鼠标 - 鼠标已断开"}}) {
+        SCOPED_TRACE(c.verSel);
+        fs::remove(log);
+        setLanguage(c.verSel);
+        ASSERT_TRUE(ini::writeString(data / "config.ini", "Options", "KeepRunning", "1"));
+        auto mouse = rig(true);
+        MainWindow& window = *mouse->window;
+        ASSERT_TRUE(mouse->start());
+        // The session tells the window from its own thread; the window hears it queued.
+        const auto waitForTip = [&](const char* tip) {
+            while (window.trayIcon().tip() != QString::fromUtf8(tip)) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+        };
+
+        mouse->session->simulatedMouse()->unplug();
+        waitForTip(c.disconnected);
+        EXPECT_FALSE(window.hasExited());
+        mouse->session->simulatedMouse()->plug();
+        waitForTip(c.title);
+        mouse->session->waitForApplies();
+        EXPECT_EQ(featureReports(log).size(), 30u);
+        EXPECT_EQ(mouse->exits, 0);
+        window.exitDriver();
+    }
+}
+
 TEST_F(WindowFixture, TheSkinShapesTheWindowAndItPaintsTheComposedPage) {
     setLanguage("1");
     auto mouse = rig(true);

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -137,9 +138,11 @@ class RunCommand : public testing::Test {
 
     // Starts run with the simulated mouse and waits until it applied the profile and the
     // sim socket answers a button press with the button's consumer key.
-    pid_t startResident() {
-        const pid_t pid = spawn(
-            {"run", "--simulate", "--report-log", log().string(), "--data-dir", data().string()});
+    pid_t startResident(std::vector<std::string> extra = {}) {
+        std::vector<std::string> words{"run",          "--simulate", "--report-log",
+                                       log().string(), "--data-dir", data().string()};
+        words.insert(words.end(), extra.begin(), extra.end());
+        const pid_t pid = spawn(words);
         EXPECT_TRUE(waitForReport([](const std::string& r) { return r.starts_with("0712"); }))
             << stderrText();
         EXPECT_EQ(desktopSpeed(), "4");
@@ -149,6 +152,21 @@ class RunCommand : public testing::Test {
         EXPECT_EQ(sim("release 1"), 0);
         EXPECT_TRUE(waitForReport([](const std::string& r) { return r.starts_with("07170223"); }));
         return pid;
+    }
+
+    // Waits until the log holds count reports starting with prefix (up to 10 s).
+    bool waitForReportCount(std::string_view prefix, std::size_t count) {
+        std::size_t seen = 0;
+        for (int i = 0; i < 1000; ++i) {
+            seen = std::ranges::count_if(loggedReports(), [prefix](const std::string& report) {
+                return report.starts_with(prefix);
+            });
+            if (seen >= count) {
+                return seen == count;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
     }
 
     test::TempDir scratch_;
@@ -177,6 +195,35 @@ TEST_F(RunCommand, EndsThroughTheExitSequenceWhenTheMouseIsUnplugged) {
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), kExitReport);
     EXPECT_EQ(desktopSpeed(), "10");
+}
+
+// One report of each apply, and the consumer key button 1 sends.
+constexpr std::string_view kApplyReport = "0712";
+constexpr std::string_view kAcHomeReport = "07170223";
+
+TEST_F(RunCommand, StayingAliveOutlastsThreeReplugsThenEndsOnASignal) {
+    for (const bool fromConfig : {false, true}) {
+        SCOPED_TRACE(fromConfig ? "KeepRunning=1" : "--stay");
+        fs::remove(log());
+        ASSERT_TRUE(ini::writeString(data() / "config.ini", "Options", "KeepRunning",
+                                     fromConfig ? "1" : "0"));
+        const pid_t pid = startResident(fromConfig ? std::vector<std::string>{}
+                                                   : std::vector<std::string>{"--stay"});
+        for (std::size_t round = 1; round <= 3; ++round) {
+            EXPECT_EQ(sim("unplug"), 0);
+            EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0) << "ended on removal";
+            EXPECT_EQ(sim("plug"), 0);
+            EXPECT_TRUE(waitForReportCount(kApplyReport, round + 1)) << "round " << round;
+            EXPECT_EQ(sim("press 1"), 0);
+            EXPECT_EQ(sim("release 1"), 0);
+            EXPECT_TRUE(waitForReportCount(kAcHomeReport, round + 1)) << "round " << round;
+        }
+        kill(pid, SIGTERM);
+        EXPECT_EQ(exitStatus(pid), 0) << stderrText();
+        const auto reports = loggedReports();
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back(), kExitReport);
+    }
 }
 
 TEST_F(RunCommand, WithoutAMouseShowsThePromptAndEndsWithStatus2) {

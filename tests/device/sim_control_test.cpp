@@ -49,15 +49,16 @@ std::string rawExchange(const fs::path& socketPath, const std::string& bytes,
     return reply;
 }
 
-TEST(SimCommand, ParsesExactlyTheThreeCommands) {
+TEST(SimCommand, ParsesExactlyTheFourCommands) {
     using K = SimCommand::Kind;
     EXPECT_EQ(parseSimCommand("press 0"), (SimCommand{K::Press, 0}));
     EXPECT_EQ(parseSimCommand("press 7"), (SimCommand{K::Press, 7}));
     EXPECT_EQ(parseSimCommand("release 3"), (SimCommand{K::Release, 3}));
     EXPECT_EQ(parseSimCommand("unplug"), (SimCommand{K::Unplug, 0}));
-    for (const char* bad :
-         {"", "press", "press ", "press 8", "press -1", "press 10", "press  1", "press 1 ",
-          " press 1", "PRESS 1", "release x", "unplug now", "unplug\r", "press\t1", "press 1\n"}) {
+    EXPECT_EQ(parseSimCommand("plug"), (SimCommand{K::Plug, 0}));
+    for (const char* bad : {"", "press", "press ", "press 8", "press -1", "press 10", "press  1",
+                            "press 1 ", " press 1", "PRESS 1", "release x", "unplug now",
+                            "unplug\r", "plug 1", "plugin", "press\t1", "press 1\n"}) {
         EXPECT_EQ(parseSimCommand(bad), std::nullopt) << '"' << bad << '"';
     }
     EXPECT_EQ(parseSimCommand(std::string_view("press 1\0", 8)), std::nullopt);
@@ -166,6 +167,16 @@ TEST_F(SimControlTest, UnplugEndsTheMouseAndLaterPressesAreRefused) {
     const SimReply reply = sendSimCommand(socketPath_, "press 0");
     EXPECT_EQ(reply.outcome, SimReply::Outcome::Refused);
     EXPECT_EQ(reply.message, "the simulated mouse is unplugged");
+}
+
+TEST_F(SimControlTest, PlugBringsAnUnpluggedMouseBackOnlyOnce) {
+    EXPECT_EQ(sendSimCommand(socketPath_, "plug").outcome, SimReply::Outcome::Refused);
+    EXPECT_EQ(sendSimCommand(socketPath_, "unplug").outcome, SimReply::Outcome::Ok);
+    EXPECT_EQ(sendSimCommand(socketPath_, "plug").outcome, SimReply::Outcome::Ok);
+    const SimReply again = sendSimCommand(socketPath_, "plug");
+    EXPECT_EQ(again.outcome, SimReply::Outcome::Refused);
+    EXPECT_EQ(again.message, "the simulated mouse is plugged in already");
+    EXPECT_EQ(sendSimCommand(socketPath_, "press 0").outcome, SimReply::Outcome::Ok);
 }
 
 TEST_F(SimControlTest, ASecondServerOnTheSamePathIsRefused) {

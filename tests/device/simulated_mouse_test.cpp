@@ -200,5 +200,29 @@ TEST(SimulatedMouse, WakeEndsABlockedReadAndUnplugEndsEveryRead) {
     EXPECT_EQ(lateRemovals, 1);
 }
 
+TEST(SimulatedMouse, PlugGivesAFactoryFreshMouseThatReportsAndCanBeRemovedAgain) {
+    SimulatedMouse mouse;
+    const SimulatedMouseState factory = mouse.state();
+    int plugs = 0;
+    mouse.setPlugCallback([&] { ++plugs; });
+    EXPECT_FALSE(mouse.plug());  // plugged in from the start
+    ASSERT_TRUE(send(mouse, {7, 0x10, 1, 0, 0, 0, 0, 0}));
+    mouse.unplug();
+    EXPECT_TRUE(mouse.plug());
+    EXPECT_EQ(plugs, 1);
+    EXPECT_EQ(mouse.state(), factory);  // it lost power with what the program had set
+
+    int removals = 0;
+    mouse.setRemovalCallback([&] { ++removals; });
+    EXPECT_EQ(removals, 0);
+    ASSERT_TRUE(send(mouse, {7, 0x10, 1, 0, 0, 0, 0, 0}));
+    EXPECT_TRUE(mouse.press(0));
+    std::vector<std::uint8_t> report;
+    EXPECT_EQ(mouse.readInputReport(report), ReadResult::Report);
+    mouse.unplug();
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(mouse.readInputReport(report), ReadResult::Gone);
+}
+
 }  // namespace
 }  // namespace mdx

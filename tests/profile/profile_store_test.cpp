@@ -57,6 +57,26 @@ TEST_F(Store, CurConfigIsReadAsANumber) {
     EXPECT_EQ(store_.profile().get().buttonFunction[0], 33);
 }
 
+TEST_F(Store, KeepRunningIsReadOnceAtStartAndOnlyANonzeroNumberTurnsItOn) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", false},
+        {"[Options]\r\nKeepRunning=1\r\n", true},
+        {"[Options]\r\nKeepRunning=2\r\n", true},
+        {"[Options]\r\nKeepRunning=0\r\n", false},
+        {"[Options]\r\nKeepRunning=yes\r\n", false},
+        {"[Init]\r\nKeepRunning=1\r\n", false},  // only in its own section
+    };
+    for (const auto& [options, on] : cases) {
+        writeConfig(1, 1, options);
+        store_.loadAtStart();
+        EXPECT_EQ(store_.keepRunning(), on) << options;
+    }
+    writeConfig(1, 1, "[Options]\r\nKeepRunning=1\r\n");
+    store_.loadAtStart();
+    writeConfig(1, 1, "");
+    EXPECT_TRUE(store_.keepRunning()) << "changing the file later changes nothing";
+}
+
 TEST_F(Store, MissingCurConfigSelectsProfileZero) {
     writeFile(config_, "[Config0]\r\nK0=7\r\n[Config1]\r\nK0=1\r\n");
     store_.loadAtStart();

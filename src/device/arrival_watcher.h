@@ -1,0 +1,31 @@
+#pragma once
+
+// Hearing that a hidraw node was added (a mouse plugged in), from udev, on a thread of its own
+// that blocks on the udev monitor.
+
+#include <functional>
+#include <memory>
+#include <thread>
+
+namespace mdx {
+
+class ArrivalWatcher {
+  public:
+    // onAdded runs on the watcher's thread for every added hidraw node; null when udev cannot
+    // be listened to.
+    static std::unique_ptr<ArrivalWatcher> start(std::function<void()> onAdded);
+    ~ArrivalWatcher();
+    ArrivalWatcher(const ArrivalWatcher&) = delete;
+    ArrivalWatcher& operator=(const ArrivalWatcher&) = delete;
+
+  private:
+    struct Handles;
+    ArrivalWatcher(std::unique_ptr<Handles> handles, std::function<void()> onAdded);
+    void serve();
+
+    std::unique_ptr<Handles> handles_;
+    std::function<void()> onAdded_;
+    std::thread thread_;
+};
+
+}  // namespace mdx

@@ -1,0 +1,283 @@
+// Staying alive with the simulated mouse: unplug and plug through `sim`, and the resume from
+// suspend told by a fake logind on a private bus.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <systemd/sd-bus.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/sim_control.h"
+#include "device/simulated_mouse.h"
+#include "platform/sleep_watcher.h"
+#include "session/session.h"
+#include "source_paths.h"
+#include "support/fake_settings.h"
+
+namespace mdx {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kConsumerButton = 2;
+constexpr std::uint8_t kAcHome = 21;
+// A bus nobody listens on: the resume part says so once and the rest goes on.
+constexpr const char* kNoBus = "unix:path=/nonexistent/bus";
+
+std::vector<std::string> featureReports(const fs::path& log) {
+    std::vector<std::string> reports;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const auto at = line.find("\"data\": \"");
+        if (line.find("\"feature\"") != std::string::npos && at != std::string::npos) {
+            reports.push_back(line.substr(at + 9, 16));
+        }
+    }
+    return reports;
+}
+
+std::unique_ptr<Transport> noRealMouse(std::string* problem) {
+    *problem = "no mouse in this test";
+    return nullptr;
+}
+
+// The session calls it from its own threads; a test waits for the repaint each change asks for.
+class WaitingNotifier final : public Notifier {
+  public:
+    void showMessage(std::string_view text) override {
+        std::lock_guard lock(lock_);
+        messages_.emplace_back(text);
+    }
+    void requestRepaint() override {
+        std::lock_guard lock(lock_);
+        changed_.notify_all();
+    }
+    void requestExit() override {
+        {
+            std::lock_guard lock(lock_);
+            exitRequested_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Checked again at each repaint: the session asks for one after each change.
+    template <class Done>
+    void waitUntil(Done done) {
+        std::unique_lock lock(lock_);
+        changed_.wait(lock, done);
+    }
+    bool exitRequested() {
+        std::lock_guard lock(lock_);
+        return exitRequested_;
+    }
+    std::vector<std::string> messages() {
+        std::lock_guard lock(lock_);
+        return messages_;
+    }
+
+  private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool exitRequested_ = false;
+    std::vector<std::string> messages_;
+};
+
+class StayAliveTest : public ::testing::Test {
+  protected:
+    test::TempDir dir;
+    fs::path data = dir.path() / "data";
+    fs::path log = dir.path() / "reports.jsonl";
+    fs::path socket;
+    WaitingNotifier notifier;
+    std::unique_ptr<Session> session;
+
+    void SetUp() override {
+        fs::create_directories(data);
+        const fs::path res = fs::path(MDX_SOURCE_DIR) / "res";
+        for (const char* file : {"config.ini", "Macro_EN.dat", "Macro_CN.dat", "constMacro.dat"}) {
+            fs::copy_file(res / file, data / file);
+        }
+        const fs::path runtime = dir.path() / "runtime";
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ASSERT_TRUE(simSocketPath(socket));
+    }
+
+    // A simulated session whose button 2 sends AC Home, started as the program starts it.
+    void startSession(bool stay, const std::string& sleepBus = kNoBus) {
+        session = std::make_unique<Session>(MouseOptions{true, log},
+                                            DataPaths(data, fs::path(MDX_SOURCE_DIR) / "res/skins"),
+                                            noRealMouse);
+        session->setNotifier(&notifier);
+        session->startWorkers();
+        session->loadSettings();
+        session->profiles().profile().update(
+            [](MouseProfile& profile) { profile.buttonFunction[kConsumerButton] = kAcHome; });
+        session->setStayAlive(stay, sleepBus);
+        ASSERT_TRUE(session->openMouse());
+        ASSERT_TRUE(session->apply());
+    }
+    void TearDown() override {
+        if (session) {
+            session->exitSequence();
+            session->setNotifier(nullptr);
+        }
+    }
+
+    std::size_t consumerEvents() {
+        std::size_t count = 0;
+        for (const HostEvent& event : session->simulatedMouse()->hostEvents()) {
+            count += event.kind == HostEvent::Kind::Consumer ? 1 : 0;
+        }
+        return count;
+    }
+    // The workers read the press: the computer gets the consumer key.
+    void clickConsumerButtonAndWait(std::size_t expectedEvents) {
+        const std::string button = std::to_string(kConsumerButton);
+        ASSERT_EQ(sendSimCommand(socket, "press " + button).outcome, SimReply::Outcome::Ok);
+        ASSERT_EQ(sendSimCommand(socket, "release " + button).outcome, SimReply::Outcome::Ok);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (consumerEvents() < expectedEvents && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(consumerEvents(), expectedEvents) << "the workers did not read the press";
+    }
+};
+
+TEST_F(StayAliveTest, EachReplugReappliesTheProfileAndRestartsTheWorkers) {
+    startSession(true);
+    const std::vector<std::string> applied = featureReports(log);
+    ASSERT_EQ(applied.size(), 15u);
+    const SimulatedMouseState set = session->simulatedMouse()->state();
+    clickConsumerButtonAndWait(1);
+    const std::size_t reportsPerClick = featureReports(log).size() - applied.size();
+
+    for (int round = 1; round <= 3; ++round) {
+        const std::size_t before = featureReports(log).size();
+        ASSERT_EQ(sendSimCommand(socket, "unplug").outcome, SimReply::Outcome::Ok);
+        notifier.waitUntil([&] { return !session->hasMouse(); });
+
+        ASSERT_EQ(sendSimCommand(socket, "plug").outcome, SimReply::Outcome::Ok);
+        notifier.waitUntil(
+            [&] { return session->hasMouse() && featureReports(log).size() >= before + 15; });
+        const std::vector<std::string> reports = featureReports(log);
+        ASSERT_EQ(reports.size(), before + 15) << "round " << round;
+        EXPECT_EQ(std::vector(reports.end() - 15, reports.end()), applied) << "round " << round;
+        EXPECT_EQ(session->simulatedMouse()->state(), set) << "round " << round;
+
+        clickConsumerButtonAndWait(static_cast<std::size_t>(round) + 1);
+        EXPECT_EQ(featureReports(log).size(), before + 15 + reportsPerClick);
+    }
+    EXPECT_FALSE(notifier.exitRequested());
+}
+
+TEST_F(StayAliveTest, WithoutStayingTheRemovalAsksForTheExitAndPlugChangesNothing) {
+    startSession(false);
+    ASSERT_EQ(sendSimCommand(socket, "unplug").outcome, SimReply::Outcome::Ok);
+    EXPECT_TRUE(notifier.exitRequested());
+    ASSERT_EQ(sendSimCommand(socket, "plug").outcome, SimReply::Outcome::Ok);
+    session->waitForApplies();
+    EXPECT_EQ(featureReports(log).size(), 15u);
+}
+
+TEST_F(StayAliveTest, AMissingBusIsSaidOnceAndStayingAliveStillWorks) {
+    startSession(true);
+    EXPECT_TRUE(notifier.messages().empty()) << "the missing bus goes to standard error only";
+    ASSERT_EQ(sendSimCommand(socket, "unplug").outcome, SimReply::Outcome::Ok);
+    notifier.waitUntil([&] { return !session->hasMouse(); });
+    ASSERT_EQ(sendSimCommand(socket, "plug").outcome, SimReply::Outcome::Ok);
+    notifier.waitUntil([&] { return featureReports(log).size() >= 30u; });
+    session->waitForApplies();
+    EXPECT_EQ(featureReports(log).size(), 30u);
+}
+
+// A private bus of dbus-daemon for the test, and a fake logind on it that sends PrepareForSleep.
+class PrivateBus {
+  public:
+    PrivateBus() {
+        daemon_ = popen("exec dbus-daemon --session --nofork --print-address=1 --print-pid=1", "r");
+        if (daemon_ == nullptr) {
+            return;
+        }
+        address_ = readLine();
+        pid_ = std::atoi(readLine().c_str());
+        if (address_.empty() || sd_bus_new(&logind_) < 0 ||
+            sd_bus_set_address(logind_, address_.c_str()) < 0 ||
+            sd_bus_set_bus_client(logind_, 1) < 0 || sd_bus_start(logind_) < 0 ||
+            sd_bus_request_name(logind_, "org.freedesktop.login1", 0) < 0) {
+            address_.clear();
+        }
+    }
+    ~PrivateBus() {
+        sd_bus_flush_close_unref(logind_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+        }
+        if (daemon_ != nullptr) {
+            pclose(daemon_);
+        }
+    }
+    const std::string& address() const { return address_; }
+
+    void prepareForSleep(bool sleeping) {
+        ASSERT_GE(
+            sd_bus_emit_signal(logind_, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                               "PrepareForSleep", "b", static_cast<int>(sleeping)),
+            0);
+        ASSERT_GE(sd_bus_flush(logind_), 0);
+    }
+
+  private:
+    std::string readLine() {
+        char line[512] = {};
+        if (fgets(line, sizeof line, daemon_) == nullptr) {
+            return {};
+        }
+        std::string text = line;
+        while (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        return text;
+    }
+
+    FILE* daemon_ = nullptr;
+    int pid_ = 0;
+    std::string address_;
+    sd_bus* logind_ = nullptr;
+};
+
+TEST_F(StayAliveTest, AResumeFromSuspendAppliesTheProfileAgain) {
+    PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon could not be started";
+    startSession(true, bus.address());
+    const std::vector<std::string> applied = featureReports(log);
+    ASSERT_EQ(applied.size(), 15u);
+
+    // Each resume applies and then asks for a repaint; going to sleep does neither.
+    for (int resume = 1; resume <= 2; ++resume) {
+        bus.prepareForSleep(true);
+        bus.prepareForSleep(false);
+        notifier.waitUntil([&] { return featureReports(log).size() >= 15u * (resume + 1); });
+        session->waitForApplies();
+        const std::vector<std::string> reports = featureReports(log);
+        ASSERT_EQ(reports.size(), 15u * (resume + 1)) << "resume " << resume;
+        EXPECT_EQ(std::vector(reports.end() - 15, reports.end()), applied);
+    }
+}
+
+TEST(SleepWatcher, ABusThatCannotBeReachedIsAnError) {
+    const Result<std::unique_ptr<SleepWatcher>> watcher = SleepWatcher::start(kNoBus, [] {});
+    ASSERT_FALSE(watcher);
+    EXPECT_NE(watcher.message().find("system bus"), std::string::npos) << watcher.message();
+}
+
+}  // namespace
+}  // namespace mdx
