@@ -247,7 +247,7 @@ void Session::reapplyAfterResume() {
 
 void Session::reportApplyProblem(const Status& status) {
     if (!status) {
-        forward_.showMessage("mdx-gmouse: the profile was not stored: " + status.message());
+        forward_.showMessage("mdx-gmouse: " + status.message());
     }
 }
 
