@@ -15,11 +15,14 @@ namespace {
 
 constexpr std::string_view kCommand = "apply";
 
-// Without a mouse the profile is still stored and set on the desktop; the prompt (or why the
-// mouse that is there cannot be used) says so.
-int reportNoMouse(const Session& session) {
+// Without a mouse the profile is still stored and set on the desktop: first the prompt (or why
+// the mouse that is there cannot be used), after the apply what it did.
+void reportNoMouse(const Session& session) {
     std::cerr << noMouseMessage(session.mouseProblem(), kCommand, session.profiles().uiLanguage())
               << '\n';
+}
+
+int reportStoredWithoutMouse(const Session& session) {
     return fail(kCommand,
                 "profile " + std::to_string(session.profiles().currentConfig()) +
                     " is stored and set on the desktop; nothing reached the mouse",
@@ -45,16 +48,16 @@ int runApply(const ApplyOptions& args) {
     if (const Status opened = session.openMouse(); !opened) {
         return fail(kCommand, opened.message(), kExitFailure);
     }
+    if (!session.hasMouse()) {
+        reportNoMouse(session);
+    }
     if (const Status stored = session.apply(); !stored) {
         return fail(kCommand, stored.message(), kExitFailure);
     }
     if (const Status logged = session.reportLogStatus(); !logged) {
         return fail(kCommand, logged.message(), kExitFailure);
     }
-    if (!session.hasMouse()) {
-        return reportNoMouse(session);
-    }
-    return kExitOk;
+    return session.hasMouse() ? kExitOk : reportStoredWithoutMouse(session);
 }
 
 CommandRunner addApplyCommand(CLI::App& app) {

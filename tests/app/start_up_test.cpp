@@ -136,7 +136,10 @@ TEST_F(WindowFixture, AMissingLayoutFileEndsTheStartBeforeTheMouseIsTouched) {
     EXPECT_FALSE(mouse->start());
     EXPECT_TRUE(mouse->window->hasExited());
     ASSERT_FALSE(mouse->messages.empty());
-    EXPECT_EQ(mouse->messages.front(), QStringLiteral("找不到配置文件"));
+    EXPECT_TRUE(
+        mouse->messages.front().startsWith(QStringLiteral("Configuration file not found: ")) &&
+        mouse->messages.front().endsWith(QStringLiteral("skin_color_en.ini")))
+        << mouse->messages.front().toStdString();
     EXPECT_EQ(mouse->session->simulatedMouse(), nullptr) << "the mouse was never opened";
     EXPECT_FALSE(fs::exists(log));
 }

@@ -17,8 +17,8 @@
 #include "cli/args.h"
 #include "cli/check_report.h"
 #include "cli/check_system.h"
-#include "profile/temp_dir.h"
 #include "source_paths.h"
+#include "support/temp_dir.h"
 
 namespace mdx::cli {
 namespace {

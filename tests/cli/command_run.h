@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "profile/temp_dir.h"
 #include "source_paths.h"
+#include "support/temp_dir.h"
 
 namespace mdx::test {
 

@@ -131,7 +131,9 @@ TEST_F(DeviceCommands, ApplyWithoutAMouseStoresTheProfileAndSaysNothingReachedTh
     EXPECT_FALSE(fs::exists(logPath()));
 
     ASSERT_TRUE(ini::writeString(configPath(), "Init", "VER_SEL", "0"));
-    ASSERT_TRUE(ini::writeString(configPath(), "Config3", "FIRE_TIME", "123"));
+    MouseProfile third = loadProfile(configPath(), 2, false, 0);
+    third.fireTime = 123;
+    ASSERT_TRUE(saveProfile(configPath(), 3, third));
     EXPECT_EQ(run("apply --profile 3 " + dataArg()), 2);
     EXPECT_EQ(errors().find("请插入【MIRODEX】USB鼠标\n"), 0u) << errors();
     EXPECT_EQ(readCurrentConfig(configPath()), 3);
@@ -153,6 +155,9 @@ TEST_F(DeviceCommands, ApplyRefusesBadArguments) {
 }
 
 TEST_F(DeviceCommands, AReportLogThatCannotBeWrittenFailsTheCommand) {
+    // The shipped file, whose factory sections defaults restores.
+    fs::copy_file(fs::path(MDX_SOURCE_DIR) / "res/config.ini", configPath(),
+                  fs::copy_options::overwrite_existing);
     for (const char* command : {"apply", "defaults"}) {
         EXPECT_EQ(run(std::string(command) + " --simulate --report-log /dev/full " + dataArg()), 1)
             << command;

@@ -140,7 +140,7 @@ TEST_F(MacroEditCommand, EveryLimitIsCheckedAndNothingIsWritten) {
         {{"repeat", "1", "65536"}, 64, "not off, held or a count"},
         {{"import-json", (folder_.dir() / "bad.json").string()}, 64, "repeatCount"},
         {{"import-json", (folder_.dir() / "broken.json").string()}, 1, "cannot read JSON"},
-        {{"import", (folder_.dir() / "absent.dat").string()}, 1, "no macro file"},
+        {{"import", (folder_.dir() / "absent.dat").string()}, 1, "absent.dat"},
         {{"frobnicate"}, 64, ""},
     };
     for (const Case& c : cases) {

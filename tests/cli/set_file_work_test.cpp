@@ -7,7 +7,7 @@
 
 #include "cli/commands.h"
 #include "platform/file_counters.h"
-#include "profile/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {

@@ -1,6 +1,7 @@
 // Replacing files: temporary files left by killed writers are cleaned up by the next write.
 
 #include "platform/atomic_file.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -37,7 +38,7 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 }
 
 TEST(AtomicFile, WriteRemovesOnlyTheStaleTemporariesOfItsOwnFile) {
-    test::TempFolder folder;
+    test::TempDir folder;
     const std::string dead = std::to_string(endedProcess());
     const std::string self = std::to_string(::getpid());
     const std::vector<std::string> kept = {

@@ -1,4 +1,5 @@
 #include "platform/gsettings_settings.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ class GSettingsTest : public testing::Test {
         return dir;
     }
 
-    test::TempFolder folder;
+    test::TempDir folder;
 };
 
 TEST_F(GSettingsTest, SetsReadsBackAndRestoresTheGnomeSpeed) {

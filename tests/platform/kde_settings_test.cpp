@@ -1,4 +1,5 @@
 #include "platform/kde_settings.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ class KdeSettingsTest : public testing::Test {
         return makeKdeSettings({folder.path(), bus.address(), kMouse, wayland});
     }
 
-    test::TempFolder folder;
+    test::TempDir folder;
     test::PrivateBus bus;
 };
 

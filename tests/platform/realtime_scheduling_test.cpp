@@ -2,6 +2,7 @@
 // direct fallback, and the choice made once for every thread.
 
 #include "platform/realtime_scheduling.h"
+#include "support/temp_dir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -177,7 +178,7 @@ class RealtimeKitTest : public testing::Test {
             GTEST_SKIP() << "dbus-daemon is not installed";
         }
     }
-    test::TempFolder folder_;
+    test::TempDir folder_;
 };
 
 TEST_F(RealtimeKitTest, AsksForTheCallingThreadWithinTheServicesLimits) {
@@ -211,7 +212,7 @@ TEST_F(RealtimeKitTest, ARefusalOrNoServiceIsAnErrorNamingTheReason) {
 }
 
 TEST(RealtimeScheduling, FallsBackToTheDirectWayAndProgramsStartedFromTheThreadRunNormally) {
-    test::TempFolder folder;
+    test::TempDir folder;
     ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (folder / "none").string());
     std::vector<std::string> logged;
     RealtimeScheduling scheduling([&](std::string_view text) { logged.emplace_back(text); });

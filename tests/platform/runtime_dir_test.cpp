@@ -2,6 +2,7 @@
 // user can create first.
 
 #include "platform/runtime_dir.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -46,7 +47,7 @@ class ScopedEnv {
 constexpr uid_t kOtherUser = 65534;  // nobody
 
 TEST(RuntimeDir, WithoutXdgRuntimeDirUsesAPrivateFolderInTheHomeNotTheSharedOne) {
-    test::TempFolder home;
+    test::TempDir home;
     ScopedEnv runtime("XDG_RUNTIME_DIR", std::nullopt);
     ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
     ScopedEnv homeVariable("HOME", home.path().string());
@@ -77,7 +78,7 @@ TEST(RuntimeDir, FolderOfAnotherUserIsRefused) {
     if (::getuid() != 0) {
         GTEST_SKIP() << "only root can give a folder to another user";
     }
-    test::TempFolder base;
+    test::TempDir base;
     const fs::path dir = base / "taken";
     ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
     ASSERT_EQ(::chown(dir.c_str(), kOtherUser, kOtherUser), 0);

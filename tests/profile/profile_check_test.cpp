@@ -10,7 +10,7 @@
 
 #include "profile/profile_io.h"
 #include "profile/profile_store.h"
-#include "temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {
