@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTextStream>
+#include <algorithm>
 #include <iostream>
 
 #include "app/main_window.h"
@@ -17,39 +18,14 @@ namespace mdx::app {
 
 namespace {
 
-struct WindowOption {
-    std::string_view name;
-    bool takesValue;
-};
-
-constexpr WindowOption kWindowOptions[] = {
-    {"--hidden", false},  {"--simulate", false},  {"--report-log", true},
-    {"--data-dir", true}, {"--screenshot", true},
-};
-
-const WindowOption* findOption(std::string_view word) {
-    for (const WindowOption& option : kWindowOptions) {
-        if (option.name == word) {
-            return &option;
-        }
-    }
-    return nullptr;
-}
+constexpr std::string_view kWindowOptions[] = {"--hidden", "--simulate", "--report-log",
+                                               "--data-dir", "--screenshot"};
 
 }  // namespace
 
 bool isWindowInvocation(std::span<const std::string_view> args) {
-    return args.empty() || findOption(args.front()) != nullptr;
-}
-
-std::optional<WindowOptions> parseWindowOptions(std::span<const std::string_view> args,
-                                                std::string& error) {
-    const std::optional<cli::WindowArguments> parsed = cli::parseWindowArguments(args, error);
-    if (!parsed) {
-        return std::nullopt;
-    }
-    return WindowOptions{parsed->hidden, parsed->simulate, parsed->reportLog, parsed->dataDir,
-                         parsed->screenshotDir};
+    return args.empty() ||
+           std::ranges::find(kWindowOptions, args.front()) != std::end(kWindowOptions);
 }
 
 Application::Application(WindowOptions options, std::filesystem::path runtimeFolder,
@@ -133,10 +109,9 @@ namespace mdx::app {
 
 int runWindow(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
-    std::string error;
-    const std::optional<WindowOptions> options = parseWindowOptions(args, error);
+    const Result<WindowOptions> options = cli::parseWindowArguments(args);
     if (!options) {
-        std::cerr << "mdx-gmouse: " << error << " (see mdx-gmouse --help)\n";
+        std::cerr << "mdx-gmouse: " << options.message() << " (see mdx-gmouse --help)\n";
         return 64;
     }
     const Result<DataPaths> paths = locateDataDir(processDataDirSearch(options->dataDir));
@@ -144,9 +119,9 @@ int runWindow(int argc, char** argv) {
         std::cerr << "mdx-gmouse: " << paths.message() << '\n';
         return 1;
     }
-    std::filesystem::path runtimeFolder;
-    if (const Status status = runtimeDir(runtimeFolder); !status) {
-        std::cerr << "mdx-gmouse: " << status.message() << '\n';
+    const Result<std::filesystem::path> runtimeFolder = runtimeDir();
+    if (!runtimeFolder) {
+        std::cerr << "mdx-gmouse: " << runtimeFolder.message() << '\n';
         return 1;
     }
     if (options->screenshotDir) {
@@ -156,7 +131,7 @@ int runWindow(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("mdx-gmouse"));
     QApplication::setApplicationVersion(QStringLiteral(MDX_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("mdx-gmouse"));
-    return Application(*options, runtimeFolder, *paths).exec();
+    return Application(*options, *runtimeFolder, *paths).exec();
 }
 
 }  // namespace mdx::app

@@ -10,26 +10,16 @@
 #include <string>
 #include <string_view>
 
+#include "cli/window_options.h"
 #include "platform/data_dir.h"
 
 namespace mdx::app {
 
-// The options of the window (the words after the program name when no subcommand is given).
-struct WindowOptions {
-    bool hidden = false;                             // start in the tray (the autostart entry)
-    bool simulate = false;                           // the simulated mouse instead of the real one
-    std::optional<std::filesystem::path> reportLog;  // every report to the mouse, one per line
-    std::optional<std::filesystem::path> dataDir;
-    std::optional<std::filesystem::path> screenshotDir;
-};
+using WindowOptions = cli::WindowArguments;
 
 // Whether the words after the program name are window options (none at all included) rather
 // than a subcommand.
 bool isWindowInvocation(std::span<const std::string_view> args);
-
-// Parses window options; on an unknown or incomplete option returns nothing and sets error.
-std::optional<WindowOptions> parseWindowOptions(std::span<const std::string_view> args,
-                                                std::string& error);
 
 class Application {
   public:

@@ -7,10 +7,6 @@
 
 namespace mdx::app {
 
-constexpr bool isEnglish(int uiLanguage) {
-    return uiLanguage != 0;
-}
-
 // The window title, which is also the tray tip.
 QString languageTitle(int uiLanguage);
 // The tray tip while the mouse is unplugged and the program waits for it.

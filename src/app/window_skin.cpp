@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "macro/macro_panel_text.h"
+#include "platform/ui_language.h"
 #include "session/session.h"
 #include "skin/layout_loaders.h"
 #include "skin/qt/mask_region.h"
@@ -75,7 +76,7 @@ skin::PageState WindowSkin::pageState(skin::Page page) const {
     {
         std::lock_guard lock(macros.slotLock);
         state.macro =
-            macroPanelView(macros, state.uiLanguage != 0, editor_.recording != 0,
+            macroPanelView(macros, UiLanguage(state.uiLanguage).isEnglish(), editor_.recording != 0,
                            editor_.keyDownCount, editor_.keyUpCount, state.profile.macroMode);
         state.userMacroNames = skin::userMacroNames(macros);
     }

@@ -233,10 +233,9 @@ DesktopSettingsFacts probeDesktopSettings() {
 
 RunningFacts probeRunning() {
     RunningFacts facts;
-    fs::path dir;
-    if (runtimeDir(dir)) {
-        facts.window = lockIsHeld(dir / "instance.lock");
-        facts.simulated = socketAnswers(dir / "sim.sock");
+    if (const Result<fs::path> dir = runtimeDir()) {
+        facts.window = lockIsHeld(*dir / "instance.lock");
+        facts.simulated = socketAnswers(*dir / "sim.sock");
     }
     facts.resident = residentRuns();
     return facts;

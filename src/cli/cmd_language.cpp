@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/data_folder.h"
+#include "platform/ui_language.h"
 #include "profile/init_settings.h"
 
 namespace mdx::cli {
@@ -34,7 +35,8 @@ int runLanguage(const LanguageOptions& options) {
     if (const Status written = writeUiLanguage(configPath, uiLanguage); !written) {
         return fail(kCommand, written.message(), kExitFailure);
     }
-    std::cout << "The interface language is now " << (uiLanguage != 0 ? "English" : "Chinese")
+    std::cout << "The interface language is now "
+              << (UiLanguage(uiLanguage).isEnglish() ? "English" : "Chinese")
               << "; a running window follows at its next start.\n";
     return kExitOk;
 }

@@ -12,6 +12,7 @@
 #include "cli/commands.h"
 #include "cli/data_folder.h"
 #include "cli/profile_json.h"
+#include "platform/ui_language.h"
 #include "profile/function_table.h"
 #include "profile/init_settings.h"
 #include "profile/profile_io.h"
@@ -79,9 +80,9 @@ void printText(std::ostream& out, const DataPaths& paths, int number, int curren
                int uiLanguage, const MouseProfile& p) {
     out << "Profile " << number << " (section \"" << configSection(number) << "\" of "
         << paths.configPath().string() << ")\n";
-    out << "Current profile: " << currentConfig
-        << "    Interface language: " << (uiLanguage != 0 ? "English" : "Chinese") << " ("
-        << uiLanguage << ")\n\nButtons:\n";
+    out << "Current profile: " << currentConfig << "    Interface language: "
+        << (UiLanguage(uiLanguage).isEnglish() ? "English" : "Chinese") << " (" << uiLanguage
+        << ")\n\nButtons:\n";
     for (int i = 0; i < kButtonCount; ++i) {
         out << "  " << i + 1 << ": " << std::setw(3) << p.buttonFunction[i] << "  "
             << describeFunction(p.buttonFunction[i]) << '\n';

@@ -22,12 +22,12 @@ int runSim(const std::vector<std::string>& words) {
                      "sim plug (N = button 0-7)\n";
         return kExitUsage;
     }
-    std::filesystem::path socketPath;
-    if (const Status status = simSocketPath(socketPath); !status) {
-        std::cerr << "mdx-gmouse: sim: " << status.message() << '\n';
+    const Result<std::filesystem::path> socketPath = simSocketPath();
+    if (!socketPath) {
+        std::cerr << "mdx-gmouse: sim: " << socketPath.message() << '\n';
         return kExitFailure;
     }
-    const SimReply reply = sendSimCommand(socketPath, line);
+    const SimReply reply = sendSimCommand(*socketPath, line);
     switch (reply.outcome) {
         case SimReply::Outcome::Ok:
             return kExitOk;

@@ -6,8 +6,7 @@
 
 namespace mdx::cli {
 
-std::optional<WindowArguments> parseWindowArguments(std::span<const std::string_view> args,
-                                                    std::string& error) {
+Result<WindowArguments> parseWindowArguments(std::span<const std::string_view> args) {
     WindowArguments parsed;
     CLI::App app("The window", "mdx-gmouse");
     app.add_flag("--hidden", parsed.hidden, "start hidden in the tray");
@@ -20,13 +19,11 @@ std::optional<WindowArguments> parseWindowArguments(std::span<const std::string_
     try {
         app.parse(words);
     } catch (const CLI::ParseError& failure) {
-        error = failure.what();
-        return std::nullopt;
+        return Status::error(failure.what());
     }
     for (const auto* path : {&parsed.reportLog, &parsed.dataDir, &parsed.screenshotDir}) {
         if (*path && (*path)->empty()) {
-            error = "an option needs a value that is not empty";
-            return std::nullopt;
+            return Status::error("an option needs a value that is not empty");
         }
     }
     return parsed;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace mdx::cli {
 
 struct WindowArguments {
@@ -18,8 +20,7 @@ struct WindowArguments {
     std::optional<std::filesystem::path> screenshotDir;
 };
 
-// On an unknown or incomplete option returns nothing and sets error.
-std::optional<WindowArguments> parseWindowArguments(std::span<const std::string_view> args,
-                                                    std::string& error);
+// Fails, saying why, on an unknown or incomplete option.
+Result<WindowArguments> parseWindowArguments(std::span<const std::string_view> args);
 
 }  // namespace mdx::cli

@@ -37,12 +37,6 @@ void closeIfOpen(int fd) {
     }
 }
 
-void setProblem(std::string* problem, std::string text) {
-    if (problem) {
-        *problem = std::move(text);
-    }
-}
-
 // Why a node of the mouse did not open. Without the udev rule only root may open hidraw nodes;
 // saying so beats asking for a mouse that is plugged in. The check command tells the rest.
 std::string openProblem(const std::string& devnode, int error) {
@@ -209,12 +203,11 @@ HidrawSystem linuxHidrawSystem() {
     };
 }
 
-std::unique_ptr<Transport> openHidrawMouse(HidrawSystem system, std::string* problem) {
+Result<std::unique_ptr<Transport>> openHidrawMouse(HidrawSystem system) {
     const std::vector<HidrawNode> found =
         system.enumerator->findNodes(kMouseVendorId, kMouseProductId);
     if (found.empty()) {
-        setProblem(problem, std::string(kMouseNotPluggedIn));
-        return nullptr;
+        return Status::error(std::string(kMouseNotPluggedIn));
     }
     const HidrawNode* inputNode = nullptr;
     const HidrawNode* featureNode = nullptr;
@@ -236,31 +229,29 @@ std::unique_ptr<Transport> openHidrawMouse(HidrawSystem system, std::string* pro
         }
     }
     if (!inputNode || !featureNode) {
-        setProblem(problem, "the mouse's vendor collections were not found");
-        return nullptr;
+        return Status::error("the mouse's vendor collections were not found");
     }
     nodes.inputFd = system.openNode(inputNode->devnode);
     if (nodes.inputFd < 0) {
-        setProblem(problem, openProblem(inputNode->devnode, errno));
-        return nullptr;
+        return Status::error(openProblem(inputNode->devnode, errno));
     }
     nodes.featureFd = nodes.inputFd;
     std::vector<std::string> devnodes{inputNode->devnode};
     if (featureNode != inputNode) {
         nodes.featureFd = system.openNode(featureNode->devnode);
         if (nodes.featureFd < 0) {
-            setProblem(problem, openProblem(featureNode->devnode, errno));
+            const int error = errno;
             ::close(nodes.inputFd);
-            return nullptr;
+            return Status::error(openProblem(featureNode->devnode, error));
         }
         devnodes.push_back(featureNode->devnode);
     }
-    return std::make_unique<HidrawTransport>(nodes, system.watchRemoval(std::move(devnodes)),
-                                             std::move(system.sendFeature));
+    return std::unique_ptr<Transport>(std::make_unique<HidrawTransport>(
+        nodes, system.watchRemoval(std::move(devnodes)), std::move(system.sendFeature)));
 }
 
-std::unique_ptr<Transport> openHidrawMouse(std::string* problem) {
-    return openHidrawMouse(linuxHidrawSystem(), problem);
+Result<std::unique_ptr<Transport>> openHidrawMouse() {
+    return openHidrawMouse(linuxHidrawSystem());
 }
 
 }  // namespace mdx

@@ -20,6 +20,7 @@
 #include "device/transport.h"
 #include "device/udev_enumerator.h"
 #include "device/udev_monitor.h"
+#include "platform/status.h"
 
 namespace mdx {
 
@@ -88,9 +89,9 @@ HidrawSystem linuxHidrawSystem();
 inline constexpr std::string_view kMouseNotPluggedIn = "the mouse is not plugged in";
 
 // Finds the mouse (vendor 0x18F8, product 0x1286) among the hidraw nodes, picks the node of
-// each vendor collection and opens them. Null when no node carries both collections' reports
-// or a node cannot be opened; problem then says why.
-std::unique_ptr<Transport> openHidrawMouse(HidrawSystem system, std::string* problem = nullptr);
-std::unique_ptr<Transport> openHidrawMouse(std::string* problem = nullptr);
+// each vendor collection and opens them. Fails, saying why, when there is none
+// (kMouseNotPluggedIn), no node carries both collections' reports or a node cannot be opened.
+Result<std::unique_ptr<Transport>> openHidrawMouse(HidrawSystem system);
+Result<std::unique_ptr<Transport>> openHidrawMouse();
 
 }  // namespace mdx

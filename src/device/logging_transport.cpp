@@ -76,18 +76,16 @@ std::string reportLogLine(std::chrono::microseconds sinceStart, std::string_view
     return line;
 }
 
-std::unique_ptr<Transport> LoggingTransport::wrap(std::unique_ptr<Transport> inner,
-                                                  const std::string& path, Status& status,
-                                                  ReportLogClock clock,
-                                                  std::shared_ptr<ReportLogError> errors) {
+Result<std::unique_ptr<Transport>> LoggingTransport::wrap(std::unique_ptr<Transport> inner,
+                                                          const std::string& path,
+                                                          ReportLogClock clock,
+                                                          std::shared_ptr<ReportLogError> errors) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) {
-        status = Status::error("cannot open the report log " + path + ": " + std::strerror(errno));
-        return nullptr;
+        return Status::error("cannot open the report log " + path + ": " + std::strerror(errno));
     }
-    status = Status();
-    return std::make_unique<LoggingTransport>(std::move(inner), fd, path, std::move(clock),
-                                              std::move(errors));
+    return std::unique_ptr<Transport>(std::make_unique<LoggingTransport>(
+        std::move(inner), fd, path, std::move(clock), std::move(errors)));
 }
 
 LoggingTransport::LoggingTransport(std::unique_ptr<Transport> inner, int logFd, std::string path,

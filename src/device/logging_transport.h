@@ -53,12 +53,11 @@ class ReportLogError {
 
 class LoggingTransport : public Transport {
   public:
-    // Opens path for appending (creating it) and wraps inner. Returns null with an error when the
-    // file cannot be opened. A later write error goes to errors (when given).
-    static std::unique_ptr<Transport> wrap(std::unique_ptr<Transport> inner,
-                                           const std::string& path, Status& status,
-                                           ReportLogClock clock = {},
-                                           std::shared_ptr<ReportLogError> errors = nullptr);
+    // Opens path for appending (creating it) and wraps inner; fails when the file cannot be
+    // opened. A later write error goes to errors (when given).
+    static Result<std::unique_ptr<Transport>> wrap(
+        std::unique_ptr<Transport> inner, const std::string& path, ReportLogClock clock = {},
+        std::shared_ptr<ReportLogError> errors = nullptr);
 
     // Takes ownership of logFd, a descriptor open for appending.
     LoggingTransport(std::unique_ptr<Transport> inner, int logFd, std::string path,

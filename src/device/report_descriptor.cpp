@@ -64,7 +64,7 @@ class Parser {
   public:
     explicit Parser(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
 
-    std::optional<ReportDescriptor> run(std::string* error) {
+    Result<ReportDescriptor> run() {
         while (pos_ < bytes_.size() && error_.empty()) {
             const std::optional<Item> item = nextItem();
             if (item) {
@@ -75,10 +75,7 @@ class Parser {
             error_ = "a collection is not closed";
         }
         if (!error_.empty()) {
-            if (error) {
-                *error = error_;
-            }
-            return std::nullopt;
+            return Status::error(error_);
         }
         return finish();
     }
@@ -279,9 +276,8 @@ std::size_t TopLevelCollection::featureReportLength() const {
     return longest<&ReportLengths::feature>(reports);
 }
 
-std::optional<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8_t> bytes,
-                                                      std::string* error) {
-    return Parser(bytes).run(error);
+Result<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8_t> bytes) {
+    return Parser(bytes).run();
 }
 
 MouseCollections findMouseCollections(const ReportDescriptor& descriptor) {

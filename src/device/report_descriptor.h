@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace mdx {
 
 // The lengths of one report ID in one collection; 0 when it has no report of that kind.
@@ -43,10 +45,9 @@ struct ReportDescriptor {
     bool usesReportIds = false;
 };
 
-// Nothing when the descriptor is malformed (truncated item, unbalanced collection or push/pop,
-// report ID 0, a report longer than a HID report can be); error then says why.
-std::optional<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8_t> bytes,
-                                                      std::string* error = nullptr);
+// Fails, saying why, when the descriptor is malformed (truncated item, unbalanced collection or
+// push/pop, report ID 0, a report longer than a HID report can be).
+Result<ReportDescriptor> parseReportDescriptor(std::span<const std::uint8_t> bytes);
 
 // The mouse's vendor collections in one descriptor: input reports on usage page 0xFF00 usage 1,
 // feature reports on 0xFF01 usage 1. A length of 0 means the collection is not there (or has no

@@ -151,17 +151,16 @@ std::optional<SimCommand> parseSimCommand(std::string_view line) {
     return std::nullopt;
 }
 
-Status simSocketPath(std::filesystem::path& path) {
-    std::filesystem::path dir;
-    if (Status status = runtimeDir(dir); !status) {
-        return status;
+Result<std::filesystem::path> simSocketPath() {
+    Result<std::filesystem::path> dir = runtimeDir();
+    if (!dir) {
+        return dir.status();
     }
-    path = dir / "sim.sock";
-    return {};
+    return *dir / "sim.sock";
 }
 
-Status SimControlServer::start(SimulatedMouse& mouse, const std::filesystem::path& socketPath,
-                               std::unique_ptr<SimControlServer>& server) {
+Result<std::unique_ptr<SimControlServer>> SimControlServer::start(
+    SimulatedMouse& mouse, const std::filesystem::path& socketPath) {
     sockaddr_un address;
     if (!makeAddress(socketPath, address)) {
         return Status::error("socket path too long: " + socketPath.string());
@@ -195,8 +194,8 @@ Status SimControlServer::start(SimulatedMouse& mouse, const std::filesystem::pat
         ::unlink(socketPath.c_str());
         return errnoError("eventfd");
     }
-    server.reset(new SimControlServer(mouse, socketPath, listenFd.release(), stopFd.release()));
-    return {};
+    return std::unique_ptr<SimControlServer>(
+        new SimControlServer(mouse, socketPath, listenFd.release(), stopFd.release()));
 }
 
 SimControlServer::SimControlServer(SimulatedMouse& mouse, std::filesystem::path path, int listenFd,

@@ -36,7 +36,7 @@ constexpr std::size_t kMaxSimCommandLength = 32;
 std::optional<SimCommand> parseSimCommand(std::string_view line);
 
 // "<runtime folder>/sim.sock".
-Status simSocketPath(std::filesystem::path& path);
+Result<std::filesystem::path> simSocketPath();
 
 // Serves the socket on a thread of its own until destroyed. Only processes of the same user are
 // served (checked with SO_PEERCRED). Peers are served side by side, up to 64 at once, each with
@@ -45,8 +45,8 @@ Status simSocketPath(std::filesystem::path& path);
 class SimControlServer {
   public:
     // Fails when the path is in use by a running simulated mouse or cannot be bound.
-    static Status start(SimulatedMouse& mouse, const std::filesystem::path& socketPath,
-                        std::unique_ptr<SimControlServer>& server);
+    static Result<std::unique_ptr<SimControlServer>> start(SimulatedMouse& mouse,
+                                                           const std::filesystem::path& socketPath);
     ~SimControlServer();
     SimControlServer(const SimControlServer&) = delete;
     SimControlServer& operator=(const SimControlServer&) = delete;

@@ -1,4 +1,5 @@
 #include "platform/data_dir.h"
+#include "platform/ui_language.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -145,11 +146,11 @@ DataPaths::DataPaths(fs::path dataDir, fs::path skinsDir)
     : dataDir_(std::move(dataDir)), skinsDir_(std::move(skinsDir)) {}
 
 fs::path DataPaths::userMacroPath(int uiLanguage) const {
-    return dataDir_ / (uiLanguage != 0 ? "Macro_EN.dat" : "Macro_CN.dat");
+    return dataDir_ / (UiLanguage(uiLanguage).isEnglish() ? "Macro_EN.dat" : "Macro_CN.dat");
 }
 
 fs::path DataPaths::factoryMacroPath(int uiLanguage) const {
-    return skinsDir_ / (uiLanguage != 0 ? "INI_EN" : "INI_CN") / "defMacro.dat";
+    return skinsDir_ / (UiLanguage(uiLanguage).isEnglish() ? "INI_EN" : "INI_CN") / "defMacro.dat";
 }
 
 namespace {

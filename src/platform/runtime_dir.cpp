@@ -39,21 +39,26 @@ Status ensurePrivateDir(const std::filesystem::path& dir) {
     return {};
 }
 
-Status runtimeDir(std::filesystem::path& dir) {
+Result<std::filesystem::path> runtimeDir() {
     const char* base = std::getenv("XDG_RUNTIME_DIR");
+    std::filesystem::path dir;
     if (base != nullptr && base[0] == '/') {
         dir = std::filesystem::path(base) / "mdx-gmouse";
-        return ensurePrivateDir(dir);
+    } else {
+        Result<std::filesystem::path> cache = userCacheDir();
+        if (!cache) {
+            return cache.status();
+        }
+        dir = *cache / "mdx-gmouse-runtime";
     }
-    std::filesystem::path cache;
-    if (Status status = userCacheDir(cache); !status) {
-        return status;
+    if (Status usable = ensurePrivateDir(dir); !usable) {
+        return usable;
     }
-    dir = cache / "mdx-gmouse-runtime";
-    return ensurePrivateDir(dir);
+    return dir;
 }
 
-Status userCacheDir(std::filesystem::path& dir) {
+Result<std::filesystem::path> userCacheDir() {
+    std::filesystem::path dir;
     const char* cache = std::getenv("XDG_CACHE_HOME");
     if (cache != nullptr && cache[0] == '/') {
         dir = cache;
@@ -72,7 +77,7 @@ Status userCacheDir(std::filesystem::path& dir) {
     if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
         return Status::error("cache folder " + dir.string() + ": " + std::strerror(errno));
     }
-    return {};
+    return dir;
 }
 
 }  // namespace mdx

@@ -12,11 +12,11 @@ namespace mdx {
 // the program from starting. The folder is created with mode 0700; an existing one must be a
 // real folder (not a link) owned by the user, and loses any access for group and others.
 // Anything else is refused, because another user could then reach or replace the sockets inside.
-Status runtimeDir(std::filesystem::path& dir);
+Result<std::filesystem::path> runtimeDir();
 
 // $XDG_CACHE_HOME when absolute, otherwise ~/.cache (home from $HOME or the password
 // database); created with mode 0700 when missing.
-Status userCacheDir(std::filesystem::path& dir);
+Result<std::filesystem::path> userCacheDir();
 
 // The same check and creation for a given folder (for tests and for runtimeDir itself).
 Status ensurePrivateDir(const std::filesystem::path& dir);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/ini.h"
+#include "platform/ui_language.h"
 #include "profile/profile_io.h"
 
 namespace mdx {
@@ -31,7 +32,7 @@ std::string inQuotes(std::string_view text) {
 }
 
 Status noSection(const std::string& section, int uiLanguage) {
-    if (uiLanguage != 0) {
+    if (UiLanguage(uiLanguage).isEnglish()) {
         return Status::error("profile section " + inQuotes(section) +
                              " does not exist in config.ini; choose another profile or restore "
                              "the defaults");
@@ -41,7 +42,7 @@ Status noSection(const std::string& section, int uiLanguage) {
 }
 
 Status noPrimaryClick(const std::string& where, int uiLanguage) {
-    if (uiLanguage != 0) {
+    if (UiLanguage(uiLanguage).isEnglish()) {
         return Status::error(where +
                              ": no button keeps the primary click (function 1), so the mouse "
                              "could not click; choose another profile or restore the defaults");
@@ -53,7 +54,7 @@ Status noPrimaryClick(const std::string& where, int uiLanguage) {
 Status badKey(const std::filesystem::path& file, const std::string& section, std::string_view key,
               const std::string& value, int uiLanguage) {
     const std::string where = file.string() + " [" + section + "] " + std::string(key);
-    if (uiLanguage != 0) {
+    if (UiLanguage(uiLanguage).isEnglish()) {
         return Status::error(value.empty() ? where + ": the key is missing or empty"
                                            : where + ": " + inQuotes(value) + " is not a number");
     }

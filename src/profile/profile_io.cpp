@@ -1,4 +1,5 @@
 #include "profile/profile_io.h"
+#include "platform/ui_language.h"
 
 #include <array>
 #include <cstddef>
@@ -158,7 +159,7 @@ std::string configSection(int number) {
 }
 
 std::string factorySection(int number, int uiLanguage) {
-    if (number == 5 && uiLanguage == 1) {
+    if (number == 5 && UiLanguage(uiLanguage).isEnglishAsStored()) {
         return "CfgReset_EN5";
     }
     return "CfgReset" + std::to_string(number);

@@ -6,6 +6,7 @@
 #include "device/logging_transport.h"
 #include "device/simulated_mouse.h"
 #include "platform/desktop_session.h"
+#include "platform/ui_language.h"
 
 namespace mdx {
 
@@ -16,7 +17,7 @@ constexpr const char* kBrand = "MIRODEX";
 }  // namespace
 
 RealMouseOpener hidrawMouseOpener() {
-    return [](std::string* problem) { return openHidrawMouse(problem); };
+    return [] { return openHidrawMouse(); };
 }
 
 Result<OpenedMouse> openMouse(const MouseOptions& options, const RealMouseOpener& openReal) {
@@ -26,20 +27,21 @@ Result<OpenedMouse> openMouse(const MouseOptions& options, const RealMouseOpener
         opened.simulated = simulated.get();
         opened.transport = std::move(simulated);
     } else {
-        opened.transport = openReal(&opened.problem);
-        if (!opened.transport) {
+        Result<std::unique_ptr<Transport>> real = openReal();
+        if (!real) {
+            opened.problem = real.message();
             return opened;
         }
+        opened.transport = std::move(real).value();
     }
     if (options.reportLog) {
-        Status status;
         opened.reportLogError = std::make_shared<ReportLogError>();
-        opened.transport =
-            LoggingTransport::wrap(std::move(opened.transport), options.reportLog->string(), status,
-                                   {}, opened.reportLogError);
-        if (!opened.transport) {
-            return status;
+        Result<std::unique_ptr<Transport>> logged = LoggingTransport::wrap(
+            std::move(opened.transport), options.reportLog->string(), {}, opened.reportLogError);
+        if (!logged) {
+            return logged.status();
         }
+        opened.transport = std::move(logged).value();
     }
     return opened;
 }
@@ -57,7 +59,7 @@ std::unique_ptr<SystemSettings> systemSettingsFor(const MouseOptions& options,
 }
 
 std::string plugInPrompt(int uiLanguage) {
-    if (uiLanguage != 0) {
+    if (UiLanguage(uiLanguage).isEnglish()) {
         return std::string("Please plug-in【") + kBrand + "】USB Mouse";
     }
     return std::string("请插入【") + kBrand + "】USB鼠标";

@@ -25,8 +25,8 @@ struct MouseOptions {
     std::optional<std::filesystem::path> reportLog;
 };
 
-// Opens the real mouse; null when there is none, with the reason in problem.
-using RealMouseOpener = std::function<std::unique_ptr<Transport>(std::string* problem)>;
+// Opens the real mouse; fails with the reason when there is none to use.
+using RealMouseOpener = std::function<Result<std::unique_ptr<Transport>>()>;
 
 // The hidraw backend.
 RealMouseOpener hidrawMouseOpener();

@@ -52,10 +52,15 @@ Status Session::openMouse() {
     }
     if (simulated_ != nullptr) {
         // Lets "mdx-gmouse sim press N" reach this process's simulated mouse.
-        std::filesystem::path socket;
-        Status served = simSocketPath(socket);
-        if (served) {
-            served = SimControlServer::start(*simulated_, socket, simControl_);
+        Result<std::filesystem::path> socket = simSocketPath();
+        Status served = socket.status();
+        if (socket) {
+            Result<std::unique_ptr<SimControlServer>> server =
+                SimControlServer::start(*simulated_, *socket);
+            served = server.status();
+            if (server) {
+                simControl_ = std::move(server).value();
+            }
         }
         if (!served) {
             forward_.showMessage("mdx-gmouse: the simulated mouse cannot be driven with 'sim': " +

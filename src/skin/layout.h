@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ui_language.h"
 #include "profile/function_table.h"
 
 namespace mdx::skin {
@@ -76,7 +77,7 @@ inline constexpr std::array<LayoutFileNames, kLayoutFileCount> kLayoutFileNames{
 // uiLanguage 0 is Chinese; every other value is English.
 inline const char* layoutFileName(LayoutFile file, int uiLanguage) {
     const auto& names = kLayoutFileNames[static_cast<int>(file)];
-    return uiLanguage != 0 ? names.english : names.chinese;
+    return UiLanguage(uiLanguage).isEnglish() ? names.english : names.chinese;
 }
 
 }  // namespace mdx::skin

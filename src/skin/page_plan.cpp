@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/ui_language.h"
 #include "profile/function_table.h"
 
 namespace mdx::skin {
@@ -92,7 +93,7 @@ class Planner {
   public:
     Planner(const SkinLayouts& layouts, const PageState& state, PagePlan& plan)
         : layouts_(layouts), state_(state), plan_(plan), macro_(state.macro) {
-        macro_.english = state.uiLanguage != 0;
+        macro_.english = UiLanguage(state.uiLanguage).isEnglish();
         macro_.macroMode = state.profile.macroMode;
     }
 
@@ -212,8 +213,9 @@ class Planner {
                 copy(ImageSource::Down, main[i]);
             } else if (i == state_.hoverArea) {
                 copy(state_.pressActive ? ImageSource::Down : ImageSource::Over, main[i]);
-            } else if (i == rules().tabArea || (i == kChineseArea && state_.uiLanguage == 0) ||
-                       (i == kEnglishArea && state_.uiLanguage == 1)) {
+            } else if (i == rules().tabArea ||
+                       (i == kChineseArea && UiLanguage(state_.uiLanguage).isChinese()) ||
+                       (i == kEnglishArea && UiLanguage(state_.uiLanguage).isEnglishAsStored())) {
                 copy(ImageSource::Down, main[i]);
             }
         }

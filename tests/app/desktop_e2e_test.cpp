@@ -175,14 +175,22 @@ TEST_F(DesktopSession, SecondStartAltF4AndTheTrayMenuExit) {
     std::optional<QRect> icon;
     ASSERT_TRUE(waitUntil([&] { return (icon = programWindowOfSize("22x22")).has_value(); }));
     const QPoint iconCentre = icon->center();
-    xdotool({"mousemove", QString::number(iconCentre.x()), QString::number(iconCentre.y()), "click",
-             "3"});
     std::optional<QRect> menu;
-    ASSERT_TRUE(waitUntil([&] {
-        menu = programWindowOfSize("102x40");
-        return menu.has_value() &&
-               !xdotool({"search", "--onlyvisible", "--classname", "mdx-gmouse"}).isEmpty();
-    }));
+    // A click that reaches the panel before the icon is embedded is lost: click again.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            xdotool({"mousemove", QString::number(iconCentre.x()), QString::number(iconCentre.y()),
+                     "click", "3"});
+            return waitUntil(
+                [&] {
+                    menu = programWindowOfSize("102x40");
+                    return menu.has_value() &&
+                           !xdotool({"search", "--onlyvisible", "--classname", "mdx-gmouse"})
+                                .isEmpty();
+                },
+                3000);
+        },
+        20000));
     // "Exit Driver" is the second item, 20 pixels high.
     xdotool({"mousemove", QString::number(menu->x() + 30), QString::number(menu->y() + 30)});
     QThread::msleep(200);

@@ -81,9 +81,8 @@ class WindowFixture : public ::testing::Test {
     }
 
     static RealMouseOpener noRealMouse() {
-        return [](std::string* problem) -> std::unique_ptr<Transport> {
-            *problem = "no mouse in this test";
-            return nullptr;
+        return []() -> Result<std::unique_ptr<Transport>> {
+            return Status::error("no mouse in this test");
         };
     }
 

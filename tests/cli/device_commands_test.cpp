@@ -14,6 +14,7 @@
 
 #include "device/sim_control.h"
 #include "device/simulated_mouse.h"
+#include "platform/atomic_file.h"
 #include "platform/ini.h"
 #include "platform/runtime_dir.h"
 #include "profile/init_settings.h"
@@ -142,6 +143,36 @@ TEST_F(DeviceCommands, ApplyWithoutAMouseStoresTheProfileAndSaysNothingReachedTh
     EXPECT_EQ(applied, loadProfile(configPath(), 3, false, 0));
 }
 
+TEST_F(DeviceCommands, AProfileThatWouldTakeThePrimaryClickAwayIsNeverSent) {
+    struct Case {
+        const char* name;
+        std::vector<ini::Write> change;
+        std::string command;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"section missing", {{"Init", "CurConfig", "9999"}}, "apply", "\"Config9999\""},
+        {"no number", {{"Init", "CurConfig", "x"}}, "apply", "\"Config0\""},
+        {"applied slot", {{"Init", "CurConfig", "6"}}, "apply", "\"Config6\""},
+        {"no primary click", {{"Config2", "K0", "2"}}, "apply", "primary click"},
+        {"no primary click, run", {{"Config2", "K0", "2"}}, "run", "primary click"},
+    };
+    const std::string original = slurp(configPath());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ini::writeStrings(configPath(), c.change));
+        const std::string before = slurp(configPath());
+        fs::remove(logPath());
+        EXPECT_EQ(
+            run(c.command + " --simulate --report-log '" + logPath().string() + "' " + dataArg()),
+            1);
+        EXPECT_NE(errors().find(c.message), std::string::npos) << errors();
+        EXPECT_TRUE(slurp(logPath()).empty()) << "nothing reached the mouse";
+        EXPECT_EQ(slurp(configPath()), before) << "config.ini is unchanged";
+        ASSERT_TRUE(replaceFile(configPath(), original));
+    }
+}
+
 TEST_F(DeviceCommands, ApplyRefusesBadArguments) {
     for (const char* bad :
          {"--profile 0", "--profile 6", "--profile x", "--profile", "extra", "--frobnicate"}) {
@@ -174,10 +205,11 @@ TEST_F(DeviceCommands, SimDrivesTheRunningSimulatedMouse) {
 
     SimulatedMouse mouse;
     ASSERT_TRUE(mouse.sendFeatureReport(std::vector<std::uint8_t>{7, 0x10, 9, 0, 0, 0, 0, 0}));
-    std::unique_ptr<SimControlServer> server;
     const fs::path socketPath = runtimeDir_ / "mdx-gmouse" / "sim.sock";
     ASSERT_TRUE(ensurePrivateDir(socketPath.parent_path()));
-    ASSERT_TRUE(SimControlServer::start(mouse, socketPath, server));
+    const Result<std::unique_ptr<SimControlServer>> server =
+        SimControlServer::start(mouse, socketPath);
+    ASSERT_TRUE(server) << server.message();
     EXPECT_EQ(run("sim press 7"), 0) << errors();
     EXPECT_EQ(run("sim release 7"), 0) << errors();
     for (const char* bad : {"sim", "sim press", "sim press 8", "sim push 1", "sim press 1 2",

@@ -325,14 +325,14 @@ TEST_P(OpenHidrawMouseTest, PicksTheNodeOfEachCollection) {
                             watched = devnodes;
                             return nullptr;
                         }};
-    std::string problem;
-    auto transport = openHidrawMouse(std::move(system), &problem);
-    EXPECT_EQ(problem, c.problem);
+    auto mouse = openHidrawMouse(std::move(system));
+    EXPECT_EQ(mouse ? std::string() : mouse.message(), c.problem);
     if (c.inputNode.empty()) {
-        EXPECT_EQ(transport, nullptr);
+        EXPECT_FALSE(mouse);
         return;
     }
-    ASSERT_NE(transport, nullptr);
+    ASSERT_TRUE(mouse);
+    auto transport = std::move(mouse).value();
     EXPECT_EQ(transport->inputReportLength(), c.inputLength);
     EXPECT_EQ(transport->featureReportLength(), c.featureLength);
 
@@ -434,16 +434,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "/dev/hidraw1 is the mouse but cannot be opened: permission denied. Install the "
                  "udev rule 70-mdx-gmouse.rules (see the README) and plug the mouse in again",
                  EPERM},
-        OpenCase{"node_gone_between_listing_and_opening",
-                 {{"/dev/hidraw1", kInput6}, {"/dev/hidraw2", kFeature7}},
-                 {"/dev/hidraw1"},
-                 "",
-                 "",
-                 0,
-                 0,
-                 "cannot open /dev/hidraw1: No such device (`mdx-gmouse check` tells why and how to "
-                 "fix it)",
-                 ENODEV}),
+        OpenCase{
+            "node_gone_between_listing_and_opening",
+            {{"/dev/hidraw1", kInput6}, {"/dev/hidraw2", kFeature7}},
+            {"/dev/hidraw1"},
+            "",
+            "",
+            0,
+            0,
+            "cannot open /dev/hidraw1: No such device (`mdx-gmouse check` tells why and how to "
+            "fix it)",
+            ENODEV}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 TEST(HidIdTest, ParsesTheHidIdProperty) {

@@ -42,11 +42,10 @@ class ReportLogTest : public testing::Test {
 
 TEST_F(ReportLogTest, WritesOneLinePerReportInBothDirections) {
     record_->inputReports.push_back(Bytes{0x06, 0xF1, 0x80, 0, 0, 0, 0, 0xAB});
-    Status status;
-    auto transport = LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_), path_,
-                                            status, steppingClock({1500us, 2'000'001us}));
-    ASSERT_TRUE(status.ok()) << status.message();
-    ASSERT_NE(transport, nullptr);
+    auto wrapped = LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_), path_,
+                                          steppingClock({1500us, 2'000'001us}));
+    ASSERT_TRUE(wrapped) << wrapped.message();
+    auto transport = std::move(wrapped).value();
 
     const Bytes feature{0x07, 0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0xFF};
     EXPECT_TRUE(transport->sendFeatureReport(feature));
@@ -64,30 +63,29 @@ TEST_F(ReportLogTest, WritesOneLinePerReportInBothDirections) {
 
 TEST_F(ReportLogTest, AppendsToAnExistingLog) {
     std::ofstream(path_) << "earlier line\n";
-    Status status;
-    auto transport = LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_), path_,
-                                            status, steppingClock({7us}));
+    auto wrapped = LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_), path_,
+                                          steppingClock({7us}));
+    ASSERT_TRUE(wrapped) << wrapped.message();
+    auto transport = std::move(wrapped).value();
     transport->sendFeatureReport(Bytes{0x07, 0x20});
     EXPECT_EQ(logText(), "earlier line\n{\"t_us\": 7, \"dir\": \"feature\", \"data\": \"0720\"}\n");
 }
 
 TEST_F(ReportLogTest, UnwritableLogIsAnError) {
-    Status status;
-    auto transport = LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_),
-                                            (dir_ / "missing" / "log").string(), status);
-    EXPECT_EQ(transport, nullptr);
-    EXPECT_FALSE(status.ok());
-    EXPECT_NE(status.message().find("missing/log"), std::string::npos);
+    const auto wrapped = LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_),
+                                                (dir_ / "missing" / "log").string());
+    EXPECT_FALSE(wrapped);
+    EXPECT_NE(wrapped.message().find("missing/log"), std::string::npos);
 }
 
 TEST_F(ReportLogTest, AFailedWriteIsReportedOnceAndStopsTheLogButNotTheMouse) {
     auto errors = std::make_shared<ReportLogError>();
     std::vector<std::string> heard;
     errors->setListener([&](const Status& error) { heard.push_back(error.message()); });
-    Status status;
-    auto transport = LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_),
-                                            "/dev/full", status, {}, errors);
-    ASSERT_TRUE(status.ok()) << status.message();
+    auto wrapped = LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_),
+                                          "/dev/full", {}, errors);
+    ASSERT_TRUE(wrapped) << wrapped.message();
+    auto transport = std::move(wrapped).value();
     EXPECT_TRUE(errors->get().ok());
 
     const Bytes feature{0x07, 0x10, 0x01, 0x01};
@@ -106,10 +104,9 @@ TEST_F(ReportLogTest, LinesOfTwoThreadsStayWholeAndInTimeOrder) {
     for (int i = 0; i < kReports; ++i) {
         record_->inputReports.push_back(Bytes(8, 0x66));
     }
-    Status status;
-    auto transport =
-        LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_), path_, status);
-    ASSERT_NE(transport, nullptr);
+    auto wrapped = LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_), path_);
+    ASSERT_TRUE(wrapped) << wrapped.message();
+    auto transport = std::move(wrapped).value();
     std::thread reader([&] {
         Bytes input;
         while (transport->readInputReport(input) == ReadResult::Report) {

@@ -50,9 +50,8 @@ class MouseCollectionsTest : public testing::TestWithParam<DescriptorCase> {};
 
 TEST_P(MouseCollectionsTest, FindsTheVendorCollections) {
     const DescriptorCase& c = GetParam();
-    std::string error;
-    const auto descriptor = parseReportDescriptor(c.descriptor, &error);
-    ASSERT_TRUE(descriptor) << error;
+    const auto descriptor = parseReportDescriptor(c.descriptor);
+    ASSERT_TRUE(descriptor) << descriptor.message();
     const MouseCollections found = findMouseCollections(*descriptor);
     EXPECT_EQ(found.inputReportLength, c.inputLength);
     EXPECT_EQ(found.featureReportLength, c.featureLength);
@@ -176,9 +175,9 @@ class MalformedDescriptorTest : public testing::TestWithParam<MalformedCase> {};
 
 TEST_P(MalformedDescriptorTest, IsRefusedWithAReason) {
     const MalformedCase& c = GetParam();
-    std::string error;
-    EXPECT_FALSE(parseReportDescriptor(c.descriptor, &error));
-    EXPECT_EQ(error, c.error);
+    const auto descriptor = parseReportDescriptor(c.descriptor);
+    EXPECT_FALSE(descriptor);
+    EXPECT_EQ(descriptor.message(), c.error);
 }
 
 Bytes deepPush() {

@@ -68,7 +68,10 @@ class SimControlTest : public ::testing::Test {
   protected:
     void SetUp() override {
         socketPath_ = dir_.path() / "sim.sock";
-        ASSERT_TRUE(SimControlServer::start(mouse_, socketPath_, server_));
+        Result<std::unique_ptr<SimControlServer>> started =
+            SimControlServer::start(mouse_, socketPath_);
+        ASSERT_TRUE(started) << started.message();
+        server_ = std::move(started).value();
         // Button 0 reported to the computer, so a press shows as an input report.
         const std::array<std::uint8_t, 8> reported{7, 0x10, 1, 0, 0, 0, 0, 0};
         ASSERT_TRUE(mouse_.sendFeatureReport(reported));
@@ -181,9 +184,7 @@ TEST_F(SimControlTest, PlugBringsAnUnpluggedMouseBackOnlyOnce) {
 
 TEST_F(SimControlTest, ASecondServerOnTheSamePathIsRefused) {
     SimulatedMouse other;
-    std::unique_ptr<SimControlServer> second;
-    EXPECT_FALSE(SimControlServer::start(other, socketPath_, second));
-    EXPECT_EQ(second, nullptr);
+    EXPECT_FALSE(SimControlServer::start(other, socketPath_));
     EXPECT_EQ(sendSimCommand(socketPath_, "press 0").outcome, SimReply::Outcome::Ok);
 }
 
@@ -225,13 +226,12 @@ TEST(SimControl, StaleSocketOfAnEndedProcessIsReplaced) {
         ::close(fd);  // bound, never listened: what a crashed process leaves
     }
     SimulatedMouse mouse;
-    std::unique_ptr<SimControlServer> server;
-    EXPECT_TRUE(SimControlServer::start(mouse, path, server));
+    const Result<std::unique_ptr<SimControlServer>> server = SimControlServer::start(mouse, path);
+    EXPECT_TRUE(server);
 
     const fs::path notSocket = dir.path() / "file";
     std::ofstream(notSocket) << "keep me";
-    std::unique_ptr<SimControlServer> refused;
-    EXPECT_FALSE(SimControlServer::start(mouse, notSocket, refused));
+    EXPECT_FALSE(SimControlServer::start(mouse, notSocket));
     EXPECT_TRUE(fs::is_regular_file(notSocket));
 }
 
@@ -270,12 +270,13 @@ TEST(RuntimeDir, FollowsXdgRuntimeDirAndFallsBackToTheCacheFolder) {
     const std::string restoreCache = savedCache ? savedCache : "";
     ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (dir.path() / "cache").c_str(), 1);
-    fs::path found;
-    ASSERT_TRUE(runtimeDir(found));
-    EXPECT_EQ(found, dir.path() / "mdx-gmouse");
+    Result<fs::path> found = runtimeDir();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, dir.path() / "mdx-gmouse");
     ::setenv("XDG_RUNTIME_DIR", "relative/path", 1);
-    ASSERT_TRUE(runtimeDir(found));
-    EXPECT_EQ(found, dir.path() / "cache" / "mdx-gmouse-runtime");
+    found = runtimeDir();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, dir.path() / "cache" / "mdx-gmouse-runtime");
     if (saved) {
         ::setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
     } else {

@@ -27,9 +27,8 @@ std::vector<std::uint8_t> readOne(SimulatedMouse& mouse) {
 }
 
 TEST(SimulatedMouse, DescribesTwoVendorCollectionsOfEightByteReports) {
-    std::string error;
-    const auto descriptor = parseReportDescriptor(SimulatedMouse::reportDescriptor(), &error);
-    ASSERT_TRUE(descriptor) << error;
+    const auto descriptor = parseReportDescriptor(SimulatedMouse::reportDescriptor());
+    ASSERT_TRUE(descriptor) << descriptor.message();
     const MouseCollections collections = findMouseCollections(*descriptor);
     SimulatedMouse mouse;
     EXPECT_EQ(collections.inputReportLength, mouse.inputReportLength());

@@ -58,13 +58,13 @@ TEST(RuntimeDir, WithoutXdgRuntimeDirUsesAPrivateFolderInTheHomeNotTheSharedOne)
     const bool planted = ::getuid() == 0 && ::mkdir(shared.c_str(), 0755) == 0 &&
                          ::chown(shared.c_str(), kOtherUser, kOtherUser) == 0;
 
-    fs::path dir;
-    const Status status = runtimeDir(dir);
+    const Result<fs::path> found = runtimeDir();
     if (planted) {
         ::rmdir(shared.c_str());
     }
 
-    ASSERT_TRUE(status.ok()) << status.message();
+    ASSERT_TRUE(found) << found.message();
+    const fs::path dir = *found;
     EXPECT_EQ(dir, home.path() / ".cache" / "mdx-gmouse-runtime");
     struct stat info {};
     ASSERT_EQ(::lstat(dir.c_str(), &info), 0);

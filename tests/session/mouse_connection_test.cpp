@@ -15,9 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<Transport> noMouse(std::string* problem) {
-    *problem = "no hidraw node of 18f8:1286";
-    return nullptr;
+Result<std::unique_ptr<Transport>> noMouse() {
+    return Status::error("no hidraw node of 18f8:1286");
 }
 
 TEST(OpenMouse, WithoutAMouseNothingIsOpenedAndNoLogIsCreated) {

@@ -23,9 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::featureReports;
 
-std::unique_ptr<Transport> noRealMouse(std::string* problem) {
-    *problem = "no mouse in this test";
-    return nullptr;
+Result<std::unique_ptr<Transport>> noRealMouse() {
+    return Status::error("no mouse in this test");
 }
 
 // A data folder with the shipped config.ini and macro files, the user's runtime folder, and a
@@ -145,8 +144,9 @@ TEST_F(SessionTest, ServesSimForTheSimulatedMouseAndTheRemovalAsksForTheExit) {
     session->setNotifier(&notifier);
     ASSERT_TRUE(session->openMouse());
     ASSERT_NE(session->simulatedMouse(), nullptr);
-    fs::path socket;
-    ASSERT_TRUE(simSocketPath(socket));
+    const Result<fs::path> found = simSocketPath();
+    ASSERT_TRUE(found);
+    const fs::path socket = *found;
 
     // A second session cannot serve the same socket: it says so and goes on without it.
     test::RecordingNotifier secondNotifier;

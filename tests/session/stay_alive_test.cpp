@@ -44,9 +44,8 @@ std::vector<std::string> featureReports(const fs::path& log) {
     return reports;
 }
 
-std::unique_ptr<Transport> noRealMouse(std::string* problem) {
-    *problem = "no mouse in this test";
-    return nullptr;
+Result<std::unique_ptr<Transport>> noRealMouse() {
+    return Status::error("no mouse in this test");
 }
 
 // The session calls it from its own threads; a test waits for the repaint each change asks for.
@@ -108,7 +107,9 @@ class StayAliveTest : public ::testing::Test {
         fs::create_directories(runtime);
         fs::permissions(runtime, fs::perms::owner_all);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        ASSERT_TRUE(simSocketPath(socket));
+        const Result<fs::path> found = simSocketPath();
+        ASSERT_TRUE(found);
+        socket = *found;
     }
 
     // A simulated session whose button 2 sends AC Home, started as the program starts it.

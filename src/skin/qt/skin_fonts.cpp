@@ -1,4 +1,5 @@
 #include "skin/qt/skin_fonts.h"
+#include "platform/ui_language.h"
 
 #include <QStringList>
 
@@ -27,7 +28,7 @@ QFont chineseFont() {
 }
 
 QFont languageFont(int uiLanguage) {
-    return uiLanguage != 0 ? englishFont() : chineseFont();
+    return UiLanguage(uiLanguage).isEnglish() ? englishFont() : chineseFont();
 }
 
 }  // namespace mdx::skin
