@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,28 +20,18 @@
 #include "session/session.h"
 #include "source_paths.h"
 #include "support/fake_settings.h"
+#include "support/report_log.h"
 
 namespace mdx {
 namespace {
 
 namespace fs = std::filesystem;
+using test::featureReports;
 
 constexpr int kConsumerButton = 2;
 constexpr std::uint8_t kAcHome = 21;
 // A bus nobody listens on: the resume part says so once and the rest goes on.
 constexpr const char* kNoBus = "unix:path=/nonexistent/bus";
-
-std::vector<std::string> featureReports(const fs::path& log) {
-    std::vector<std::string> reports;
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);) {
-        const auto at = line.find("\"data\": \"");
-        if (line.find("\"feature\"") != std::string::npos && at != std::string::npos) {
-            reports.push_back(line.substr(at + 9, 16));
-        }
-    }
-    return reports;
-}
 
 Result<std::unique_ptr<Transport>> noRealMouse() {
     return Status::error("no mouse in this test");
