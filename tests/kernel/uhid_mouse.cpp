@@ -100,7 +100,7 @@ std::size_t firstCollectionLength(std::span<const std::uint8_t> descriptor) {
     return descriptor.size();
 }
 
-struct DeviceSpec {
+struct VirtualDevice {
     std::string name;  // in the log, and the device's uniq string
     std::uint16_t vendorId;
     std::uint16_t productId;
@@ -109,12 +109,12 @@ struct DeviceSpec {
 
 class UhidDevice {
   public:
-    UhidDevice(DeviceSpec spec, std::ostream& log) : spec_(std::move(spec)), log_(log) {}
+    UhidDevice(VirtualDevice device, std::ostream& log) : device_(std::move(device)), log_(log) {}
     ~UhidDevice() { destroy(); }
     UhidDevice(const UhidDevice&) = delete;
     UhidDevice& operator=(const UhidDevice&) = delete;
 
-    const DeviceSpec& spec() const { return spec_; }
+    const VirtualDevice& device() const { return device_; }
     int fd() const { return fd_; }
     const std::string& devnode() const { return devnode_; }
 
@@ -128,14 +128,14 @@ class UhidDevice {
         event.type = UHID_CREATE2;
         auto& create = event.u.create2;
         std::snprintf(reinterpret_cast<char*>(create.name), sizeof create.name, "uhid %s",
-                      spec_.name.c_str());
+                      device_.name.c_str());
         std::snprintf(reinterpret_cast<char*>(create.uniq), sizeof create.uniq, "%s",
-                      spec_.name.c_str());
-        create.rd_size = static_cast<std::uint16_t>(spec_.descriptor.size());
+                      device_.name.c_str());
+        create.rd_size = static_cast<std::uint16_t>(device_.descriptor.size());
         create.bus = kBusUsb;
-        create.vendor = spec_.vendorId;
-        create.product = spec_.productId;
-        std::copy(spec_.descriptor.begin(), spec_.descriptor.end(), create.rd_data);
+        create.vendor = device_.vendorId;
+        create.product = device_.productId;
+        std::copy(device_.descriptor.begin(), device_.descriptor.end(), create.rd_data);
         return send(event);
     }
 
@@ -157,7 +157,7 @@ class UhidDevice {
             for (const auto& entry : fs::directory_iterator("/sys/class/hidraw")) {
                 std::ifstream uevent(entry.path() / "device" / "uevent");
                 for (std::string line; std::getline(uevent, line);) {
-                    if (line == "HID_UNIQ=" + spec_.name) {
+                    if (line == "HID_UNIQ=" + device_.name) {
                         devnode_ = "/dev/" + entry.path().filename().string();
                         if (fs::exists(devnode_)) {
                             return true;
@@ -197,14 +197,14 @@ class UhidDevice {
   private:
     bool send(const uhid_event& event) {
         if (::write(fd_, &event, sizeof event) != static_cast<ssize_t>(sizeof event)) {
-            std::perror(("uhid " + spec_.name).c_str());
+            std::perror(("uhid " + device_.name).c_str());
             return false;
         }
         return true;
     }
 
     void logReport(const char* dir, std::span<const std::uint8_t> data) {
-        log_ << "{\"device\": \"" << spec_.name << "\", \"dir\": \"" << dir << "\", \"data\": \""
+        log_ << "{\"device\": \"" << device_.name << "\", \"dir\": \"" << dir << "\", \"data\": \""
              << hex(data) << "\"}\n"
              << std::flush;
     }
@@ -247,14 +247,14 @@ class UhidDevice {
         }
     }
 
-    DeviceSpec spec_;
+    VirtualDevice device_;
     std::ostream& log_;
     int fd_ = -1;
     std::string devnode_;
     std::map<std::uint8_t, Bytes> lastFeature_;
 };
 
-std::vector<DeviceSpec> mouseSpecs(bool twoInterfaces) {
+std::vector<VirtualDevice> mouseDevices(bool twoInterfaces) {
     const auto descriptor = mdx::SimulatedMouse::reportDescriptor();
     if (!twoInterfaces) {
         return {{"mouse", mdx::kMouseVendorId, mdx::kMouseProductId,
@@ -273,12 +273,12 @@ class VirtualDevices {
         : twoInterfaces_(twoInterfaces), log_(log) {
         const auto descriptor = mdx::SimulatedMouse::reportDescriptor();
         others_.push_back(std::make_unique<UhidDevice>(
-            DeviceSpec{"keyboard", kKeyboardVendorId, kKeyboardProductId,
-                       Bytes(std::begin(kKeyboardDescriptor), std::end(kKeyboardDescriptor))},
+            VirtualDevice{"keyboard", kKeyboardVendorId, kKeyboardProductId,
+                          Bytes(std::begin(kKeyboardDescriptor), std::end(kKeyboardDescriptor))},
             log));
         others_.push_back(std::make_unique<UhidDevice>(
-            DeviceSpec{"other-product", mdx::kMouseVendorId, kOtherProductId,
-                       Bytes(descriptor.begin(), descriptor.end())},
+            VirtualDevice{"other-product", mdx::kMouseVendorId, kOtherProductId,
+                          Bytes(descriptor.begin(), descriptor.end())},
             log));
     }
 
@@ -301,10 +301,10 @@ class VirtualDevices {
                 return "error: already plugged in";
             }
             std::string nodes;
-            for (DeviceSpec& spec : mouseSpecs(twoInterfaces_)) {
-                mouse_.push_back(std::make_unique<UhidDevice>(std::move(spec), log_));
+            for (VirtualDevice& device : mouseDevices(twoInterfaces_)) {
+                mouse_.push_back(std::make_unique<UhidDevice>(std::move(device), log_));
                 if (!mouse_.back()->create() || !mouse_.back()->waitForNode()) {
-                    return "error: no hidraw node for " + mouse_.back()->spec().name;
+                    return "error: no hidraw node for " + mouse_.back()->device().name;
                 }
                 nodes += " " + mouse_.back()->devnode();
             }
