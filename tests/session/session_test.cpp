@@ -15,6 +15,7 @@
 #include "source_paths.h"
 #include "support/recording_notifier.h"
 #include "support/report_log.h"
+#include "support/session_data.h"
 #include "support/temp_dir.h"
 
 namespace mdx {
@@ -34,31 +35,9 @@ class SessionTest : public ::testing::Test {
     test::TempDir dir;
     fs::path data = dir.path() / "data";
     fs::path log = dir.path() / "reports.jsonl";
-    std::string savedRuntime;
-    bool hadRuntime = false;
+    test::ScopedRuntimeDir runtime{dir.path() / "runtime"};
 
-    void SetUp() override {
-        fs::create_directories(data);
-        const fs::path res = fs::path(MDX_SOURCE_DIR) / "res";
-        for (const char* file : {"config.ini", "Macro_EN.dat", "Macro_CN.dat", "constMacro.dat"}) {
-            fs::copy_file(res / file, data / file);
-        }
-        const fs::path runtime = dir.path() / "runtime";
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        if (const char* saved = std::getenv("XDG_RUNTIME_DIR")) {
-            hadRuntime = true;
-            savedRuntime = saved;
-        }
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-    }
-    void TearDown() override {
-        if (hadRuntime) {
-            ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-        } else {
-            ::unsetenv("XDG_RUNTIME_DIR");
-        }
-    }
+    void SetUp() override { test::copyShippedDataFiles(data); }
 
     std::unique_ptr<Session> simulatedSession() {
         auto session = std::make_unique<Session>(

@@ -21,6 +21,7 @@
 #include "source_paths.h"
 #include "support/fake_settings.h"
 #include "support/report_log.h"
+#include "support/session_data.h"
 
 namespace mdx {
 namespace {
@@ -80,6 +81,7 @@ class WaitingNotifier final : public Notifier {
 class StayAliveTest : public ::testing::Test {
   protected:
     test::TempDir dir;
+    test::ScopedRuntimeDir runtime{dir.path() / "runtime"};
     fs::path data = dir.path() / "data";
     fs::path log = dir.path() / "reports.jsonl";
     fs::path socket;
@@ -87,15 +89,7 @@ class StayAliveTest : public ::testing::Test {
     std::unique_ptr<Session> session;
 
     void SetUp() override {
-        fs::create_directories(data);
-        const fs::path res = fs::path(MDX_SOURCE_DIR) / "res";
-        for (const char* file : {"config.ini", "Macro_EN.dat", "Macro_CN.dat", "constMacro.dat"}) {
-            fs::copy_file(res / file, data / file);
-        }
-        const fs::path runtime = dir.path() / "runtime";
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        test::copyShippedDataFiles(data);
         const Result<fs::path> found = simSocketPath();
         ASSERT_TRUE(found);
         socket = *found;
