@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "device/hidraw_monitor.h"
+
 namespace mdx {
 
 struct ArrivalWatcher::Handles {
@@ -34,11 +36,9 @@ std::unique_ptr<ArrivalWatcher> ArrivalWatcher::start(std::function<void()> onAd
     if (!handles->context) {
         return nullptr;
     }
-    handles->monitor = udev_monitor_new_from_netlink(handles->context, "udev");
+    handles->monitor = newHidrawMonitor(handles->context);
     handles->stopFd = eventfd(0, EFD_CLOEXEC);
-    if (!handles->monitor || handles->stopFd < 0 ||
-        udev_monitor_filter_add_match_subsystem_devtype(handles->monitor, "hidraw", nullptr) < 0 ||
-        udev_monitor_enable_receiving(handles->monitor) < 0) {
+    if (!handles->monitor || handles->stopFd < 0) {
         return nullptr;
     }
     std::unique_ptr<ArrivalWatcher> watcher(

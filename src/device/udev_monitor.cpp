@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "device/hidraw_monitor.h"
+
 namespace mdx {
 
 struct UdevRemovalMonitor::Handles {
@@ -27,10 +29,8 @@ std::unique_ptr<UdevRemovalMonitor> UdevRemovalMonitor::watch(std::vector<std::s
     if (!handles->context) {
         return nullptr;
     }
-    handles->monitor = udev_monitor_new_from_netlink(handles->context, "udev");
-    if (!handles->monitor ||
-        udev_monitor_filter_add_match_subsystem_devtype(handles->monitor, "hidraw", nullptr) < 0 ||
-        udev_monitor_enable_receiving(handles->monitor) < 0) {
+    handles->monitor = newHidrawMonitor(handles->context);
+    if (!handles->monitor) {
         return nullptr;
     }
     return std::unique_ptr<UdevRemovalMonitor>(

@@ -12,7 +12,7 @@ export HOME=/tmp/home XDG_RUNTIME_DIR=/tmp/xdg XDG_CONFIG_HOME=/tmp/home/.config
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-scenarios="apply_one_interface apply_two_interfaces run_answers_input no_permission"
+scenarios="apply_one_interface apply_two_interfaces run_answers_input replug_stay no_permission"
 exit_report=0720000000000000
 passed=0
 failed=0
@@ -203,6 +203,47 @@ scenario_run_answers_input() {
     check "run: the report log matches the simulated run's, exit report included" \
         same "$dir/sim.txt" "$dir/real.txt"
     check "run: the exit report is the last one sent" [ "$(tail -n 1 "$dir/real.txt")" = "$exit_report" ]
+    stop_devices
+}
+
+# run --stay through three unplugs and replugs: each replug re-applies the profile with the
+# same fifteen reports, and the program ends only when asked, through the exit sequence.
+scenario_replug_stay() {
+    dir=/tmp/replug
+    new_data "$dir/data"
+    start_devices one "$dir/mouse.jsonl"
+    mouse plug
+    mdx-gmouse run --stay --report-log "$dir/real.jsonl" --data-dir "$dir/data" \
+        2>"$dir/real.err" &
+    pid=$!
+    check "stay: the profile is applied" wait_until 60 at_least 15 "$dir/mouse.jsonl" mouse
+    for round in 1 2 3; do
+        mouse unplug
+        sleep 1
+        check "stay: still running after unplug $round" kill -0 "$pid"
+        mouse plug
+        check "stay: replug $round applies the profile again" \
+            wait_until 60 at_least $((15 * (round + 1))) "$dir/mouse.jsonl" mouse
+    done
+    kill -TERM "$pid"
+    check "stay: ends on SIGTERM" wait_until 30 ended "$pid"
+    wait "$pid"
+    status=$?
+    check "stay: status 0 ($status)" [ "$status" -eq 0 ]
+    [ -s "$dir/real.err" ] && cat "$dir/real.err"
+
+    features "$dir/mouse.jsonl" mouse >"$dir/mouse.txt"
+    head -n 15 "$dir/mouse.txt" >"$dir/first.txt"
+    for round in 1 2 3; do
+        sed -n "$((15 * round + 1)),$((15 * round + 15))p" "$dir/mouse.txt" >"$dir/again.txt"
+        check "stay: re-apply $round sent the first apply's fifteen reports" \
+            same "$dir/first.txt" "$dir/again.txt"
+    done
+    check "stay: four applies and the exit report, nothing more" \
+        [ "$(wc -l <"$dir/mouse.txt")" -eq 61 ]
+    check "stay: the exit report is the last one sent" \
+        [ "$(tail -n 1 "$dir/mouse.txt")" = "$exit_report" ]
+    mouse unplug
     stop_devices
 }
 
