@@ -15,6 +15,7 @@
 #include "app/menu_resources.h"
 #include "app/program_icon.h"
 #include "app/ui_language.h"
+#include "device/hidraw_transport.h"
 #include "session/mouse_connection.h"
 #include "skin/qt/skin_fonts.h"
 
@@ -63,6 +64,10 @@ bool MainWindow::openMouse() {
     if (const Status opened = session_.openMouse(); !opened) {
         showMessageHere(QString::fromStdString("mdx-gmouse: " + opened.message()));
     } else if (session_.hasMouse()) {
+        return true;
+    } else if (const std::optional<std::string> node = deniedNode(session_.mouseProblem())) {
+        // The user can still edit, save and export the profiles; nothing is sent.
+        showMessageHere(QString::fromStdString(noAccessMessage(*node, uiLanguage_)));
         return true;
     } else if (!session_.mouseProblem().empty()) {
         QTextStream(stderr) << "mdx-gmouse: " << QString::fromStdString(session_.mouseProblem())

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/args.h"
+#include "device/hidraw_transport.h"
 
 namespace mdx::cli {
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::string_view kReloadUdev =
     "sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=hidraw";
-constexpr std::string_view kRuleName = "70-mdx-gmouse.rules";
 
 struct Named {
     std::string_view name;
@@ -99,7 +99,7 @@ std::string permissionFix(const UdevFacts& udev, const std::string& devnode) {
                devnode + ".";
     }
     if (udev.installedRules.empty()) {
-        return "Install the package, or copy " + std::string(kRuleName) +
+        return "Install the package, or copy " + std::string(kUdevRuleName) +
                " into /etc/udev/rules.d, then run `" + std::string(kReloadUdev) +
                "` or replug the mouse.";
     }
@@ -159,8 +159,8 @@ void judgeUdev(const CheckFacts& facts, CheckReport& report) {
                                    "access to its hidraw nodes."});
     } else if (rules.empty()) {
         report.findings.push_back(
-            {"udev", Verdict::Warning, std::string(kRuleName) + " is not installed",
-             "Install the package (or copy " + std::string(kRuleName) +
+            {"udev", Verdict::Warning, std::string(kUdevRuleName) + " is not installed",
+             "Install the package (or copy " + std::string(kUdevRuleName) +
                  " into /etc/udev/rules.d) so that you can open the mouse without root."});
     } else {
         report.findings.push_back(

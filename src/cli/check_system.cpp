@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "device/hidraw_transport.h"
 #include "device/report_descriptor.h"
 #include "device/transport.h"
 #include "platform/desktop_session.h"
@@ -27,8 +28,6 @@ namespace mdx::cli {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kRuleName = "70-mdx-gmouse.rules";
 
 struct EncodingName {
     TextEncoding encoding;
@@ -193,7 +192,7 @@ UdevFacts probeUdev(const std::vector<fs::path>& ruleDirs, const fs::path& contr
     for (const fs::path& dir : ruleDirs) {
         // /lib is a link to /usr/lib on merged-/usr systems: one file, listed once.
         std::error_code error;
-        const fs::path rule = fs::weakly_canonical(dir / kRuleName, error);
+        const fs::path rule = fs::weakly_canonical(dir / kUdevRuleName, error);
         if (pathExists(rule) &&
             std::ranges::find(facts.installedRules, rule) == facts.installedRules.end()) {
             facts.installedRules.push_back(rule);

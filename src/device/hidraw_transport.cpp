@@ -37,19 +37,31 @@ void closeIfOpen(int fd) {
     }
 }
 
+constexpr std::string_view kPermissionDenied =
+    " is the mouse but cannot be opened: permission denied";
+
 // Why a node of the mouse did not open. Without the udev rule only root may open hidraw nodes;
 // saying so beats asking for a mouse that is plugged in. The check command tells the rest.
 std::string openProblem(const std::string& devnode, int error) {
     if (error == EACCES || error == EPERM) {
-        return devnode +
-               " is the mouse but cannot be opened: permission denied. Install the udev " +
-               "rule 70-mdx-gmouse.rules (see the README) and plug the mouse in again";
+        return permissionProblem(devnode);
     }
     return "cannot open " + devnode + ": " + std::strerror(error) +
            " (`mdx-gmouse check` tells why and how to fix it)";
 }
 
 }  // namespace
+
+std::string permissionProblem(std::string_view devnode) {
+    return std::string(devnode) + std::string(kPermissionDenied);
+}
+
+std::optional<std::string> deniedNode(std::string_view problem) {
+    if (problem.size() <= kPermissionDenied.size() || !problem.ends_with(kPermissionDenied)) {
+        return std::nullopt;
+    }
+    return std::string(problem.substr(0, problem.size() - kPermissionDenied.size()));
+}
 
 bool sendHidrawFeature(int fd, std::span<const std::uint8_t> report) {
     if (report.empty() || report.size() > kMaxFeatureBytes) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -87,6 +88,14 @@ HidrawSystem linuxHidrawSystem();
 // The problem when no node of the mouse is there at all; any other problem is of a mouse that is
 // plugged in but cannot be used (its node not readable by the user, say).
 inline constexpr std::string_view kMouseNotPluggedIn = "the mouse is not plugged in";
+
+// The udev rule that lets the user of the desktop open the mouse's nodes.
+inline constexpr std::string_view kUdevRuleName = "70-mdx-gmouse.rules";
+
+// The problem of a node of the mouse that the user may not open, and back: the node of such a
+// problem, none for any other. The window and the commands word it in the interface language.
+std::string permissionProblem(std::string_view devnode);
+std::optional<std::string> deniedNode(std::string_view problem);
 
 // Finds the mouse (vendor 0x18F8, product 0x1286) among the hidraw nodes, picks the node of
 // each vendor collection and opens them. Fails, saying why, when there is none

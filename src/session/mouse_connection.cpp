@@ -65,9 +65,24 @@ std::string plugInPrompt(int uiLanguage) {
     return std::string("请插入【") + kBrand + "】USB鼠标";
 }
 
+std::string noAccessMessage(std::string_view devnode, int uiLanguage) {
+    const std::string node(devnode);
+    if (UiLanguage(uiLanguage).isEnglish()) {
+        return "The mouse was found at " + node +
+               " but cannot be opened: permission denied. Install the udev rule " +
+               std::string(kUdevRuleName) + " (see the README) and plug the mouse in again.";
+    }
+    return "已找到鼠标 " + node + "，但无法打开：没有权限。请安装 udev 规则 " +
+           std::string(kUdevRuleName) + "（见 README），然后重新插入鼠标。";
+}
+
 std::string noMouseMessage(std::string_view problem, std::string_view command, int uiLanguage) {
     if (problem.empty() || problem == kMouseNotPluggedIn) {
         return plugInPrompt(uiLanguage);
+    }
+    const std::string prefix = "mdx-gmouse " + std::string(command) + ": ";
+    if (const std::optional<std::string> node = deniedNode(problem)) {
+        return prefix + noAccessMessage(*node, uiLanguage);
     }
     return "mdx-gmouse " + std::string(command) + ": " + std::string(problem);
 }

@@ -54,6 +54,10 @@ std::unique_ptr<SystemSettings> systemSettingsFor(const MouseOptions& options,
 // The message shown when no mouse is plugged in, in the interface language (0 Chinese).
 std::string plugInPrompt(int uiLanguage);
 
+// Said when the mouse's node is there but the user may not open it: the node, the cause and the
+// fix, in the interface language (0 Chinese).
+std::string noAccessMessage(std::string_view devnode, int uiLanguage);
+
 // What a command prints when it has no mouse: the plug-in prompt when none is plugged in, else
 // "mdx-gmouse COMMAND: " and why the mouse that is there cannot be used.
 std::string noMouseMessage(std::string_view problem, std::string_view command, int uiLanguage);

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/window_fixture.h"
+#include "device/hidraw_transport.h"
 #include "device/simulated_mouse.h"
 #include "platform/ini.h"
+#include "session/mouse_connection.h"
 #include "source_paths.h"
 
 namespace mdx::app {
@@ -60,6 +62,33 @@ TEST_F(WindowFixture, WithoutAMouseThePromptShowsAndNothingIsSent) {
     EXPECT_EQ(mouse->exits, 1);
     EXPECT_FALSE(mouse->window->trayIcon().isAdded());
     EXPECT_FALSE(fs::exists(log)) << "no report, no log";
+}
+
+TEST_F(WindowFixture, AMouseThatCannotBeOpenedIsNamedAndTheWindowStaysOnTheFiles) {
+    const RealMouseOpener denied = []() -> Result<std::unique_ptr<Transport>> {
+        return Status::error(permissionProblem("/dev/hidraw7"));
+    };
+    for (const char* verSel : {"1", "0"}) {
+        SCOPED_TRACE(verSel);
+        setLanguage(verSel);
+        auto mouse = rig(false, fs::path(MDX_SOURCE_DIR) / "res/skins", denied);
+
+        EXPECT_TRUE(mouse->start());
+        // Then what the apply on the files alone says of this test's desktop, which has none.
+        ASSERT_FALSE(mouse->messages.empty());
+        const std::string message = mouse->messages.front().toStdString();
+        EXPECT_EQ(message, noAccessMessage("/dev/hidraw7", verSel[0] - '0'));
+        EXPECT_NE(message.find("/dev/hidraw7"), std::string::npos);
+        EXPECT_NE(message.find("70-mdx-gmouse.rules"), std::string::npos);
+        EXPECT_EQ(message.find("plug-in"), std::string::npos) << "not the plug-in prompt";
+        EXPECT_EQ(mouse->exits, 0);
+        EXPECT_TRUE(mouse->window->trayIcon().isAdded());
+        EXPECT_FALSE(mouse->session->hasMouse());
+        EXPECT_FALSE(fs::exists(log)) << "nothing was sent";
+
+        mouse->window->exitDriver();
+        EXPECT_EQ(mouse->exits, 1);
+    }
 }
 
 TEST_F(WindowFixture, RemovingTheMouseEndsTheProgram) {

@@ -87,9 +87,10 @@ class WindowFixture : public ::testing::Test {
     }
 
     std::unique_ptr<WindowRig> rig(bool simulate,
-                                   fs::path skins = fs::path(MDX_SOURCE_DIR) / "res/skins") {
+                                   fs::path skins = fs::path(MDX_SOURCE_DIR) / "res/skins",
+                                   RealMouseOpener openReal = noRealMouse()) {
         return std::make_unique<WindowRig>(MouseOptions{simulate, log}, DataPaths(data, skins),
-                                           noRealMouse());
+                                           std::move(openReal));
     }
 };
 

@@ -422,8 +422,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  0,
                  0,
-                 "/dev/hidraw2 is the mouse but cannot be opened: permission denied. Install the "
-                 "udev rule 70-mdx-gmouse.rules (see the README) and plug the mouse in again"},
+                 "/dev/hidraw2 is the mouse but cannot be opened: permission denied"},
         OpenCase{"input_node_refused_by_a_security_module",
                  {{"/dev/hidraw1", cat({kInput6, kFeature7})}},
                  {"/dev/hidraw1"},
@@ -431,8 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  0,
                  0,
-                 "/dev/hidraw1 is the mouse but cannot be opened: permission denied. Install the "
-                 "udev rule 70-mdx-gmouse.rules (see the README) and plug the mouse in again",
+                 "/dev/hidraw1 is the mouse but cannot be opened: permission denied",
                  EPERM},
         OpenCase{
             "node_gone_between_listing_and_opening",

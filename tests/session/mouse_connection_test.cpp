@@ -70,13 +70,28 @@ TEST(OpenMouse, APluggedInMouseThatCannotBeUsedIsNotAskedFor) {
     } cases[] = {
         {"", "Please plug-in【MIRODEX】USB Mouse"},
         {std::string(kMouseNotPluggedIn), "Please plug-in【MIRODEX】USB Mouse"},
-        {"/dev/hidraw2 is the mouse but cannot be opened: permission denied",
-         "mdx-gmouse apply: /dev/hidraw2 is the mouse but cannot be opened: permission denied"},
+        {permissionProblem("/dev/hidraw2"),
+         "mdx-gmouse apply: The mouse was found at /dev/hidraw2 but cannot be opened: permission "
+         "denied. Install the udev rule 70-mdx-gmouse.rules (see the README) and plug the mouse "
+         "in again."},
         {"the mouse's vendor collections were not found",
          "mdx-gmouse apply: the mouse's vendor collections were not found"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(noMouseMessage(c.problem, "apply", 1), c.message) << c.problem;
+    }
+    EXPECT_EQ(noMouseMessage(permissionProblem("/dev/hidraw2"), "run", 0),
+              "mdx-gmouse run: 已找到鼠标 /dev/hidraw2，但无法打开：没有权限。请安装 udev 规则 "
+              "70-mdx-gmouse.rules（见 README），然后重新插入鼠标。");
+}
+
+TEST(OpenMouse, APermissionProblemGivesItsNodeBackAndNoOtherDoes) {
+    EXPECT_EQ(deniedNode(permissionProblem("/dev/hidraw12")), "/dev/hidraw12");
+    for (const std::string_view other :
+         {kMouseNotPluggedIn, std::string_view(),
+          std::string_view(" is the mouse but cannot be opened: permission denied"),
+          std::string_view("cannot open /dev/hidraw1: No such device")}) {
+        EXPECT_EQ(deniedNode(other), std::nullopt) << other;
     }
 }
 
