@@ -12,11 +12,14 @@ bash tools/setup.sh
 
 step() { printf '\n=== %s\n' "$*"; }
 
-build() {  # build DIR CMAKE_ARGS...
+configure() {  # configure DIR CMAKE_ARGS...
     local dir=$1
     shift
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMDX_WERROR=ON "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs"
+}
+build() {  # build DIR CMAKE_ARGS...
+    configure "$@"
+    cmake --build "$1" -j "$jobs"
 }
 
 step "build"
@@ -40,7 +43,8 @@ build build-tsan -DMDX_SANITIZE=thread -DMDX_BENCH=OFF -DMDX_GUI=OFF
 TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j "$jobs"
 
 step "fuzz"
-CXX=clang++ build build-fuzz -DMDX_FUZZ=ON -DMDX_GUI=OFF -DMDX_BENCH=OFF -DMDX_SANITIZE=address
+CXX=clang++ configure build-fuzz -DMDX_FUZZ=ON -DMDX_GUI=OFF -DMDX_BENCH=OFF -DMDX_SANITIZE=address
+cmake --build build-fuzz -j "$jobs" --target fuzzers
 shopt -s nullglob
 for fuzzer in build-fuzz/tests/fuzz_*; do
     name=$(basename "$fuzzer")
