@@ -111,7 +111,6 @@ void FunctionMenu::popup(QPoint screenPos) {
                                                   geometry_.height(), screenRect(screen));
     move(corner.x, corner.y);
     show();
-    raise();
     activateWindow();
     setFocus(Qt::PopupFocusReason);
 }
