@@ -1,12 +1,9 @@
 #include "app/function_menu.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <algorithm>
-#include <cstdint>
 #include <utility>
 
 #include "app/warning_dialog.h"
@@ -65,14 +62,6 @@ QImage renderMenu(skin::SkinImages& images, const MenuImages& names,
     return canvas;
 }
 
-skin::LayoutRect screenRect(const QScreen* screen) {
-    if (!screen) {
-        return {INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
-    }
-    const QRect area = screen->availableGeometry();
-    return {area.x(), area.y(), area.x() + area.width(), area.y() + area.height()};
-}
-
 skin::Point pointOf(const QPoint& point) {
     return {point.x(), point.y()};
 }
@@ -103,12 +92,8 @@ FunctionMenu::FunctionMenu(QWidget* mainWindow, int button, SharedProfile& profi
 FunctionMenu::~FunctionMenu() = default;
 
 void FunctionMenu::popup(QPoint screenPos) {
-    const QScreen* screen = QGuiApplication::screenAt(screenPos);
-    if (!screen) {
-        screen = this->screen();
-    }
     const skin::Point corner = skin::keptOnScreen(pointOf(screenPos), geometry_.width,
-                                                  geometry_.height(), screenRect(screen));
+                                                  geometry_.height(), screenArea(screenPos, *this));
     move(corner.x, corner.y);
     show();
     activateWindow();
@@ -145,7 +130,7 @@ void FunctionMenu::replaceSubMenu() {
     }
     subMenu_ = new FunctionSubMenu(*this, hoverRow_);
     const skin::Point corner = skin::subMenuPosition(
-        pointOf(pos()), geometry_, subMenu_->geometry(), hoverRow_, screenRect(screen()));
+        pointOf(pos()), geometry_, subMenu_->geometry(), hoverRow_, screenArea(pos(), *this));
     subMenu_->move(corner.x, corner.y);
     subMenu_->show();
 }

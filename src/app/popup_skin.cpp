@@ -1,6 +1,10 @@
 #include "app/popup_skin.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 #include "session/session.h"
@@ -18,6 +22,19 @@ PopupSkin popupSkin(const Session& session, const skin::SkinLayouts& layouts, in
     skin.userMacroNames = skin::userMacroNames(macros);
     skin.userMacroCount = std::clamp<int>(macros.userMacroCount, 0, kMaxUserMacros);
     return skin;
+}
+
+skin::LayoutRect screenArea(QPoint at, const QWidget& widget) {
+    const QScreen* screen = QGuiApplication::screenAt(at);
+    if (!screen) {
+        screen = widget.screen();
+    }
+    if (!screen) {
+        // No screen at all: nothing to keep the popup on.
+        return {INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
+    }
+    const QRect area = screen->availableGeometry();
+    return {area.x(), area.y(), area.x() + area.width(), area.y() + area.height()};
 }
 
 }  // namespace mdx::app

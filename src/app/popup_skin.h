@@ -4,6 +4,7 @@
 // tables (function names, warning layout), the language and the user macros' names, taken when
 // the popup opens.
 
+#include <QPoint>
 #include <QString>
 #include <array>
 #include <string>
@@ -11,6 +12,8 @@
 #include "macro/macro_store.h"
 #include "skin/function_menu_plan.h"
 #include "skin/layout.h"
+
+class QWidget;
 
 namespace mdx {
 class Session;
@@ -30,5 +33,9 @@ struct PopupSkin {
 };
 
 PopupSkin popupSkin(const Session& session, const skin::SkinLayouts& layouts, int uiLanguage);
+
+// The available area of the screen that holds `at` (or else the widget's screen), which popups
+// are kept on.
+skin::LayoutRect screenArea(QPoint at, const QWidget& widget);
 
 }  // namespace mdx::app

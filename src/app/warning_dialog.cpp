@@ -1,10 +1,8 @@
 #include "app/warning_dialog.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 
 #include "skin/function_menu_plan.h"
 #include "skin/qt/mask_region.h"
@@ -38,14 +36,8 @@ WarningDialog::WarningDialog(QWidget* parent, QPoint screenPos, const PopupSkin&
     if (!mask.isNull()) {
         setMask(skin::shapeFromMask(mask));
     }
-    const QScreen* screen = QGuiApplication::screenAt(screenPos);
-    if (!screen) {
-        screen = this->screen();
-    }
-    const QRect area = screen ? screen->availableGeometry() : QRect(screenPos, size);
-    const skin::Point corner =
-        skin::keptOnScreen(pointOf(screenPos), size.width(), size.height(),
-                           {area.x(), area.y(), area.x() + area.width(), area.y() + area.height()});
+    const skin::Point corner = skin::keptOnScreen(pointOf(screenPos), size.width(), size.height(),
+                                                  screenArea(screenPos, *this));
     move(corner.x, corner.y);
 }
 
