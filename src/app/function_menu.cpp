@@ -130,7 +130,7 @@ void FunctionMenu::replaceSubMenu() {
     }
     subMenu_ = new FunctionSubMenu(*this, hoverRow_);
     const skin::Point corner = skin::subMenuPosition(
-        pointOf(pos()), geometry_, subMenu_->geometry(), hoverRow_, screenArea(pos(), *this));
+        pointOf(pos()), geometry_, subMenu_->rowGeometry(), hoverRow_, screenArea(pos(), *this));
     subMenu_->move(corner.x, corner.y);
     subMenu_->show();
 }

@@ -37,7 +37,7 @@ class FunctionMenu : public QWidget {
 
     int button() const { return button_; }
     int hoverRow() const { return hoverRow_; }
-    const skin::MenuGeometry& geometry() const { return geometry_; }
+    const skin::MenuGeometry& rowGeometry() const { return geometry_; }
     // The submenu shown now; null when the hovered row is not a group or the group is empty.
     FunctionSubMenu* subMenu() const { return subMenu_; }
 
@@ -82,7 +82,7 @@ class FunctionSubMenu : public QWidget {
 
     int menuRow() const { return menuRow_; }
     int hoverRow() const { return hoverRow_; }
-    const skin::MenuGeometry& geometry() const { return geometry_; }
+    const skin::MenuGeometry& rowGeometry() const { return geometry_; }
 
     QImage render();
 

@@ -112,7 +112,7 @@ TEST_F(FunctionMenuTest, RowsAndSizesComeFromTheSkinsMasks) {
     ASSERT_FALSE(menuMask.isNull());
     ASSERT_FALSE(subMask.isNull());
     ASSERT_TRUE(open(1));
-    EXPECT_EQ(menu->geometry().rowHeight, menuMask.height() / 10);
+    EXPECT_EQ(menu->rowGeometry().rowHeight, menuMask.height() / 10);
     EXPECT_EQ(menu->size(), QSize(menuMask.width(), 10 * (menuMask.height() / 10) + 1));
     EXPECT_TRUE(menu->isVisible());
 
@@ -122,7 +122,7 @@ TEST_F(FunctionMenuTest, RowsAndSizesComeFromTheSkinsMasks) {
         int rows;
     };
     for (const Case c : {Case{7, 6}, Case{8, 10}, Case{9, 3}, Case{10, 8}}) {
-        moveTo(menu, rowCentre(menu->geometry(), c.row));
+        moveTo(menu, rowCentre(menu->rowGeometry(), c.row));
         FunctionSubMenu* sub = menu->subMenu();
         ASSERT_NE(sub, nullptr) << c.row;
         EXPECT_TRUE(sub->isVisible());
@@ -136,7 +136,7 @@ TEST_F(FunctionMenuTest, RowsAndSizesComeFromTheSkinsMasks) {
 
 TEST_F(FunctionMenuTest, ChoosingARowStoresItsCodeClosesTheMenuAndCallsMenuDoneOnce) {
     ASSERT_TRUE(open(1));
-    click(menu, rowCentre(menu->geometry(), 3));
+    click(menu, rowCentre(menu->rowGeometry(), 3));
     Buttons expected = kFactoryButtons;
     expected[1] = 3;
     EXPECT_EQ(buttons(), expected);
@@ -158,10 +158,10 @@ TEST_F(FunctionMenuTest, ChoosingInASubmenuStoresTheGroupsCode) {
         setButtons(kFactoryButtons);
         menuDone = 0;
         ASSERT_TRUE(open(2));
-        moveTo(menu, rowCentre(menu->geometry(), c.row));
+        moveTo(menu, rowCentre(menu->rowGeometry(), c.row));
         QPointer<FunctionSubMenu> sub = menu->subMenu();
         ASSERT_TRUE(sub);
-        click(sub, rowCentre(sub->geometry(), c.subRow));
+        click(sub, rowCentre(sub->rowGeometry(), c.subRow));
         EXPECT_EQ(buttons()[2], c.code);
         EXPECT_EQ(menuDone, 1);
         EXPECT_FALSE(menu->isVisible());
@@ -177,7 +177,7 @@ TEST_F(FunctionMenuTest, ARowIsPaintedFromTheOverImageAndFromTheDownImageWhilePr
     const QImage over = skinImage(QStringLiteral("menu_over.jpg"));
     const QImage down = skinImage(QStringLiteral("menu_down.jpg"));
     ASSERT_TRUE(open(1));
-    const skin::MenuGeometry& geometry = menu->geometry();
+    const skin::MenuGeometry& geometry = menu->rowGeometry();
     // Near the left edge, clear of the centred captions.
     const QPoint inRow4(3, 3 * geometry.rowHeight + 3);
     const QPoint inRow1(3, 3);
@@ -199,7 +199,7 @@ TEST_F(FunctionMenuTest, ARowIsPaintedFromTheOverImageAndFromTheDownImageWhilePr
 
 TEST_F(FunctionMenuTest, AReleaseOnAGroupRowTheBottomLineOrOutsideKeepsTheMenuOpen) {
     ASSERT_TRUE(open(1));
-    const skin::MenuGeometry& geometry = menu->geometry();
+    const skin::MenuGeometry& geometry = menu->rowGeometry();
     click(menu, rowCentre(geometry, 7));
     click(menu, {geometry.width / 2, geometry.height() - 1});
     // Pressed on row 2, dragged out and released outside.
@@ -215,13 +215,13 @@ TEST_F(FunctionMenuTest, AReleaseOnAGroupRowTheBottomLineOrOutsideKeepsTheMenuOp
 TEST_F(FunctionMenuTest, WithoutUserMacrosTheMacroGroupOpensNothing) {
     skin.userMacroCount = 0;
     ASSERT_TRUE(open(1));
-    moveTo(menu, rowCentre(menu->geometry(), 9));
+    moveTo(menu, rowCentre(menu->rowGeometry(), 9));
     EXPECT_EQ(menu->hoverRow(), 9);
     EXPECT_EQ(menu->subMenu(), nullptr);
-    moveTo(menu, rowCentre(menu->geometry(), 8));
+    moveTo(menu, rowCentre(menu->rowGeometry(), 8));
     ASSERT_NE(menu->subMenu(), nullptr);
     // Another row takes the submenu away.
-    moveTo(menu, rowCentre(menu->geometry(), 5));
+    moveTo(menu, rowCentre(menu->rowGeometry(), 5));
     EXPECT_EQ(menu->subMenu(), nullptr);
 }
 
@@ -250,7 +250,7 @@ TEST_F(FunctionMenuTest, AChoiceKeepsAPrimaryClick) {
         SCOPED_TRACE(c.what);
         setButtons(c.before);
         ASSERT_TRUE(open(c.button));
-        click(menu, rowCentre(menu->geometry(), c.row));
+        click(menu, rowCentre(menu->rowGeometry(), c.row));
         EXPECT_EQ(buttons(), c.after);
         deleteClosedWindows();
     }
@@ -265,7 +265,7 @@ TEST_F(FunctionMenuTest, EscapeOrTheCallerClosesBothWindowsWithoutAChoice) {
     for (const auto& [what, closeMenu] : closers) {
         SCOPED_TRACE(what);
         ASSERT_TRUE(open(3));
-        moveTo(menu, rowCentre(menu->geometry(), 8));
+        moveTo(menu, rowCentre(menu->rowGeometry(), 8));
         QPointer<FunctionSubMenu> sub = menu->subMenu();
         ASSERT_TRUE(sub);
         closeMenu(menu);
@@ -289,7 +289,7 @@ TEST_F(FunctionMenuTest, MenuAndSubmenuStayOnTheScreen) {
     // No room on the right for the submenu: it opens on the menu's left.
     ASSERT_TRUE(open(1, true, QPoint(screen.right() - 200, screen.top() + 100)));
     ASSERT_EQ(menu->x(), screen.right() - 200);
-    moveTo(menu, rowCentre(menu->geometry(), 7));
+    moveTo(menu, rowCentre(menu->rowGeometry(), 7));
     FunctionSubMenu* sub = menu->subMenu();
     ASSERT_NE(sub, nullptr);
     EXPECT_TRUE(screen.contains(sub->frameGeometry()));
