@@ -87,9 +87,21 @@ FunctionMenu::FunctionMenu(QWidget* mainWindow, int button, SharedProfile& profi
     const QSize mask = maskSize(images_, kMenuImages);
     geometry_ = skin::menuGeometry(mask.width(), mask.height());
     setFixedSize(geometry_.width, geometry_.height());
+    if (mainWindow) {
+        mainWindow->installEventFilter(this);
+    }
 }
 
 FunctionMenu::~FunctionMenu() = default;
+
+bool FunctionMenu::eventFilter(QObject* watched, QEvent* event) {
+    const auto* window = qobject_cast<QWidget*>(watched);
+    if (window && (event->type() == QEvent::Hide ||
+                   (event->type() == QEvent::WindowStateChange && window->isMinimized()))) {
+        close();
+    }
+    return false;
+}
 
 void FunctionMenu::popup(QPoint screenPos) {
     const skin::Point corner = skin::keptOnScreen(pointOf(screenPos), geometry_.width,

@@ -6,7 +6,8 @@
 // stores the code into the button of the in-memory profile (keeping a primary click), closes
 // both windows and then calls menuDone once, so the main page repaints with the new name.
 // Neither window grabs the pointer: the main window keeps its hover, and a press on it closes
-// the menu through the caller. Escape closes the menu without a choice.
+// the menu through the caller. Escape, or the main window hiding or minimising, closes the menu
+// without a choice.
 
 #include <QImage>
 #include <QPoint>
@@ -51,6 +52,8 @@ class FunctionMenu : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    // Watches the main window: a menu must not float on its own when the window is gone.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     friend class FunctionSubMenu;

@@ -279,6 +279,30 @@ TEST_F(FunctionMenuTest, EscapeOrTheCallerClosesBothWindowsWithoutAChoice) {
     EXPECT_EQ(menuDone, 0);
 }
 
+TEST_F(FunctionMenuTest, TheMenuClosesWhenTheMainWindowHidesOrMinimises) {
+    const std::pair<const char*, std::function<void(QWidget&)>> leaves[] = {
+        {"hidden to the tray", [](QWidget& w) { w.hide(); }},
+        {"minimised", [](QWidget& w) { w.showMinimized(); }},
+    };
+    for (const auto& [what, leave] : leaves) {
+        SCOPED_TRACE(what);
+        QWidget mainWindow;
+        mainWindow.show();
+        menu = openFunctionMenu(&mainWindow, {100, 100}, 1, profile, skin, [this] { ++menuDone; });
+        ASSERT_TRUE(menu);
+        moveTo(menu, rowCentre(menu->rowGeometry(), 8));
+        QPointer<FunctionSubMenu> sub = menu->subMenu();
+        ASSERT_TRUE(sub);
+        leave(mainWindow);
+        EXPECT_FALSE(menu->isVisible());
+        EXPECT_FALSE(sub->isVisible());
+        deleteClosedWindows();
+        EXPECT_TRUE(menu.isNull());
+    }
+    EXPECT_EQ(buttons(), kFactoryButtons);
+    EXPECT_EQ(menuDone, 0);
+}
+
 TEST_F(FunctionMenuTest, MenuAndSubmenuStayOnTheScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     ASSERT_TRUE(open(1, true, screen.bottomRight() - QPoint(40, 40)));
