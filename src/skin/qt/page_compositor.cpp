@@ -100,16 +100,7 @@ PageImageNames pageImageNames(Page page) {
             QStringLiteral("main_down.jpg")};
 }
 
-QImage composePage(SkinImages& images, const SkinLayouts& layouts, const PageState& state) {
-    PagePlan plan;
-    planPage(layouts, state, plan);
-    const Page page = static_cast<int>(state.currentPage) < 3 ? state.currentPage : Page::Main;
-
-    QImage canvas = images.loadSkinImage(pageImageNames(page).base);
-    if (canvas.isNull()) {
-        canvas = blankCanvas(images);
-    }
-    PageSources sources(images, page);
+void drawPlan(QImage& canvas, const PagePlan& plan, const PlanSource& source, const QFont& font) {
     QPainter painter(&canvas);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const PaintOp& op : plan.ops) {
@@ -121,7 +112,7 @@ QImage composePage(SkinImages& images, const SkinLayouts& layouts, const PageSta
                 }
                 if constexpr (std::is_same_v<Step, CopyOp>) {
                     const QRect rect = qRect(step.rect);
-                    painter.drawImage(rect.topLeft(), sources.image(step.source), rect);
+                    painter.drawImage(rect.topLeft(), source(step.source), rect);
                 } else {
                     painter.fillRect(qRect(step.rect), qColour(step.colour));
                 }
@@ -129,12 +120,26 @@ QImage composePage(SkinImages& images, const SkinLayouts& layouts, const PageSta
             op);
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setFont(languageFont(state.uiLanguage));
+    painter.setFont(font);
     const QFontMetrics metrics = painter.fontMetrics();
     for (const CaptionOp& caption : plan.captions) {
         drawCaption(painter, metrics, caption);
     }
-    painter.end();
+}
+
+QImage composePage(SkinImages& images, const SkinLayouts& layouts, const PageState& state) {
+    PagePlan plan;
+    planPage(layouts, state, plan);
+    const Page page = static_cast<int>(state.currentPage) < 3 ? state.currentPage : Page::Main;
+
+    QImage canvas = images.loadSkinImage(pageImageNames(page).base);
+    if (canvas.isNull()) {
+        canvas = blankCanvas(images);
+    }
+    PageSources sources(images, page);
+    drawPlan(
+        canvas, plan, [&sources](ImageSource source) { return sources.image(source); },
+        languageFont(state.uiLanguage));
     return canvas;
 }
 

@@ -5,10 +5,13 @@
 // bar, the colour preview and the captions. No window is involved; the window copies the
 // result to the screen in one piece.
 
+#include <QFont>
 #include <QImage>
 #include <QString>
+#include <functional>
 
 #include "skin/layout.h"
+#include "skin/page_plan.h"
 #include "skin/page_state.h"
 #include "skin/qt/skin_images.h"
 
@@ -21,6 +24,11 @@ struct PageImageNames {
 };
 
 PageImageNames pageImageNames(Page page);
+
+// Carries a plan out on a canvas: its copies from the images that source gives and its fills,
+// then its captions in font.
+using PlanSource = std::function<QImage(ImageSource)>;
+void drawPlan(QImage& canvas, const PagePlan& plan, const PlanSource& source, const QFont& font);
 
 QImage composePage(SkinImages& images, const SkinLayouts& layouts, const PageState& state);
 

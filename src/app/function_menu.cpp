@@ -1,0 +1,304 @@
+#include "app/function_menu.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+#include <utility>
+
+#include "app/warning_dialog.h"
+#include "profile/function_table.h"
+#include "skin/qt/page_compositor.h"
+#include "skin/qt/skin_fonts.h"
+
+namespace mdx::app {
+namespace {
+
+struct MenuImages {
+    QString mask;
+    QString normal;
+    QString over;
+    QString down;
+    // The size of the shipped mask, for a skin that lacks its mask.
+    QSize fallbackMaskSize;
+};
+
+const MenuImages kMenuImages{QStringLiteral("menu_mask.jpg"), QStringLiteral("menu_normal.jpg"),
+                             QStringLiteral("menu_over.jpg"), QStringLiteral("menu_down.jpg"),
+                             QSize(184, 281)};
+const MenuImages kSubMenuImages{QStringLiteral("advanced menu_mask.jpg"),
+                                QStringLiteral("advanced menu_normal.jpg"),
+                                QStringLiteral("advanced menu_over.jpg"),
+                                QStringLiteral("advanced menu_down.jpg"), QSize(184, 337)};
+
+constexpr Qt::WindowFlags kMenuWindowFlags = Qt::Tool | Qt::FramelessWindowHint;
+
+QSize maskSize(skin::SkinImages& images, const MenuImages& names) {
+    const QImage mask = images.loadSkinImage(names.mask);
+    return mask.isNull() ? names.fallbackMaskSize : mask.size();
+}
+
+// The base image with the hovered or pressed row and the captions; black where the skin has
+// no base image.
+QImage renderMenu(skin::SkinImages& images, const MenuImages& names,
+                  const skin::MenuGeometry& geometry, int hoverRow, bool pressed,
+                  const PopupSkin& skin, int subRowOf) {
+    QImage canvas(std::max(geometry.width, 1), std::max(geometry.height(), 1),
+                  QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(0, 0, images.loadSkinImage(names.normal));
+    }
+    skin::PagePlan plan;
+    skin::planMenu(geometry, hoverRow, pressed, skin.captions(), subRowOf, plan);
+    skin::drawPlan(
+        canvas, plan,
+        [&](skin::ImageSource source) {
+            return images.loadSkinImage(source == skin::ImageSource::Down ? names.down
+                                                                          : names.over);
+        },
+        skin::languageFont(skin.uiLanguage));
+    return canvas;
+}
+
+skin::Point pointOf(const QPoint& point) {
+    return {point.x(), point.y()};
+}
+
+bool isLeft(const QMouseEvent* event) {
+    return event->button() == Qt::LeftButton;
+}
+
+}  // namespace
+
+FunctionMenu::FunctionMenu(QWidget* mainWindow, int button, SharedProfile& profile, PopupSkin skin,
+                           std::function<void()> menuDone)
+    : QWidget(mainWindow, kMenuWindowFlags),
+      button_(button),
+      profile_(profile),
+      skin_(std::move(skin)),
+      menuDone_(std::move(menuDone)),
+      images_(skin_.skinsDir) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    const QSize mask = maskSize(images_, kMenuImages);
+    geometry_ = skin::menuGeometry(mask.width(), mask.height());
+    setFixedSize(geometry_.width, geometry_.height());
+    if (mainWindow) {
+        mainWindow->installEventFilter(this);
+    }
+}
+
+FunctionMenu::~FunctionMenu() = default;
+
+bool FunctionMenu::eventFilter(QObject* watched, QEvent* event) {
+    const auto* window = qobject_cast<QWidget*>(watched);
+    if (window && (event->type() == QEvent::Hide ||
+                   (event->type() == QEvent::WindowStateChange && window->isMinimized()))) {
+        close();
+    }
+    return false;
+}
+
+void FunctionMenu::popup(QPoint screenPos) {
+    const skin::Point corner = skin::keptOnScreen(pointOf(screenPos), geometry_.width,
+                                                  geometry_.height(), screenArea(screenPos, *this));
+    move(corner.x, corner.y);
+    show();
+    activateWindow();
+    setFocus(Qt::PopupFocusReason);
+}
+
+QImage FunctionMenu::render() {
+    return renderMenu(images_, kMenuImages, geometry_, hoverRow_, pressed_, skin_, 0);
+}
+
+void FunctionMenu::paintEvent(QPaintEvent*) {
+    QPainter(this).drawImage(0, 0, render());
+}
+
+void FunctionMenu::setHoverRow(int row) {
+    if (row == hoverRow_) {
+        return;
+    }
+    hoverRow_ = row;
+    update();
+    replaceSubMenu();
+}
+
+// The submenu is made anew whenever the hovered row changes; a row outside the groups has none.
+void FunctionMenu::replaceSubMenu() {
+    if (subMenu_) {
+        subMenu_->hide();
+        subMenu_->deleteLater();
+        subMenu_ = nullptr;
+    }
+    if (!skin::opensSubMenu(hoverRow_) ||
+        skin::subMenuRowCount(hoverRow_, skin_.userMacroCount) == 0) {
+        return;
+    }
+    subMenu_ = new FunctionSubMenu(*this, hoverRow_);
+    const skin::Point corner = skin::subMenuPosition(
+        pointOf(pos()), geometry_, subMenu_->rowGeometry(), hoverRow_, screenArea(pos(), *this));
+    subMenu_->move(corner.x, corner.y);
+    subMenu_->show();
+}
+
+void FunctionMenu::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    // A drag out of the menu keeps the row it left: the release there chooses nothing.
+    if ((event->buttons() & Qt::LeftButton) && !rect().contains(point)) {
+        return;
+    }
+    setHoverRow(skin::rowAt(geometry_, pointOf(point)));
+}
+
+void FunctionMenu::mousePressEvent(QMouseEvent* event) {
+    if (!isLeft(event)) {
+        return;
+    }
+    setHoverRow(skin::rowAt(geometry_, pointOf(event->position().toPoint())));
+    pressed_ = true;
+    update();
+}
+
+void FunctionMenu::mouseReleaseEvent(QMouseEvent* event) {
+    if (!isLeft(event)) {
+        return;
+    }
+    pressed_ = false;
+    update();
+    const QPoint point = event->position().toPoint();
+    if (!rect().contains(point)) {
+        return;
+    }
+    setHoverRow(skin::rowAt(geometry_, pointOf(point)));
+    // A group row, the bottom line or no row: the menu stays open.
+    if (const std::optional<ButtonFunction> code = skin::menuRowCode(hoverRow_)) {
+        choose(*code);
+    }
+}
+
+void FunctionMenu::hideEvent(QHideEvent*) {
+    if (subMenu_) {
+        subMenu_->hide();
+    }
+}
+
+void FunctionMenu::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void FunctionMenu::choose(ButtonFunction code) {
+    const int button = button_;
+    profile_.update([button, code](MouseProfile& profile) {
+        profile.buttonFunction[button] = code;
+        keepPrimaryClick(profile.buttonFunction, button);
+    });
+    if (subMenu_) {
+        subMenu_->hide();
+    }
+    // Deleted later with its submenu: a choice comes from their own event handlers.
+    close();
+    if (std::function<void()> done = std::move(menuDone_)) {
+        done();
+    }
+}
+
+FunctionSubMenu::FunctionSubMenu(FunctionMenu& menu, int menuRow)
+    : QWidget(&menu, kMenuWindowFlags), menu_(menu), menuRow_(menuRow) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The menu keeps the keyboard while the pointer passes over its groups.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setMouseTracking(true);
+    const QSize mask = maskSize(menu.images(), kSubMenuImages);
+    geometry_ = skin::subMenuGeometry(mask.width(), mask.height(),
+                                      skin::subMenuRowCount(menuRow, menu.skin().userMacroCount));
+    setFixedSize(geometry_.width, geometry_.height());
+}
+
+QImage FunctionSubMenu::render() {
+    return renderMenu(menu_.images(), kSubMenuImages, geometry_, hoverRow_, pressed_, menu_.skin(),
+                      menuRow_);
+}
+
+void FunctionSubMenu::paintEvent(QPaintEvent*) {
+    QPainter(this).drawImage(0, 0, render());
+}
+
+void FunctionSubMenu::setHoverRow(int row) {
+    if (row == hoverRow_) {
+        return;
+    }
+    hoverRow_ = row;
+    update();
+}
+
+void FunctionSubMenu::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    if ((event->buttons() & Qt::LeftButton) && !rect().contains(point)) {
+        return;
+    }
+    setHoverRow(skin::rowAt(geometry_, pointOf(point)));
+}
+
+void FunctionSubMenu::mousePressEvent(QMouseEvent* event) {
+    if (!isLeft(event)) {
+        return;
+    }
+    setHoverRow(skin::rowAt(geometry_, pointOf(event->position().toPoint())));
+    pressed_ = true;
+    update();
+}
+
+void FunctionSubMenu::mouseReleaseEvent(QMouseEvent* event) {
+    if (!isLeft(event)) {
+        return;
+    }
+    pressed_ = false;
+    update();
+    const QPoint point = event->position().toPoint();
+    if (!rect().contains(point)) {
+        return;
+    }
+    setHoverRow(skin::rowAt(geometry_, pointOf(point)));
+    if (const std::optional<ButtonFunction> code =
+            skin::subMenuRowCode(menuRow_, hoverRow_, menu_.skin().userMacroCount)) {
+        menu_.choose(*code);
+    }
+}
+
+void FunctionSubMenu::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        menu_.close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+FunctionMenu* openFunctionMenu(QWidget* mainWindow, QPoint screenPos, int button,
+                               SharedProfile& profile, const PopupSkin& skin,
+                               std::function<void()> menuDone, const WarningPrompt& warning) {
+    if (button < 0 || button >= kButtonCount) {
+        return nullptr;
+    }
+    if (isLastPrimaryClick(profile.get().buttonFunction, button)) {
+        const bool goOn = warning ? warning(mainWindow, screenPos, skin)
+                                  : WarningDialog::confirm(mainWindow, screenPos, skin);
+        if (!goOn) {
+            return nullptr;
+        }
+    }
+    auto* menu = new FunctionMenu(mainWindow, button, profile, skin, std::move(menuDone));
+    menu->popup(screenPos);
+    return menu;
+}
+
+}  // namespace mdx::app

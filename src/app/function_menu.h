@@ -1,0 +1,120 @@
+#pragma once
+
+// The button function menu: FunctionMenu, a frameless top-level window under the pressed
+// caption with the ten rows of the function names, and FunctionSubMenu, the group that a
+// hovered row 7-10 opens beside it. Both are drawn from the menu images of the skin. A choice
+// stores the code into the button of the in-memory profile (keeping a primary click), closes
+// both windows and then calls menuDone once, so the main page repaints with the new name.
+// Neither window grabs the pointer: the main window keeps its hover, and a press on it closes
+// the menu through the caller. Escape, or the main window hiding or minimising, closes the menu
+// without a choice.
+
+#include <QImage>
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "app/popup_skin.h"
+#include "profile/mouse_profile.h"
+#include "skin/function_menu_plan.h"
+#include "skin/qt/skin_images.h"
+
+namespace mdx::app {
+
+class FunctionSubMenu;
+
+class FunctionMenu : public QWidget {
+    Q_OBJECT
+
+  public:
+    FunctionMenu(QWidget* mainWindow, int button, SharedProfile& profile, PopupSkin skin,
+                 std::function<void()> menuDone);
+    ~FunctionMenu() override;
+
+    // Shows the menu with its top-left corner at screenPos, moved onto the screen where it would
+    // reach past an edge, and gives it the keyboard.
+    void popup(QPoint screenPos);
+
+    int button() const { return button_; }
+    int hoverRow() const { return hoverRow_; }
+    const skin::MenuGeometry& rowGeometry() const { return geometry_; }
+    // The submenu shown now; null when the hovered row is not a group or the group is empty.
+    FunctionSubMenu* subMenu() const { return subMenu_; }
+
+    // The menu as it is painted in its current state.
+    QImage render();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    // Watches the main window: a menu must not float on its own when the window is gone.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    friend class FunctionSubMenu;
+
+    void setHoverRow(int row);
+    void replaceSubMenu();
+    // Stores code into the button, keeps a primary click, closes both windows, then menuDone.
+    void choose(ButtonFunction code);
+    skin::SkinImages& images() { return images_; }
+    const PopupSkin& skin() const { return skin_; }
+
+    int button_;
+    SharedProfile& profile_;
+    PopupSkin skin_;
+    std::function<void()> menuDone_;
+    skin::SkinImages images_;
+    skin::MenuGeometry geometry_;
+    int hoverRow_ = skin::kNoRow;
+    bool pressed_ = false;
+    QPointer<FunctionSubMenu> subMenu_;
+};
+
+class FunctionSubMenu : public QWidget {
+    Q_OBJECT
+
+  public:
+    // The group of menu row `menuRow`; its size follows the number of rows of the group.
+    FunctionSubMenu(FunctionMenu& menu, int menuRow);
+
+    int menuRow() const { return menuRow_; }
+    int hoverRow() const { return hoverRow_; }
+    const skin::MenuGeometry& rowGeometry() const { return geometry_; }
+
+    QImage render();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void setHoverRow(int row);
+
+    FunctionMenu& menu_;
+    int menuRow_;
+    skin::MenuGeometry geometry_;
+    int hoverRow_ = skin::kNoRow;
+    bool pressed_ = false;
+};
+
+// The warning before the menu of the only button with the primary click: true to go on.
+using WarningPrompt = std::function<bool(QWidget* parent, QPoint screenPos, const PopupSkin&)>;
+
+// A press on the function caption of `button`: when no other button has the primary click the
+// warning comes first, and a cancel opens nothing (null); otherwise the menu opens at
+// screenPos. The menu deletes itself when it closes; hold it in a QPointer to close it. An
+// empty warning shows the WarningDialog.
+FunctionMenu* openFunctionMenu(QWidget* mainWindow, QPoint screenPos, int button,
+                               SharedProfile& profile, const PopupSkin& skin,
+                               std::function<void()> menuDone, const WarningPrompt& warning = {});
+
+}  // namespace mdx::app

@@ -1,0 +1,111 @@
+#include "app/warning_dialog.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "skin/function_menu_plan.h"
+#include "skin/qt/mask_region.h"
+#include "skin/qt/page_compositor.h"
+#include "skin/qt/skin_fonts.h"
+
+namespace mdx::app {
+namespace {
+
+const QString kMask = QStringLiteral("warning_mask.jpg");
+const QString kNormal = QStringLiteral("warning_normal.jpg");
+const QString kOver = QStringLiteral("warning_over.jpg");
+// The size of the shipped images, for a skin that lacks them.
+constexpr QSize kFallbackSize{420, 200};
+
+skin::Point pointOf(const QPoint& point) {
+    return {point.x(), point.y()};
+}
+
+}  // namespace
+
+WarningDialog::WarningDialog(QWidget* parent, QPoint screenPos, const PopupSkin& skin)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), skin_(skin), images_(skin.skinsDir) {
+    setModal(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    const QImage mask = images_.loadSkinImage(kMask);
+    const QImage base = images_.loadSkinImage(kNormal);
+    const QSize size = !mask.isNull() ? mask.size() : !base.isNull() ? base.size() : kFallbackSize;
+    setFixedSize(size);
+    if (!mask.isNull()) {
+        setMask(skin::shapeFromMask(mask));
+    }
+    const skin::Point corner = skin::keptOnScreen(pointOf(screenPos), size.width(), size.height(),
+                                                  screenArea(screenPos, *this));
+    move(corner.x, corner.y);
+}
+
+bool WarningDialog::confirm(QWidget* parent, QPoint screenPos, const PopupSkin& skin) {
+    WarningDialog dialog(parent, screenPos, skin);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+QImage WarningDialog::render() {
+    QImage canvas(size(), QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(0, 0, images_.loadSkinImage(kNormal));
+    }
+    if (!skin_.layouts) {
+        return canvas;
+    }
+    skin::PagePlan plan;
+    skin::planWarning(*skin_.layouts, hover_, plan);
+    skin::drawPlan(
+        canvas, plan, [this](skin::ImageSource) { return images_.loadSkinImage(kOver); },
+        skin::languageFont(skin_.uiLanguage));
+    return canvas;
+}
+
+void WarningDialog::paintEvent(QPaintEvent*) {
+    QPainter(this).drawImage(0, 0, render());
+}
+
+void WarningDialog::setHover(skin::WarningButton button) {
+    if (button == hover_) {
+        return;
+    }
+    hover_ = button;
+    update();
+}
+
+void WarningDialog::mouseMoveEvent(QMouseEvent* event) {
+    if (skin_.layouts) {
+        setHover(skin::warningButtonAt(*skin_.layouts, pointOf(event->position().toPoint())));
+    }
+}
+
+void WarningDialog::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !skin_.layouts) {
+        return;
+    }
+    setHover(skin::warningButtonAt(*skin_.layouts, pointOf(event->position().toPoint())));
+    switch (hover_) {
+        case skin::WarningButton::Confirm:
+            accept();
+            break;
+        case skin::WarningButton::Cancel:
+            reject();
+            break;
+        case skin::WarningButton::None:
+            break;
+    }
+}
+
+void WarningDialog::keyPressEvent(QKeyEvent* event) {
+    // Only Escape answers (a cancel); Enter must not confirm by accident.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace mdx::app
