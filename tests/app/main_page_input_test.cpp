@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <vector>
 
 #include "app/window_fixture.h"
@@ -94,6 +95,55 @@ TEST_F(MainPageInputTest, ClicksEditOnlyTheProfileInMemoryUntilApplySendsIt) {
     EXPECT_EQ(section(1), expected);
     EXPECT_EQ(section(6), expected);
     EXPECT_EQ(mouse->session->applied().appliedLedStatus.load(), 3);
+}
+
+// Collects the regions the window paints.
+class PaintRecorder : public QObject {
+  public:
+    QRegion painted;
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+TEST_F(MainPageInputTest, AHoverRepaintsTheAreasItChangedNotTheWindow) {
+    PaintRecorder recorder;
+    const auto settle = [&] {
+        QApplication::processEvents();
+        const QRegion painted = recorder.painted;
+        recorder.painted = QRegion();
+        recorder.paints = 0;
+        return painted;
+    };
+    window->installEventFilter(&recorder);
+    settle();
+    const auto rect = [](const skin::LayoutArea& area) {
+        return QRect(area.x, area.y, area.width, area.height);
+    };
+    const auto moveTo = [&](const skin::LayoutArea& area) {
+        send(QEvent::MouseMove, rect(area).center(), Qt::NoButton);
+    };
+    const auto& main = layouts().mainLayout;
+
+    moveTo(main[0]);
+    EXPECT_EQ(settle(), QRegion(rect(main[0])));
+    moveTo(main[26]);
+    EXPECT_EQ(settle(), QRegion(rect(main[0])) + rect(main[26]) + rect(main[26 + 90]));
+    moveTo(main[26]);
+    settle();
+    EXPECT_EQ(recorder.paints, 0) << "no change, no paint";
+
+    // A press paints the whole window, as far as its outline goes.
+    send(QEvent::MouseButtonPress, rect(main[26]).center(), Qt::LeftButton);
+    EXPECT_EQ(settle(), window->mask().isEmpty() ? QRegion(window->rect()) : window->mask());
+    window->removeEventFilter(&recorder);
 }
 
 TEST_F(MainPageInputTest, SaveWritesTheCurrentSectionAndSendsNothing) {
