@@ -36,7 +36,7 @@ WindowSkin::WindowSkin(MainWindow& window, Session& session)
       session_(session),
       editor_(session.macros(), window),
       input_(window, session, layouts_, repaintRegion_) {
-    window_.setPageSource([this] { return skin::composePage(images_, layouts_, windowState()); });
+    window_.setPageSource([this] { return composeWindow(); });
 }
 
 void WindowSkin::setSkinsFolder() {
@@ -92,6 +92,10 @@ skin::PageState WindowSkin::windowState() const {
     skin::PageState state = pageState(input_.controller().currentPage());
     input_.fillPageState(state);
     return state;
+}
+
+QImage WindowSkin::composeWindow() {
+    return skin::composePage(images_, layouts_, windowState());
 }
 
 QImage WindowSkin::composePage(skin::Page page) {

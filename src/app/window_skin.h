@@ -41,6 +41,7 @@ class WindowSkin {
     QImage composePage(skin::Page page);
     // The page the window shows, hovered and pressed as the pointer left it.
     skin::PageState windowState() const;
+    QImage composeWindow();
 
     MainPageInput& input() { return input_; }
     // The menu, the warning and the file dialogs the window's pages open.
