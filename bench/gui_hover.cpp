@@ -202,12 +202,13 @@ BENCHMARK(BM_HoverAdvancedPageWholeWindow)
 void printLine(const char* what, const char* name, const char* baselineName) {
     Samples& run = samples[name];
     Samples& baseline = samples[baselineName];
+    const double p50 = run.percentile(0.5);
     const double p99 = run.percentile(0.99);
     const double baseP99 = baseline.percentile(0.99);
     std::printf(
-        "%-22s p99 %6.3f ms (target < 4 ms: %s), repainted %ld pixels per move; whole window "
-        "p99 %6.3f ms, repainted %ld pixels; ratio %.1fx\n",
-        what, p99, p99 < 4 ? "met" : "MISSED", run.repaintedPixels, baseP99,
+        "%-22s p50 %6.3f ms, p99 %6.3f ms (target < 4 ms: %s), repainted %ld pixels per move; "
+        "whole window p99 %6.3f ms, repainted %ld pixels; ratio %.1fx\n",
+        what, p50, p99, p99 < 4 ? "met" : "MISSED", run.repaintedPixels, baseP99,
         baseline.repaintedPixels, p99 > 0 ? baseP99 / p99 : 0.0);
 }
 
