@@ -91,7 +91,7 @@ PageEffects MainPageController::press(Point point, MouseProfile& profile) {
             pressAdvanced(point, profile, effects);
             break;
         case Page::Colour:
-            pressColour(point, profile, effects);
+            pressColour(profile, effects);
             break;
     }
     // The window manager moves the window from the point pressed.
@@ -212,7 +212,7 @@ void MainPageController::pressAdvanced(Point point, MouseProfile& profile, PageE
     repaintWindow(effects);
 }
 
-void MainPageController::pressColour(Point, MouseProfile& profile, PageEffects& effects) {
+void MainPageController::pressColour(MouseProfile& profile, PageEffects& effects) {
     if (hoverArea_ == kMainTabArea) {
         goTo(Page::Main, effects);
     } else if (hoverArea_ == kAdvancedTabArea) {

@@ -41,7 +41,7 @@ class MainPageController {
   private:
     void pressMain(MouseProfile& profile, PageEffects& effects);
     void pressAdvanced(Point point, MouseProfile& profile, PageEffects& effects);
-    void pressColour(Point point, MouseProfile& profile, PageEffects& effects);
+    void pressColour(MouseProfile& profile, PageEffects& effects);
     void goTo(Page page, PageEffects& effects);
     void openFunctionMenu(int area, const MouseProfile& profile, PageEffects& effects);
     // The areas whose look changes when a hover index goes from before to after.
