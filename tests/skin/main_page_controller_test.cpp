@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -428,6 +429,36 @@ TEST_F(MainPageControllerTest, ThePainterSeesThePageTheHoverAndThePress) {
     controller->release(point);
     controller->fillPageState(state);
     EXPECT_FALSE(state.pressActive);
+}
+
+TEST_F(MainPageControllerTest, ExtremeNumbersOfAnEditedLayoutGiveBoundsNotOverflows) {
+    // A function caption at the very bottom, a fire-time bar without width, a bar far left.
+    layouts.mainLayout[25] = {0, INT32_MAX - 10, 50, INT32_MAX, ""};
+    const PageEffects menu = pressAt({10, INT32_MAX - 5});
+    ASSERT_TRUE(has(menu, EffectKind::OpenFunctionMenu));
+    EXPECT_EQ(find(menu, EffectKind::OpenFunctionMenu)->at.y, INT32_MAX);
+
+    goTo(Page::Advanced);
+    LayoutArea& bar = layouts.advancedLayout[30];
+    bar.width = 0;
+    bar.height = 10;
+    // Nothing covers a bar without width: the press does not reach it.
+    pressAt({bar.x, bar.y + 1});
+    EXPECT_EQ(profile.fireTime, 50);
+    bar = {INT32_MIN, 0, INT32_MAX, 5, ""};
+    controller->mouseMove({-2, 1});
+    ASSERT_EQ(controller->hoverAdvancedArea(), 30);
+    controller->press({INT32_MAX, 1}, profile);
+    EXPECT_EQ(profile.fireTime, 300);
+    controller->press({INT32_MIN, 1}, profile);
+    EXPECT_EQ(profile.fireTime, 0);
+
+    profile.fireTime = INT32_MAX;
+    press(Table::Advanced, 31);
+    EXPECT_EQ(profile.fireTime, 300);
+    profile.fireTime = INT32_MIN;
+    press(Table::Advanced, 32);
+    EXPECT_EQ(profile.fireTime, 0);
 }
 
 }  // namespace
