@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "app/main_window.h"
@@ -20,8 +22,12 @@ skin::Point pointOf(const QMouseEvent& event) {
     return {point.x(), point.y()};
 }
 
+// A rectangle of an edited layout may be reversed: it then covers nothing.
 QRect qRect(const skin::LayoutRect& rect) {
-    return QRect(QPoint(rect.left, rect.top), QPoint(rect.right - 1, rect.bottom - 1));
+    const auto extent = [](std::int32_t from, std::int32_t to) {
+        return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{to} - from, 0, INT32_MAX));
+    };
+    return QRect(rect.left, rect.top, extent(rect.left, rect.right), extent(rect.top, rect.bottom));
 }
 
 std::filesystem::path pathOf(const QString& file) {
@@ -60,7 +66,7 @@ bool MainPageInput::eventFilter(QObject* watched, QEvent* event) {
             carryOut(controller_.mouseMove(pointOf(*static_cast<QMouseEvent*>(event))));
             return true;
         case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick: {
+        case QEvent::MouseButtonDblClick: {  // a quick second click is a press like any other
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() != Qt::LeftButton) {
                 return false;
