@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTextStream>
 #include <QThread>
@@ -222,13 +221,6 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
     event->ignore();
     closeToTray();
-}
-
-void MainWindow::mousePressEvent(QMouseEvent* event) {
-    // Until the pages take presses of their own, a left press anywhere moves the window.
-    if (event->button() == Qt::LeftButton) {
-        startSystemMove();
-    }
 }
 
 }  // namespace mdx::app

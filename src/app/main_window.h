@@ -49,7 +49,7 @@ class MainWindow : public QWidget, public Notifier {
     // The close handler (window manager's close, Alt+F4, the skin's close button): hide to the
     // tray, or minimise where the desktop has no tray.
     void closeToTray();
-    // Lets the window manager move the window, from a press on no area of the skin.
+    // Lets the window manager move the window (a press on no area of the skin).
     void startSystemMove();
 
     int uiLanguage() const { return uiLanguage_; }
@@ -85,7 +85,6 @@ class MainWindow : public QWidget, public Notifier {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
   private:
     void onTrayCommand(int command);

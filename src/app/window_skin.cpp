@@ -32,8 +32,11 @@ QString toQString(const std::filesystem::path& path) {
 }  // namespace
 
 WindowSkin::WindowSkin(MainWindow& window, Session& session)
-    : window_(window), session_(session), editor_(session.macros(), window) {
-    window_.setPageSource([this] { return composePage(skin::Page::Main); });
+    : window_(window),
+      session_(session),
+      editor_(session.macros(), window),
+      input_(window, session, layouts_, repaintRegion_) {
+    window_.setPageSource([this] { return composeWindow(); });
 }
 
 void WindowSkin::setSkinsFolder() {
@@ -59,7 +62,9 @@ void WindowSkin::shapeWindow() {
     }
     const QImage mask = images_.loadSkinImage(QStringLiteral("main_mask.jpg"));
     if (!mask.isNull()) {
-        window_.setShape(skin::shapeFromMask(mask));
+        const QRegion shape = skin::shapeFromMask(mask);
+        window_.setShape(shape);
+        repaintRegion_ = skin::buildRepaintRegion(shape, layouts_);
     }
 }
 
@@ -81,6 +86,16 @@ skin::PageState WindowSkin::pageState(skin::Page page) const {
         state.userMacroNames = skin::userMacroNames(macros);
     }
     return state;
+}
+
+skin::PageState WindowSkin::windowState() const {
+    skin::PageState state = pageState(input_.controller().currentPage());
+    input_.fillPageState(state);
+    return state;
+}
+
+QImage WindowSkin::composeWindow() {
+    return skin::composePage(images_, layouts_, windowState());
 }
 
 QImage WindowSkin::composePage(skin::Page page) {

@@ -1,12 +1,14 @@
 #pragma once
 
 // The skin of the main window: the images and layouts of the skins folder, the start steps that
-// load them and shape the window, the composed page the window paints, and the screenshots of
-// every page.
+// load them and shape the window, the pointer on its pages, the composed page the window paints,
+// and the screenshots of every page.
 
 #include <QImage>
+#include <QRegion>
 #include <filesystem>
 
+#include "app/main_page_input.h"
 #include "macro/macro_editor.h"
 #include "macro/macro_store.h"
 #include "platform/status.h"
@@ -34,9 +36,16 @@ class WindowSkin {
     void loadWarningLayout();
     void shapeWindow();
 
-    // What the painter shows of a page in the current state.
+    // What the painter shows of a page in the current state, with nothing hovered.
     skin::PageState pageState(skin::Page page) const;
     QImage composePage(skin::Page page);
+    // The page the window shows, hovered and pressed as the pointer left it.
+    skin::PageState windowState() const;
+    QImage composeWindow();
+
+    MainPageInput& input() { return input_; }
+    // The menu, the warning and the file dialogs the window's pages open.
+    PageHooks& hooks() { return input_.hooks(); }
 
     // Writes main.png, advanced.png and colour.png into dir (created when missing).
     Status writeScreenshots(const std::filesystem::path& dir);
@@ -50,6 +59,9 @@ class WindowSkin {
     MacroEditor editor_;
     skin::SkinImages images_;
     skin::SkinLayouts layouts_;
+    // The window's outline without the macro editor's controls.
+    QRegion repaintRegion_;
+    MainPageInput input_;
 };
 
 }  // namespace mdx::app

@@ -6,6 +6,7 @@
 
 #include "platform/ui_language.h"
 #include "profile/function_table.h"
+#include "skin/page_areas.h"
 
 namespace mdx::skin {
 namespace {
@@ -19,28 +20,21 @@ static_assert(std::ranges::all_of(kFunctionTable,
 
 // Main areas with a role on every page, and their numbers.
 constexpr int kCommonAreaCount = 20;
-constexpr int kProfileButtonOffset = 3;  // profile n is area n + 3
 constexpr int kChineseArea = 17;
 constexpr int kEnglishArea = 18;
-constexpr int kFirstFunctionArea = 25;
-constexpr int kLastFunctionArea = 32;
-constexpr int kButtonPictureOffset = 90;  // picture of function area k is k + 90
 constexpr int kWheelStatusArea = 41;
 constexpr int kDpiEnableArea = 46;
 constexpr int kDpiSelectorArea = 54;
 constexpr int kDpiGridArea = 66;
-constexpr int kDpiSteps = 12;
 
 constexpr int kPointerSpeedArea = 8;
 constexpr int kWheelSpeedArea = 18;
 constexpr int kSpeedSteps = 10;
 constexpr int kFireBarArea = 30;
 constexpr int kFireValueArea = 33;
-constexpr int kMaxFireTime = 300;
 
 constexpr int kLedModeCount = 4;
 constexpr int kDpiValueArea = 9;
-constexpr int kPreviewArea = 11;
 
 struct PageRules {
     int tabArea;
@@ -146,9 +140,9 @@ class Planner {
         const auto& main = layouts_.mainLayout;
         copy(ImageSource::Down, main[kDpiSelectorArea + clampIndex(profile().dpiLevel, 4)]);
         for (int stage = 0; stage < kDpiStageCount; ++stage) {
-            const int steps = std::min<int>(profile().dpiSet[stage], kDpiSteps - 1);
+            const int steps = std::min<int>(profile().dpiSet[stage], kDpiGridSteps - 1);
             for (int step = 0; step <= steps; ++step) {
-                const LayoutArea& cell = main[kDpiGridArea + kDpiSteps * stage + step];
+                const LayoutArea& cell = main[kDpiGridArea + kDpiGridSteps * stage + step];
                 plan_.ops.emplace_back(FillOp{segmentFill(cell), stageColours[stage]});
             }
             if (profile().dpiEnabled[stage] == 1) {

@@ -1,0 +1,107 @@
+#pragma once
+
+// The started window of the simulated mouse for the window benchmarks: a private data folder,
+// the whole start sequence, shown, with its paints recorded and real mouse events to send.
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <memory>
+
+#include "app/main_window.h"
+#include "app/start_up.h"
+#include "app/window_skin.h"
+#include "session/session.h"
+#include "source_paths.h"
+
+namespace mdx::bench {
+
+namespace fs = std::filesystem;
+using app::MainWindow;
+using app::StartMode;
+using app::WindowSkin;
+
+// Sums the regions of the paint events the window gets.
+class PaintRecorder : public QObject {
+  public:
+    QRegion painted;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+        }
+        return false;
+    }
+};
+
+// The window of the simulated mouse, started and shown, with a private data folder.
+struct StartedWindow {
+    QTemporaryDir temp;
+    fs::path data = fs::path(temp.path().toStdString()) / "data";
+    std::unique_ptr<Session> session;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<WindowSkin> skin;
+    bool painted = false;
+    PaintRecorder recorder;
+
+    StartedWindow() {
+        const fs::path runtime = fs::path(temp.path().toStdString()) / "runtime";
+        fs::create_directories(data);
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        for (const char* file : {"config.ini", "Macro_EN.dat", "Macro_CN.dat", "constMacro.dat"}) {
+            fs::copy_file(fs::path(MDX_SOURCE_DIR) / "res" / file, data / file);
+        }
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
+        qputenv("XDG_CURRENT_DESKTOP", "");
+        session =
+            std::make_unique<Session>(MouseOptions{true, std::nullopt},
+                                      DataPaths(data, fs::path(MDX_SOURCE_DIR) / "res/skins"));
+        window = std::make_unique<MainWindow>(*session);
+        session->setNotifier(window.get());
+        skin = std::make_unique<WindowSkin>(*window, *session);
+        window->trayIcon().setAvailabilityProbe([] { return false; });
+        window->setPageSource([this] {
+            QImage page = skin->composeWindow();
+            painted = true;
+            return page;
+        });
+        started = startUp(*window, *skin, StartMode::Window);
+        window->show();
+        window->installEventFilter(&recorder);
+        settle();
+    }
+    ~StartedWindow() {
+        window->exitDriver();
+        session->setNotifier(nullptr);
+        skin.reset();
+        window.reset();
+    }
+
+    void settle() {
+        painted = false;
+        QCoreApplication::processEvents();
+        recorder.painted = QRegion();
+    }
+    void send(QEvent::Type type, QPoint at) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? button : Qt::NoButton;
+        QMouseEvent event(type, at, window->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &event);
+    }
+    void clickMain(int area) {
+        const auto& rect = skin->layouts().mainLayout[area];
+        const QPoint at(rect.x + rect.width / 2, rect.y + rect.height / 2);
+        send(QEvent::MouseMove, at);
+        send(QEvent::MouseButtonPress, at);
+        send(QEvent::MouseButtonRelease, at);
+        settle();
+    }
+
+    bool started = false;
+};
+
+}  // namespace mdx::bench

@@ -1,0 +1,244 @@
+#include "app/main_page_input.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+
+#include "app/main_window.h"
+#include "macro/macro_file.h"
+#include "session/session.h"
+#include "skin/page_areas.h"
+
+namespace mdx::app {
+
+namespace {
+
+using skin::EffectKind;
+
+skin::Point pointOf(const QMouseEvent& event) {
+    const QPoint point = event.position().toPoint();
+    return {point.x(), point.y()};
+}
+
+// A rectangle of an edited layout may be reversed: it then covers nothing.
+QRect qRect(const skin::LayoutRect& rect) {
+    const auto extent = [](std::int32_t from, std::int32_t to) {
+        return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{to} - from, 0, INT32_MAX));
+    };
+    return QRect(rect.left, rect.top, extent(rect.left, rect.right), extent(rect.top, rect.bottom));
+}
+
+std::filesystem::path pathOf(const QString& file) {
+    return std::filesystem::path(file.toStdString());
+}
+
+}  // namespace
+
+MainPageInput::MainPageInput(MainWindow& window, Session& session, const skin::SkinLayouts& layouts,
+                             const QRegion& repaintRegion)
+    : window_(window),
+      session_(session),
+      repaintRegion_(repaintRegion),
+      controller_(layouts),
+      preview_({[&session] { return int{session.applied().appliedLedStatus.load()}; },
+                [&session] { return session.profiles().profile().get().dpiLevel; },
+                [&window, &layouts] {
+                    window.update(qRect(rectOf(layouts.colourLayout[skin::kPreviewArea])));
+                }}) {
+    window_.setMouseTracking(true);
+    window_.installEventFilter(this);
+}
+
+void MainPageInput::fillPageState(skin::PageState& state) const {
+    controller_.fillPageState(state);
+    state.previewStage = preview_.preview().stage;
+    state.previewDark = preview_.preview().dark;
+}
+
+bool MainPageInput::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != &window_) {
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::MouseMove:
+            carryOut(controller_.mouseMove(pointOf(*static_cast<QMouseEvent*>(event))));
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {  // a quick second click is a press like any other
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) {
+                return false;
+            }
+            const skin::Point point = pointOf(*mouse);
+            carryOut(session_.profiles().profile().update(
+                [&](MouseProfile& profile) { return controller_.press(point, profile); }));
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton) {
+                return false;
+            }
+            carryOut(controller_.release(pointOf(*mouse)));
+            return true;
+        }
+        case QEvent::Show:
+            followVisibility(true);
+            return false;
+        case QEvent::Hide:
+            followVisibility(false);
+            return false;
+        case QEvent::WindowStateChange:
+            followVisibility(window_.isVisible());
+            return false;
+        default:
+            return false;
+    }
+}
+
+void MainPageInput::carryOut(const skin::PageEffects& effects) {
+    QRegion dirty;
+    for (const skin::PageEffect& effect : effects) {
+        carryOut(effect, dirty);
+    }
+    if (dirty.isEmpty()) {
+        return;
+    }
+    // The macro editor's controls paint themselves: a hover on the advanced page leaves them be.
+    if (controller_.currentPage() == skin::Page::Advanced && !repaintRegion_.isEmpty()) {
+        dirty &= repaintRegion_;
+    }
+    window_.update(dirty);
+}
+
+void MainPageInput::carryOut(const skin::PageEffect& effect, QRegion& dirty) {
+    ProfileStore& profiles = session_.profiles();
+    switch (effect.kind) {
+        case EffectKind::RepaintArea:
+            dirty += qRect(effect.rect);
+            break;
+        case EffectKind::RepaintWindow:
+            window_.update();
+            break;
+        case EffectKind::StartSystemMove:
+            window_.startSystemMove();
+            break;
+        case EffectKind::CloseFunctionMenu:
+            hooks_.closeFunctionMenu();
+            break;
+        case EffectKind::OpenFunctionMenu:
+            openFunctionMenu(effect);
+            break;
+        case EffectKind::SaveProfile:
+            report(profiles.saveCurrentProfile());
+            break;
+        case EffectKind::ApplyProfile:
+            // The window keeps painting while the mouse takes the reports; a second apply waits
+            // its turn.
+            session_.applyInBackground(reportFromWorker());
+            break;
+        case EffectKind::HideToTray:
+            // Unapplied edits are dropped: the window shows what the mouse has when it is back.
+            report(profiles.returnToAppliedProfile());
+            window_.closeToTray();
+            break;
+        case EffectKind::Minimise:
+            window_.showMinimized();
+            break;
+        case EffectKind::CloseToTray:
+            window_.closeToTray();
+            break;
+        case EffectKind::SelectProfile:
+            profiles.selectProfile(effect.value);
+            break;
+        case EffectKind::RestoreDefaults:
+            session_.restoreDefaultsInBackground(reportFromWorker());
+            break;
+        case EffectKind::ImportProfile:
+            transfer(FileTransfer::ImportProfile);
+            break;
+        case EffectKind::ExportProfile:
+            transfer(FileTransfer::ExportProfile);
+            break;
+        case EffectKind::ImportMacros:
+            transfer(FileTransfer::ImportMacros);
+            break;
+        case EffectKind::ExportMacros:
+            transfer(FileTransfer::ExportMacros);
+            break;
+        case EffectKind::EnterPage:
+        case EffectKind::LeavePage:
+            followVisibility(window_.isVisible());
+            break;
+        case EffectKind::NewMacro:
+        case EffectKind::DeleteMacro:
+        case EffectKind::RecordMacro:
+        case EffectKind::SaveMacros:
+        case EffectKind::ToggleRepeat:
+        case EffectKind::SwitchToChinese:
+        case EffectKind::SwitchToEnglish:
+            // The macro panel and the language switch take these.
+            break;
+    }
+}
+
+void MainPageInput::openFunctionMenu(const skin::PageEffect& effect) {
+    if (effect.warnFirst && !hooks_.confirmWarning()) {
+        return;
+    }
+    hooks_.openFunctionMenu(effect.value, window_.mapToGlobal(QPoint(effect.at.x, effect.at.y)));
+    controller_.functionMenuOpened();
+}
+
+void MainPageInput::transfer(FileTransfer kind) {
+    const QString file = hooks_.chooseFile(kind);
+    if (file.isEmpty()) {
+        return;
+    }
+    ProfileStore& profiles = session_.profiles();
+    switch (kind) {
+        case FileTransfer::ImportProfile:
+            report(profiles.importProfile(pathOf(file)));
+            break;
+        case FileTransfer::ExportProfile:
+            report(profiles.exportProfile(pathOf(file)));
+            break;
+        case FileTransfer::ImportMacros:
+            // The language's macro file keeps its name: the imported macros reach it on the next
+            // save of the macros.
+            loadMacroFile(session_.macros(), pathOf(file), MacroTable::User, window_.uiLanguage(),
+                          window_);
+            break;
+        case FileTransfer::ExportMacros:
+            report(saveMacroFile(session_.macros(), pathOf(file)));
+            break;
+    }
+    window_.update();
+}
+
+void MainPageInput::report(const Status& status) {
+    if (!status) {
+        window_.showMessage("mdx-gmouse: " + status.message());
+    }
+}
+
+std::function<void(Status)> MainPageInput::reportFromWorker() {
+    // The session's notifier outlives the window, which a queued apply may outlast.
+    return [&notifier = session_.notifier()](const Status& status) {
+        if (!status) {
+            notifier.showMessage("mdx-gmouse: " + status.message());
+        }
+    };
+}
+
+void MainPageInput::followVisibility(bool visible) {
+    if (visible && !window_.isMinimized() && controller_.currentPage() == skin::Page::Colour) {
+        preview_.start();
+    } else {
+        preview_.stop();
+    }
+}
+
+}  // namespace mdx::app

@@ -1,0 +1,82 @@
+#pragma once
+
+// The pointer on the skinned main window: mouse moves, left presses and releases go to the page
+// controller, and what it asks for is carried out here with the session (save, apply, profiles,
+// hide) and the window (repaint, move, minimise, tray). The colour page's preview runs while that
+// page is shown on a visible window.
+//
+// The function menu, the warning before it and the file dialogs are windows of their own: they
+// are reached through the hooks, which do nothing until they are set (the warning then lets the
+// menu open, and no file is chosen).
+
+#include <QObject>
+#include <QPoint>
+#include <QRegion>
+#include <QString>
+#include <functional>
+
+#include "app/colour_preview_animation.h"
+#include "platform/status.h"
+#include "skin/main_page_controller.h"
+
+namespace mdx {
+class Session;
+}
+
+namespace mdx::app {
+
+class MainWindow;
+
+enum class FileTransfer { ImportProfile, ExportProfile, ImportMacros, ExportMacros };
+
+struct PageHooks {
+    // Asked before the menu of the button that would take away the last primary click; false
+    // cancels the menu.
+    std::function<bool()> confirmWarning = [] { return true; };
+    // The menu of button 0-7 at a screen position (just under its caption).
+    std::function<void(int button, QPoint screenPos)> openFunctionMenu = [](int, QPoint) {};
+    // Closes the menu if it is still there.
+    std::function<void()> closeFunctionMenu = [] {};
+    // The file the user chose for a transfer; empty when cancelled.
+    std::function<QString(FileTransfer)> chooseFile = [](FileTransfer) { return QString(); };
+};
+
+class MainPageInput : public QObject {
+    Q_OBJECT
+
+  public:
+    // repaintRegion: the window's outline without the macro editor's controls, used for hover
+    // repaints on the advanced page; empty, the areas are repainted as they are.
+    MainPageInput(MainWindow& window, Session& session, const skin::SkinLayouts& layouts,
+                  const QRegion& repaintRegion);
+
+    PageHooks& hooks() { return hooks_; }
+    const skin::MainPageController& controller() const { return controller_; }
+    const ColourPreviewAnimation& preview() const { return preview_; }
+
+    // The controller's page, hover and press and the preview, for the painter.
+    void fillPageState(skin::PageState& state) const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void carryOut(const skin::PageEffects& effects);
+    void carryOut(const skin::PageEffect& effect, QRegion& dirty);
+    void openFunctionMenu(const skin::PageEffect& effect);
+    void transfer(FileTransfer kind);
+    void report(const Status& status);
+    // For the end of a background apply, on the session's thread.
+    std::function<void(Status)> reportFromWorker();
+    // Runs the preview while the colour page is shown on a visible, not minimised window.
+    void followVisibility(bool visible);
+
+    MainWindow& window_;
+    Session& session_;
+    const QRegion& repaintRegion_;
+    skin::MainPageController controller_;
+    ColourPreviewAnimation preview_;
+    PageHooks hooks_;
+};
+
+}  // namespace mdx::app

@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <vector>
+
+#include "app/window_fixture.h"
+#include "device/simulated_mouse.h"
+#include "profile/profile_io.h"
+#include "skin/colour_preview.h"
+#include "skin/page_areas.h"
+
+namespace mdx::app {
+namespace {
+
+using skin::Page;
+
+// The started window of the simulated mouse, driven with real mouse events at the places of the
+// layout files.
+class MainPageInputTest : public WindowFixture {
+  protected:
+    std::unique_ptr<WindowRig> mouse;
+    MainWindow* window = nullptr;
+    WindowSkin* skin = nullptr;
+
+    void SetUp() override {
+        WindowFixture::SetUp();
+        setLanguage("1");
+        mouse = rig(true);
+        window = mouse->window.get();
+        skin = mouse->skin.get();
+        ASSERT_TRUE(mouse->start());
+        window->show();
+        ASSERT_EQ(featureReports(log).size(), 15u);
+    }
+    void TearDown() override { mouse.reset(); }
+
+    const skin::SkinLayouts& layouts() const { return skin->layouts(); }
+    MouseProfile profile() const { return mouse->session->profiles().profile().get(); }
+    MouseProfile section(int number) const {
+        return loadProfile(data / "config.ini", number, false, 1);
+    }
+    Page page() const { return skin->input().controller().currentPage(); }
+
+    void send(QEvent::Type type, QPoint at, Qt::MouseButton button) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? button : Qt::NoButton;
+        QMouseEvent event(type, at, window->mapToGlobal(at), button, held, Qt::NoModifier);
+        QApplication::sendEvent(window, &event);
+    }
+    // A left click in the middle of a layout area, with the move onto it first.
+    void click(const skin::LayoutArea& area) {
+        const QPoint at(area.x + area.width / 2, area.y + area.height / 2);
+        send(QEvent::MouseMove, at, Qt::NoButton);
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at, Qt::LeftButton);
+    }
+    void clickMain(int area) { click(layouts().mainLayout[area]); }
+    void clickAdvanced(int area) { click(layouts().advancedLayout[area]); }
+    void clickColour(int area) { click(layouts().colourLayout[area]); }
+};
+
+TEST_F(MainPageInputTest, ClicksEditOnlyTheProfileInMemoryUntilApplySendsIt) {
+    const MouseProfile stored = section(1);
+    const SimulatedMouseState sent = mouse->session->simulatedMouse()->state();
+
+    clickMain(113);  // stage 3 to step 11
+    clickMain(42);   // wheel reversed
+    clickMain(47);   // stage 1 off
+    clickMain(skin::kAdvancedTabArea);
+    clickAdvanced(31);  // fire time up
+    clickMain(skin::kColourTabArea);
+    clickColour(3);  // LED off
+    ASSERT_EQ(page(), Page::Colour);
+
+    MouseProfile expected = stored;
+    expected.dpiSet[3] = 11;
+    expected.wheelStatus = 1;
+    expected.dpiEnabled[1] = 0;
+    expected.fireTime += 1;
+    expected.ledStatus = 3;
+    EXPECT_EQ(profile(), expected);
+    EXPECT_EQ(featureReports(log).size(), 15u) << "nothing reached the mouse";
+    EXPECT_EQ(mouse->session->simulatedMouse()->state(), sent);
+    EXPECT_EQ(section(1), stored) << "nothing reached config.ini";
+
+    clickMain(3);  // apply, from the colour page
+    mouse->session->waitForApplies();
+    EXPECT_TRUE(mouse->messages.empty());
+    EXPECT_EQ(featureReports(log).size(), 30u);
+    const SimulatedMouseState now = mouse->session->simulatedMouse()->state();
+    EXPECT_EQ(now.stageEnableMask, 0b1101);
+    EXPECT_NE(now.wheel, sent.wheel);
+    EXPECT_NE(now.stageDpiCode[3], sent.stageDpiCode[3]);
+    EXPECT_EQ(section(1), expected);
+    EXPECT_EQ(section(6), expected);
+    EXPECT_EQ(mouse->session->applied().appliedLedStatus.load(), 3);
+}
+
+// Collects the regions the window paints.
+class PaintRecorder : public QObject {
+  public:
+    QRegion painted;
+    int paints = 0;
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+TEST_F(MainPageInputTest, AHoverRepaintsTheAreasItChangedNotTheWindow) {
+    PaintRecorder recorder;
+    const auto settle = [&] {
+        QApplication::processEvents();
+        const QRegion painted = recorder.painted;
+        recorder.painted = QRegion();
+        recorder.paints = 0;
+        return painted;
+    };
+    window->installEventFilter(&recorder);
+    settle();
+    const auto rect = [](const skin::LayoutArea& area) {
+        return QRect(area.x, area.y, area.width, area.height);
+    };
+    const auto moveTo = [&](const skin::LayoutArea& area) {
+        send(QEvent::MouseMove, rect(area).center(), Qt::NoButton);
+    };
+    const auto& main = layouts().mainLayout;
+
+    moveTo(main[0]);
+    EXPECT_EQ(settle(), QRegion(rect(main[0])));
+    moveTo(main[26]);
+    EXPECT_EQ(settle(), QRegion(rect(main[0])) + rect(main[26]) + rect(main[26 + 90]));
+    moveTo(main[26]);
+    settle();
+    EXPECT_EQ(recorder.paints, 0) << "no change, no paint";
+
+    // A press paints the whole window, as far as its outline goes.
+    send(QEvent::MouseButtonPress, rect(main[26]).center(), Qt::LeftButton);
+    EXPECT_EQ(settle(), window->mask().isEmpty() ? QRegion(window->rect()) : window->mask());
+    window->removeEventFilter(&recorder);
+}
+
+TEST_F(MainPageInputTest, SaveWritesTheCurrentSectionAndSendsNothing) {
+    clickMain(66);
+    clickMain(0);
+    EXPECT_EQ(section(1).dpiSet[0], 0);
+    EXPECT_EQ(featureReports(log).size(), 15u);
+}
+
+TEST_F(MainPageInputTest, AChosenProfileIsDroppedWhenTheWindowHidesWithoutApplying) {
+    const MouseProfile applied = section(6);
+    clickMain(6);  // profile 3
+    EXPECT_EQ(mouse->session->profiles().currentConfig(), 3);
+    EXPECT_EQ(profile(), section(3));
+    ASSERT_NE(section(3), applied);
+
+    clickMain(2);  // hide
+    // Only the stage stays: the mouse may have switched it.
+    MouseProfile expected = applied;
+    expected.dpiLevel = section(3).dpiLevel;
+    EXPECT_EQ(profile(), expected);
+    EXPECT_EQ(section(6), expected);
+    EXPECT_EQ(mouse->session->profiles().currentConfig(), 3);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(window->trayIcon().isAdded());
+    EXPECT_EQ(featureReports(log).size(), 15u);
+}
+
+TEST_F(MainPageInputTest, ProfileButtonsWorkOnEveryPage) {
+    clickMain(skin::kAdvancedTabArea);
+    clickMain(5);
+    EXPECT_EQ(mouse->session->profiles().currentConfig(), 2);
+    clickMain(skin::kColourTabArea);
+    clickMain(8);
+    EXPECT_EQ(mouse->session->profiles().currentConfig(), 5);
+    EXPECT_EQ(profile(), section(5));
+    EXPECT_EQ(featureReports(log).size(), 15u);
+}
+
+TEST_F(MainPageInputTest, TheWarningComesBeforeTheMenuOfTheLastPrimaryClick) {
+    std::vector<std::pair<int, QPoint>> menus;
+    int warnings = 0;
+    bool carryOn = false;
+    skin->hooks().confirmWarning = [&] {
+        ++warnings;
+        return carryOn;
+    };
+    skin->hooks().openFunctionMenu = [&](int button, QPoint at) { menus.emplace_back(button, at); };
+
+    clickMain(25);  // button 0 holds the only primary click
+    EXPECT_EQ(warnings, 1);
+    EXPECT_TRUE(menus.empty()) << "cancelled";
+    EXPECT_FALSE(skin->input().controller().menuOpen());
+
+    carryOn = true;
+    clickMain(25);
+    EXPECT_EQ(warnings, 2);
+    ASSERT_EQ(menus.size(), 1u);
+    const skin::LayoutArea& caption = layouts().mainLayout[25];
+    EXPECT_EQ(menus[0].first, 0);
+    EXPECT_EQ(menus[0].second, window->mapToGlobal(QPoint(caption.x, caption.y + caption.height)));
+    EXPECT_TRUE(skin->input().controller().menuOpen());
+
+    int closed = 0;
+    skin->hooks().closeFunctionMenu = [&] { ++closed; };
+    clickMain(27);  // another button keeps the primary click: no warning
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(warnings, 2);
+    ASSERT_EQ(menus.size(), 2u);
+    EXPECT_EQ(menus[1].first, 2);
+}
+
+TEST_F(MainPageInputTest, ProfileTransfersGoThroughTheChosenFile) {
+    const fs::path file = data / "mine.ini";
+    skin->hooks().chooseFile = [&](FileTransfer) { return QString::fromStdString(file.string()); };
+    clickMain(113);
+    clickMain(15);  // export
+    EXPECT_EQ(loadProfile(file, 7, false, 1), profile());
+    clickMain(4);  // profile 1 again, dropping the edit
+    ASSERT_NE(profile().dpiSet[3], 11);
+    clickMain(14);  // import
+    EXPECT_EQ(profile().dpiSet[3], 11);
+    EXPECT_EQ(featureReports(log).size(), 15u);
+
+    skin->hooks().chooseFile = [](FileTransfer) { return QString(); };
+    clickMain(4);
+    clickMain(14);
+    EXPECT_NE(profile().dpiSet[3], 11) << "cancelled";
+}
+
+TEST_F(MainPageInputTest, ColourPreviewFollowsTheAppliedModeAndRunsOnlyWhileShown) {
+    const ColourPreviewAnimation& preview = skin->input().preview();
+    EXPECT_FALSE(preview.isRunning());
+    clickMain(skin::kColourTabArea);
+    EXPECT_TRUE(preview.isRunning());
+
+    // Off is chosen, breathing is on the mouse: each start of the page shows one step at once.
+    clickColour(3);
+    ASSERT_EQ(mouse->session->applied().appliedLedStatus.load(), 0);
+    const auto restartedWith = [&](int ledMode) {
+        skin::ColourPreview expected = skin::startColourPreview(preview.preview(), 0);
+        skin::stepColourPreview(expected, ledMode, 0);
+        return expected;
+    };
+    const skin::ColourPreview applied = restartedWith(0);
+    ASSERT_NE(applied, restartedWith(3));
+    clickMain(skin::kMainTabArea);
+    EXPECT_FALSE(preview.isRunning());
+    clickMain(skin::kColourTabArea);
+    EXPECT_EQ(preview.preview(), applied);
+
+    clickMain(3);
+    mouse->session->waitForApplies();
+    const skin::ColourPreview off = restartedWith(3);
+    clickMain(skin::kAdvancedTabArea);
+    EXPECT_FALSE(preview.isRunning());
+    clickMain(skin::kColourTabArea);
+    EXPECT_EQ(preview.preview(), off);
+
+    window->hide();
+    EXPECT_FALSE(preview.isRunning()) << "hidden";
+    window->show();
+    EXPECT_TRUE(preview.isRunning());
+    clickMain(2);  // hide to the tray
+    EXPECT_FALSE(preview.isRunning());
+    window->showAndRestore();
+    EXPECT_TRUE(preview.isRunning());
+}
+
+}  // namespace
+}  // namespace mdx::app
