@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/warning_dialog.h"
 #include "profile/function_table.h"
 #include "skin/qt/page_compositor.h"
 #include "skin/qt/skin_fonts.h"
@@ -285,16 +284,9 @@ void FunctionSubMenu::keyPressEvent(QKeyEvent* event) {
 
 FunctionMenu* openFunctionMenu(QWidget* mainWindow, QPoint screenPos, int button,
                                SharedProfile& profile, const PopupSkin& skin,
-                               std::function<void()> menuDone, const WarningPrompt& warning) {
+                               std::function<void()> menuDone) {
     if (button < 0 || button >= kButtonCount) {
         return nullptr;
-    }
-    if (isLastPrimaryClick(profile.get().buttonFunction, button)) {
-        const bool goOn = warning ? warning(mainWindow, screenPos, skin)
-                                  : WarningDialog::confirm(mainWindow, screenPos, skin);
-        if (!goOn) {
-            return nullptr;
-        }
     }
     auto* menu = new FunctionMenu(mainWindow, button, profile, skin, std::move(menuDone));
     menu->popup(screenPos);

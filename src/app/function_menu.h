@@ -106,15 +106,11 @@ class FunctionSubMenu : public QWidget {
     bool pressed_ = false;
 };
 
-// The warning before the menu of the only button with the primary click: true to go on.
-using WarningPrompt = std::function<bool(QWidget* parent, QPoint screenPos, const PopupSkin&)>;
-
-// A press on the function caption of `button`: when no other button has the primary click the
-// warning comes first, and a cancel opens nothing (null); otherwise the menu opens at
-// screenPos. The menu deletes itself when it closes; hold it in a QPointer to close it. An
-// empty warning shows the WarningDialog.
+// Opens the menu of `button` at screenPos (null for a button that does not exist). The page
+// controller has asked the warning before, where one was due. The menu deletes itself when it
+// closes; hold it in a QPointer to close it.
 FunctionMenu* openFunctionMenu(QWidget* mainWindow, QPoint screenPos, int button,
                                SharedProfile& profile, const PopupSkin& skin,
-                               std::function<void()> menuDone, const WarningPrompt& warning = {});
+                               std::function<void()> menuDone);
 
 }  // namespace mdx::app

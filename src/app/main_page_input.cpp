@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/main_window.h"
+#include "app/profile_transfer.h"
 #include "macro/macro_file.h"
 #include "session/session.h"
 #include "skin/page_areas.h"
@@ -30,10 +31,6 @@ QRect qRect(const skin::LayoutRect& rect) {
     return QRect(rect.left, rect.top, extent(rect.left, rect.right), extent(rect.top, rect.bottom));
 }
 
-std::filesystem::path pathOf(const QString& file) {
-    return std::filesystem::path(file.toStdString());
-}
-
 }  // namespace
 
 MainPageInput::MainPageInput(MainWindow& window, Session& session, const skin::SkinLayouts& layouts,
@@ -46,9 +43,14 @@ MainPageInput::MainPageInput(MainWindow& window, Session& session, const skin::S
                 [&session] { return session.profiles().profile().get().dpiLevel; },
                 [&window, &layouts] {
                     window.update(qRect(rectOf(layouts.colourLayout[skin::kPreviewArea])));
-                }}) {
+                }}),
+      files_(session.paths().dataDir()) {
     window_.setMouseTracking(true);
     window_.installEventFilter(this);
+}
+
+void MainPageInput::setFileChooser(FileChooser chooser) {
+    files_ = FileDialogs(session_.paths().dataDir(), std::move(chooser));
 }
 
 void MainPageInput::fillPageState(skin::PageState& state) const {
@@ -157,16 +159,10 @@ void MainPageInput::carryOut(const skin::PageEffect& effect, QRegion& dirty) {
             session_.restoreDefaultsInBackground(reportFromWorker());
             break;
         case EffectKind::ImportProfile:
-            transfer(FileTransfer::ImportProfile);
-            break;
         case EffectKind::ExportProfile:
-            transfer(FileTransfer::ExportProfile);
-            break;
         case EffectKind::ImportMacros:
-            transfer(FileTransfer::ImportMacros);
-            break;
         case EffectKind::ExportMacros:
-            transfer(FileTransfer::ExportMacros);
+            transfer(effect.kind);
             break;
         case EffectKind::EnterPage:
         case EffectKind::LeavePage:
@@ -185,35 +181,39 @@ void MainPageInput::carryOut(const skin::PageEffect& effect, QRegion& dirty) {
 }
 
 void MainPageInput::openFunctionMenu(const skin::PageEffect& effect) {
-    if (effect.warnFirst && !hooks_.confirmWarning()) {
+    const QPoint at = window_.mapToGlobal(QPoint(effect.at.x, effect.at.y));
+    if (effect.warnFirst && !hooks_.confirmWarning(at)) {
         return;
     }
-    hooks_.openFunctionMenu(effect.value, window_.mapToGlobal(QPoint(effect.at.x, effect.at.y)));
+    hooks_.openFunctionMenu(effect.value, at);
     controller_.functionMenuOpened();
 }
 
-void MainPageInput::transfer(FileTransfer kind) {
-    const QString file = hooks_.chooseFile(kind);
-    if (file.isEmpty()) {
-        return;
-    }
-    ProfileStore& profiles = session_.profiles();
+void MainPageInput::transfer(EffectKind kind) {
     switch (kind) {
-        case FileTransfer::ImportProfile:
-            report(profiles.importProfile(pathOf(file)));
+        case EffectKind::ImportProfile:
+            importProfileFromWindow(&window_, session_, files_);
             break;
-        case FileTransfer::ExportProfile:
-            report(profiles.exportProfile(pathOf(file)));
+        case EffectKind::ExportProfile:
+            exportProfileFromWindow(&window_, session_, files_);
             break;
-        case FileTransfer::ImportMacros:
-            // The language's macro file keeps its name: the imported macros reach it on the next
-            // save of the macros.
-            loadMacroFile(session_.macros(), pathOf(file), MacroTable::User, window_.uiLanguage(),
-                          window_);
+        case EffectKind::ImportMacros:
+            if (const auto file =
+                    files_.choose(&window_, TransferFile::Macros, FileDialogMode::Open)) {
+                // The language's macro file keeps its name: the imported macros reach it on the
+                // next save of the macros.
+                loadMacroFile(session_.macros(), *file, MacroTable::User, window_.uiLanguage(),
+                              window_);
+            }
             break;
-        case FileTransfer::ExportMacros:
-            report(saveMacroFile(session_.macros(), pathOf(file)));
+        case EffectKind::ExportMacros:
+            if (const auto file =
+                    files_.choose(&window_, TransferFile::Macros, FileDialogMode::Save)) {
+                report(saveMacroFile(session_.macros(), *file));
+            }
             break;
+        default:
+            return;
     }
     window_.update();
 }

@@ -5,9 +5,9 @@
 // hide) and the window (repaint, move, minimise, tray). The colour page's preview runs while that
 // page is shown on a visible window.
 //
-// The function menu, the warning before it and the file dialogs are windows of their own: they
-// are reached through the hooks, which do nothing until they are set (the warning then lets the
-// menu open, and no file is chosen).
+// The function menu and the warning before it are windows of their own, reached through the
+// hooks (which do nothing until the window's skin sets them); the file dialogs go through
+// FileDialogs, whose chooser tests replace.
 
 #include <QObject>
 #include <QPoint>
@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "app/colour_preview_animation.h"
+#include "app/file_dialogs.h"
 #include "platform/status.h"
 #include "skin/main_page_controller.h"
 
@@ -27,18 +28,14 @@ namespace mdx::app {
 
 class MainWindow;
 
-enum class FileTransfer { ImportProfile, ExportProfile, ImportMacros, ExportMacros };
-
 struct PageHooks {
     // Asked before the menu of the button that would take away the last primary click; false
     // cancels the menu.
-    std::function<bool()> confirmWarning = [] { return true; };
+    std::function<bool(QPoint screenPos)> confirmWarning = [](QPoint) { return true; };
     // The menu of button 0-7 at a screen position (just under its caption).
     std::function<void(int button, QPoint screenPos)> openFunctionMenu = [](int, QPoint) {};
     // Closes the menu if it is still there.
     std::function<void()> closeFunctionMenu = [] {};
-    // The file the user chose for a transfer; empty when cancelled.
-    std::function<QString(FileTransfer)> chooseFile = [](FileTransfer) { return QString(); };
 };
 
 class MainPageInput : public QObject {
@@ -51,6 +48,8 @@ class MainPageInput : public QObject {
                   const QRegion& repaintRegion);
 
     PageHooks& hooks() { return hooks_; }
+    // The profile and macro file dialogs: Qt's, or a test's chooser.
+    void setFileChooser(FileChooser chooser);
     const skin::MainPageController& controller() const { return controller_; }
     const ColourPreviewAnimation& preview() const { return preview_; }
 
@@ -64,7 +63,7 @@ class MainPageInput : public QObject {
     void carryOut(const skin::PageEffects& effects);
     void carryOut(const skin::PageEffect& effect, QRegion& dirty);
     void openFunctionMenu(const skin::PageEffect& effect);
-    void transfer(FileTransfer kind);
+    void transfer(skin::EffectKind kind);
     void report(const Status& status);
     // For the end of a background apply, on the session's thread.
     std::function<void(Status)> reportFromWorker();
@@ -77,6 +76,7 @@ class MainPageInput : public QObject {
     skin::MainPageController controller_;
     ColourPreviewAnimation preview_;
     PageHooks hooks_;
+    FileDialogs files_;
 };
 
 }  // namespace mdx::app

@@ -3,6 +3,8 @@
 #include <system_error>
 
 #include "app/main_window.h"
+#include "app/popup_skin.h"
+#include "app/warning_dialog.h"
 #include "macro/macro_panel_text.h"
 #include "platform/ui_language.h"
 #include "session/session.h"
@@ -37,6 +39,22 @@ WindowSkin::WindowSkin(MainWindow& window, Session& session)
       editor_(session.macros(), window),
       input_(window, session, layouts_, repaintRegion_) {
     window_.setPageSource([this] { return composeWindow(); });
+    PageHooks& hooks = input_.hooks();
+    hooks.confirmWarning = [this](QPoint at) {
+        return WarningDialog::confirm(&window_, at,
+                                      popupSkin(session_, layouts_, window_.uiLanguage()));
+    };
+    hooks.openFunctionMenu = [this](int button, QPoint at) {
+        // The choice lands in the in-memory profile; the page repaints once to show it.
+        menu_ = openFunctionMenu(&window_, at, button, session_.profiles().profile(),
+                                 popupSkin(session_, layouts_, window_.uiLanguage()),
+                                 [this] { window_.update(); });
+    };
+    hooks.closeFunctionMenu = [this] {
+        if (menu_) {
+            menu_->close();
+        }
+    };
 }
 
 void WindowSkin::setSkinsFolder() {

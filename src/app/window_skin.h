@@ -5,9 +5,11 @@
 // and the screenshots of every page.
 
 #include <QImage>
+#include <QPointer>
 #include <QRegion>
 #include <filesystem>
 
+#include "app/function_menu.h"
 #include "app/main_page_input.h"
 #include "macro/macro_editor.h"
 #include "macro/macro_store.h"
@@ -62,6 +64,8 @@ class WindowSkin {
     // The window's outline without the macro editor's controls.
     QRegion repaintRegion_;
     MainPageInput input_;
+    // The function menu while it is open; it deletes itself when it closes.
+    QPointer<FunctionMenu> menu_;
 };
 
 }  // namespace mdx::app

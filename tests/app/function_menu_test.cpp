@@ -86,14 +86,9 @@ class FunctionMenuTest : public ::testing::Test {
     }
     Buttons buttons() const { return profile.get().buttonFunction; }
 
-    // Opens the menu of button at a place well inside the screen; the warning answers `goOn`.
-    FunctionMenu* open(int button, bool goOn = true, QPoint at = {100, 100}) {
-        menu = openFunctionMenu(
-            nullptr, at, button, profile, skin, [this] { ++menuDone; },
-            [this, goOn](QWidget*, QPoint, const PopupSkin&) {
-                ++warnings;
-                return goOn;
-            });
+    // Opens the menu of button at a place well inside the screen.
+    FunctionMenu* open(int button, QPoint at = {100, 100}) {
+        menu = openFunctionMenu(nullptr, at, button, profile, skin, [this] { ++menuDone; });
         return menu;
     }
 
@@ -103,7 +98,6 @@ class FunctionMenuTest : public ::testing::Test {
     SharedProfile profile;
     QPointer<FunctionMenu> menu;
     int menuDone = 0;
-    int warnings = 0;
 };
 
 TEST_F(FunctionMenuTest, RowsAndSizesComeFromTheSkinsMasks) {
@@ -305,39 +299,19 @@ TEST_F(FunctionMenuTest, TheMenuClosesWhenTheMainWindowHidesOrMinimises) {
 
 TEST_F(FunctionMenuTest, MenuAndSubmenuStayOnTheScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    ASSERT_TRUE(open(1, true, screen.bottomRight() - QPoint(40, 40)));
+    ASSERT_TRUE(open(1, screen.bottomRight() - QPoint(40, 40)));
     EXPECT_TRUE(screen.contains(menu->frameGeometry())) << "menu past the corner";
     menu->close();
     deleteClosedWindows();
 
     // No room on the right for the submenu: it opens on the menu's left.
-    ASSERT_TRUE(open(1, true, QPoint(screen.right() - 200, screen.top() + 100)));
+    ASSERT_TRUE(open(1, QPoint(screen.right() - 200, screen.top() + 100)));
     ASSERT_EQ(menu->x(), screen.right() - 200);
     moveTo(menu, rowCentre(menu->rowGeometry(), 7));
     FunctionSubMenu* sub = menu->subMenu();
     ASSERT_NE(sub, nullptr);
     EXPECT_TRUE(screen.contains(sub->frameGeometry()));
     EXPECT_EQ(sub->x(), menu->x() - sub->width());
-}
-
-TEST_F(FunctionMenuTest, TheWarningComesFirstForTheOnlyButtonWithThePrimaryClick) {
-    // Cancelled: no menu, nothing changed.
-    EXPECT_EQ(open(0, false), nullptr);
-    EXPECT_EQ(warnings, 1);
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        EXPECT_EQ(qobject_cast<FunctionMenu*>(window), nullptr);
-    }
-    EXPECT_EQ(buttons(), kFactoryButtons);
-
-    // Confirmed: the menu opens.
-    ASSERT_NE(open(0, true), nullptr);
-    EXPECT_EQ(warnings, 2);
-    EXPECT_TRUE(menu->isVisible());
-    menu->close();
-
-    // Another button: no warning.
-    ASSERT_NE(open(1, false), nullptr);
-    EXPECT_EQ(warnings, 2);
 }
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST_F(MainPageInputTest, TheWarningComesBeforeTheMenuOfTheLastPrimaryClick) {
     std::vector<std::pair<int, QPoint>> menus;
     int warnings = 0;
     bool carryOn = false;
-    skin->hooks().confirmWarning = [&] {
+    skin->hooks().confirmWarning = [&](QPoint) {
         ++warnings;
         return carryOn;
     };
@@ -218,7 +218,8 @@ TEST_F(MainPageInputTest, TheWarningComesBeforeTheMenuOfTheLastPrimaryClick) {
 
 TEST_F(MainPageInputTest, ProfileTransfersGoThroughTheChosenFile) {
     const fs::path file = data / "mine.ini";
-    skin->hooks().chooseFile = [&](FileTransfer) { return QString::fromStdString(file.string()); };
+    skin->input().setFileChooser(
+        [&](QWidget*, const FileDialogRequest&) { return QString::fromStdString(file.string()); });
     clickMain(113);
     clickMain(15);  // export
     EXPECT_EQ(loadProfile(file, 7, false, 1), profile());
@@ -228,7 +229,7 @@ TEST_F(MainPageInputTest, ProfileTransfersGoThroughTheChosenFile) {
     EXPECT_EQ(profile().dpiSet[3], 11);
     EXPECT_EQ(featureReports(log).size(), 15u);
 
-    skin->hooks().chooseFile = [](FileTransfer) { return QString(); };
+    skin->input().setFileChooser([](QWidget*, const FileDialogRequest&) { return QString(); });
     clickMain(4);
     clickMain(14);
     EXPECT_NE(profile().dpiSet[3], 11) << "cancelled";
