@@ -1,6 +1,7 @@
 // Apply from the window while the event loop runs: the longest gap between the ticks of a 1 ms
 // probe timer while the apply button's apply runs (target under 8 ms), against the apply run on
-// the user-interface thread itself as the baseline.
+// the user-interface thread itself as the baseline. The mouse takes each report at the real
+// mouse's pace.
 #include <benchmark/benchmark.h>
 
 #include <QEventLoop>
@@ -74,7 +75,7 @@ void runUntilApplied(mdx::Session& session) {
 }
 
 void apply(benchmark::State& state, bool inBackground) {
-    StartedWindow started;
+    StartedWindow started(mdx::bench::SlowMouse::opener());
     if (!started.started) {
         state.SkipWithError("the start sequence ended");
         return;

@@ -7,12 +7,17 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "app/main_window.h"
 #include "app/start_up.h"
 #include "app/window_skin.h"
+#include "device/simulated_mouse.h"
 #include "session/session.h"
 #include "source_paths.h"
 
@@ -37,7 +42,38 @@ class PaintRecorder : public QObject {
     }
 };
 
-// The window of the simulated mouse, started and shown, with a private data folder.
+// The simulated mouse at the real mouse's pace: each feature report takes about what a USB
+// control transfer of the real mouse takes.
+class SlowMouse final : public Transport {
+  public:
+    static constexpr auto kReportTime = std::chrono::milliseconds(2);
+
+    std::size_t inputReportLength() const override { return mouse_.inputReportLength(); }
+    std::size_t featureReportLength() const override { return mouse_.featureReportLength(); }
+    bool sendFeatureReport(std::span<const std::uint8_t> report) override {
+        std::this_thread::sleep_for(kReportTime);
+        return mouse_.sendFeatureReport(report);
+    }
+    ReadResult readInputReport(std::vector<std::uint8_t>& report) override {
+        return mouse_.readInputReport(report);
+    }
+    void wake() override { mouse_.wake(); }
+    void setRemovalCallback(std::function<void()> onRemoved) override {
+        mouse_.setRemovalCallback(std::move(onRemoved));
+    }
+
+    static RealMouseOpener opener() {
+        return []() -> Result<std::unique_ptr<Transport>> {
+            return std::unique_ptr<Transport>(std::make_unique<SlowMouse>());
+        };
+    }
+
+  private:
+    SimulatedMouse mouse_;
+};
+
+// The window of the simulated mouse (or of the mouse openReal opens), started and shown, with a
+// private data folder.
 struct StartedWindow {
     QTemporaryDir temp;
     fs::path data = fs::path(temp.path().toStdString()) / "data";
@@ -47,7 +83,7 @@ struct StartedWindow {
     bool painted = false;
     PaintRecorder recorder;
 
-    StartedWindow() {
+    explicit StartedWindow(RealMouseOpener openReal = {}) {
         const fs::path runtime = fs::path(temp.path().toStdString()) / "runtime";
         fs::create_directories(data);
         fs::create_directories(runtime);
@@ -57,10 +93,13 @@ struct StartedWindow {
         }
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.string()));
         qputenv("XDG_CURRENT_DESKTOP", "");
-        session =
-            std::make_unique<Session>(MouseOptions{true, std::nullopt},
-                                      DataPaths(data, fs::path(MDX_SOURCE_DIR) / "res/skins"));
+        const DataPaths paths(data, fs::path(MDX_SOURCE_DIR) / "res/skins");
+        session = openReal ? std::make_unique<Session>(MouseOptions{}, paths, std::move(openReal))
+                           : std::make_unique<Session>(MouseOptions{true, std::nullopt}, paths);
         window = std::make_unique<MainWindow>(*session);
+        // No message box in a benchmark: what the desktop refuses goes to standard error.
+        window->setMessageHandler(
+            [](const QString& text) { std::fprintf(stderr, "%s\n", qPrintable(text)); });
         session->setNotifier(window.get());
         skin = std::make_unique<WindowSkin>(*window, *session);
         window->trayIcon().setAvailabilityProbe([] { return false; });
