@@ -107,7 +107,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         WindowSkin skin(window, session);
         window.trayIcon().setAvailabilityProbe([] { return false; });
         bool painted = false;
-        window.setPageSource([&] {
+        window.setPageSource([&](const QRegion&) {
             painted = true;
             return skin.composePage(skin::Page::Main);
         });

@@ -103,8 +103,8 @@ struct StartedWindow {
         session->setNotifier(window.get());
         skin = std::make_unique<WindowSkin>(*window, *session);
         window->trayIcon().setAvailabilityProbe([] { return false; });
-        window->setPageSource([this] {
-            QImage page = skin->composeWindow();
+        window->setPageSource([this](const QRegion& dirty) {
+            QImage page = skin->composeWindow(dirty);
             painted = true;
             return page;
         });

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTextStream>
 #include <QThread>
@@ -205,10 +206,10 @@ void MainWindow::showAbout() {
     about.exec();
 }
 
-void MainWindow::paintEvent(QPaintEvent*) {
+void MainWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     if (pageSource_) {
-        painter.drawImage(0, 0, pageSource_());
+        painter.drawImage(0, 0, pageSource_(event->region()));
     } else {
         painter.fillRect(rect(), Qt::black);
     }

@@ -63,7 +63,10 @@ class MainWindow : public QWidget, public Notifier {
     QFont languageFont() const { return font(); }
 
     // What the parts that land later plug in.
-    void setPageSource(std::function<QImage()> compose) { pageSource_ = std::move(compose); }
+    // compose gets the region the paint shows; what lies outside it need not be drawn.
+    void setPageSource(std::function<QImage(const QRegion& dirty)> compose) {
+        pageSource_ = std::move(compose);
+    }
     void setSkinSize(const QSize& size);
     void setShape(const QRegion& region);
     // Where messages go; a message box by default.
@@ -98,7 +101,7 @@ class MainWindow : public QWidget, public Notifier {
     int uiLanguage_ = 0;
     bool exited_ = false;
     std::atomic<bool> exitRequested_ = false;
-    std::function<QImage()> pageSource_;
+    std::function<QImage(const QRegion& dirty)> pageSource_;
     std::function<void(const QString&)> messageHandler_;
 };
 

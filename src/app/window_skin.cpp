@@ -38,7 +38,7 @@ WindowSkin::WindowSkin(MainWindow& window, Session& session)
       session_(session),
       editor_(session.macros(), window),
       input_(window, session, layouts_, repaintRegion_) {
-    window_.setPageSource([this] { return composeWindow(); });
+    window_.setPageSource([this](const QRegion& dirty) { return composeWindow(dirty); });
     PageHooks& hooks = input_.hooks();
     hooks.confirmWarning = [this](QPoint at) {
         return WarningDialog::confirm(&window_, at,
@@ -112,8 +112,8 @@ skin::PageState WindowSkin::windowState() const {
     return state;
 }
 
-QImage WindowSkin::composeWindow() {
-    return skin::composePage(images_, layouts_, windowState());
+QImage WindowSkin::composeWindow(const QRegion& dirty) {
+    return skin::composePage(images_, layouts_, windowState(), dirty);
 }
 
 QImage WindowSkin::composePage(skin::Page page) {

@@ -43,7 +43,8 @@ class WindowSkin {
     QImage composePage(skin::Page page);
     // The page the window shows, hovered and pressed as the pointer left it.
     skin::PageState windowState() const;
-    QImage composeWindow();
+    // dirty: the region the paint shows (empty: all of it).
+    QImage composeWindow(const QRegion& dirty = QRegion());
 
     MainPageInput& input() { return input_; }
     // The menu, the warning and the file dialogs the window's pages open.

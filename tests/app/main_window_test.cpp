@@ -204,7 +204,7 @@ TEST_F(MainWindowTest, AltSpaceOpensTheWindowMenuWithTheAboutItem) {
 
 TEST_F(MainWindowTest, PaintsOneComposedPagePerPaint) {
     int composed = 0;
-    window->setPageSource([&composed] {
+    window->setPageSource([&composed](const QRegion&) {
         ++composed;
         QImage page(MainWindow::kDefaultSize, QImage::Format_RGB32);
         page.fill(QColor(10, 200, 30));

@@ -67,7 +67,8 @@ class PageSources {
     QImage down_;
 };
 
-void drawCaption(QPainter& painter, const QFontMetrics& metrics, const CaptionOp& caption) {
+void drawCaption(QPainter& painter, const QFontMetrics& metrics, const CaptionOp& caption,
+                 const QRegion& dirty) {
     const QString text = QString::fromStdString(caption.text);
     const qint64 width = metrics.horizontalAdvance(text);
     const qint64 height = metrics.height();
@@ -77,6 +78,11 @@ void drawCaption(QPainter& painter, const QFontMetrics& metrics, const CaptionOp
     const qint64 y = area.y + (area.height - height) / 2 + metrics.ascent();
     // Far outside the canvas (an edited layout file): nothing to draw.
     if (std::abs(x) > kFarAway || std::abs(y) > kFarAway) {
+        return;
+    }
+    if (!dirty.isEmpty() &&
+        !dirty.intersects(QRect(static_cast<int>(x), static_cast<int>(y) - metrics.ascent(),
+                                static_cast<int>(width), static_cast<int>(height)))) {
         return;
     }
     painter.setPen(qColour(caption.colour));
@@ -100,14 +106,21 @@ PageImageNames pageImageNames(Page page) {
             QStringLiteral("main_down.jpg")};
 }
 
-void drawPlan(QImage& canvas, const PagePlan& plan, const PlanSource& source, const QFont& font) {
+void drawPlan(QImage& canvas, const PagePlan& plan, const PlanSource& source, const QFont& font,
+              const QRegion& dirty) {
     QPainter painter(&canvas);
+    if (!dirty.isEmpty()) {
+        painter.setClipRegion(dirty);
+    }
+    const auto shown = [&dirty](const QRect& rect) {
+        return dirty.isEmpty() || dirty.intersects(rect);
+    };
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const PaintOp& op : plan.ops) {
         std::visit(
             [&](const auto& step) {
                 using Step = std::decay_t<decltype(step)>;
-                if (!onCanvasScale(step.rect)) {
+                if (!onCanvasScale(step.rect) || !shown(qRect(step.rect))) {
                     return;
                 }
                 if constexpr (std::is_same_v<Step, CopyOp>) {
@@ -123,11 +136,12 @@ void drawPlan(QImage& canvas, const PagePlan& plan, const PlanSource& source, co
     painter.setFont(font);
     const QFontMetrics metrics = painter.fontMetrics();
     for (const CaptionOp& caption : plan.captions) {
-        drawCaption(painter, metrics, caption);
+        drawCaption(painter, metrics, caption, dirty);
     }
 }
 
-QImage composePage(SkinImages& images, const SkinLayouts& layouts, const PageState& state) {
+QImage composePage(SkinImages& images, const SkinLayouts& layouts, const PageState& state,
+                   const QRegion& dirty) {
     PagePlan plan;
     planPage(layouts, state, plan);
     const Page page = static_cast<int>(state.currentPage) < 3 ? state.currentPage : Page::Main;
@@ -139,7 +153,7 @@ QImage composePage(SkinImages& images, const SkinLayouts& layouts, const PageSta
     PageSources sources(images, page);
     drawPlan(
         canvas, plan, [&sources](ImageSource source) { return sources.image(source); },
-        languageFont(state.uiLanguage));
+        languageFont(state.uiLanguage), dirty);
     return canvas;
 }
 

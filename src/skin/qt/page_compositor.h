@@ -7,6 +7,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRegion>
 #include <QString>
 #include <functional>
 
@@ -26,10 +27,13 @@ struct PageImageNames {
 PageImageNames pageImageNames(Page page);
 
 // Carries a plan out on a canvas: its copies from the images that source gives and its fills,
-// then its captions in font.
+// then its captions in font. With a dirty region, only what lies in it is drawn (a hover
+// repaints one area: the rest of the canvas is not shown); empty, everything.
 using PlanSource = std::function<QImage(ImageSource)>;
-void drawPlan(QImage& canvas, const PagePlan& plan, const PlanSource& source, const QFont& font);
+void drawPlan(QImage& canvas, const PagePlan& plan, const PlanSource& source, const QFont& font,
+              const QRegion& dirty = QRegion());
 
-QImage composePage(SkinImages& images, const SkinLayouts& layouts, const PageState& state);
+QImage composePage(SkinImages& images, const SkinLayouts& layouts, const PageState& state,
+                   const QRegion& dirty = QRegion());
 
 }  // namespace mdx::skin

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <algorithm>
 #include <cstdlib>
 
@@ -107,6 +108,32 @@ TEST_F(ComposedPage, HoveredFunctionCaptionAndItsButtonPicture) {
     page = compose();
     EXPECT_GT(shareFrom(page, down, over, main(27)), 0.8);
     EXPECT_GT(shareFrom(page, over, normal, main(117)), 0.95);
+}
+
+// A hover repaint composes only its region: inside it the page is the whole composition's,
+// on every page and with captions that reach the region's edge.
+TEST_F(ComposedPage, ADirtyRegionIsComposedExactlyAsTheWholePage) {
+    const struct {
+        Page page;
+        int hover;
+        QRect region;
+    } cases[] = {
+        {Page::Main, 27, main(27).united(main(117))},
+        {Page::Main, 66, main(66).adjusted(-3, -3, 3, 3)},
+        {Page::Advanced, 0, main(9)},
+        {Page::Colour, 0, colour(0).adjusted(0, 0, -colour(0).width() / 2, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.page));
+        state.currentPage = c.page;
+        state.hoverArea = c.page == Page::Main ? c.hover : kNoArea;
+        state.hoverAdvancedArea = c.page == Page::Advanced ? c.hover : kNoArea;
+        state.hoverColourArea = c.page == Page::Colour ? c.hover : kNoArea;
+        const QImage whole = compose();
+        const QImage part = composePage(images, layouts, state, QRegion(c.region));
+        ASSERT_EQ(part.size(), whole.size());
+        EXPECT_EQ(part.copy(c.region), whole.copy(c.region));
+    }
 }
 
 TEST_F(ComposedPage, CurrentProfileKeepsItsDownLookWhileHovered) {
