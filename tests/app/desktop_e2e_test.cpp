@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -16,7 +17,14 @@
 #include <QThread>
 #include <functional>
 #include <optional>
+#include "platform/ini.h"
+#include "profile/profile_io.h"
+#include "skin/function_menu_plan.h"
+#include "skin/layout_loaders.h"
+#include "skin/page_areas.h"
+#include "skin/qt/mask_region.h"
 #include "source_paths.h"
+#include "support/recording_notifier.h"
 
 namespace {
 
@@ -146,6 +154,60 @@ class DesktopSession : public ::testing::Test {
         return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
     }
 
+    // The "data" of the feature reports of a report log, in order.
+    static QList<QByteArray> featureLines(const QString& log) {
+        QFile file(log);
+        QList<QByteArray> data;
+        if (!file.open(QFile::ReadOnly)) {
+            return data;
+        }
+        const QRegularExpression pattern(
+            QStringLiteral("\"dir\": \"feature\".*\"data\": \"([0-9a-f]*)\""));
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const auto match = pattern.match(QString::fromLatin1(line));
+            if (match.hasMatch()) {
+                data.push_back(match.captured(1).toLatin1());
+            }
+        }
+        return data;
+    }
+
+    QPoint windowOrigin(const QString& window) {
+        const QString shell = xdotool({"getwindowgeometry", "--shell", window});
+        const QRegularExpression x(QStringLiteral("X=(-?\\d+)"));
+        const QRegularExpression y(QStringLiteral("Y=(-?\\d+)"));
+        return {x.match(shell).captured(1).toInt(), y.match(shell).captured(1).toInt()};
+    }
+
+    static QString sizeOf(const mdx::skin::MenuGeometry& menu) {
+        return QStringLiteral("%1x%2").arg(menu.width).arg(menu.rows * menu.rowHeight + 1);
+    }
+
+    void moveTo(QPoint at) {
+        xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
+        QThread::msleep(150);
+    }
+    void clickAt(QPoint at) {
+        moveTo(at);
+        xdotool({"click", "1"});
+        QThread::msleep(200);
+    }
+
+    // A point inside the window's bounding box that its shape leaves out, well away from the
+    // shape's edge.
+    static std::optional<QPoint> holeOf(const QImage& mask) {
+        const QRegion shape = mdx::skin::shapeFromMask(mask);
+        const QRect box = shape.boundingRect();
+        for (int y = box.top() + 4; y < box.bottom() - 4; y += 4) {
+            for (int x = box.left() + 4; x < box.right() - 4; x += 4) {
+                if (!shape.intersects(QRect(x - 4, y - 4, 9, 9))) {
+                    return QPoint(x, y);
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
     void pressAltF4() {
         const QString window = xdotool({"search", "--onlyvisible", "--name", "MIRODEX"});
         xdotool({"windowfocus", "--sync", window.section('\n', 0, 0)});
@@ -204,6 +266,99 @@ TEST_F(DesktopSession, SecondStartAltF4AndTheTrayMenuExit) {
     const QList<QByteArray> lines = reports.readAll().trimmed().split('\n');
     EXPECT_EQ(lines.size(), 16);
     EXPECT_TRUE(lines.back().contains("\"0720000000000000\"")) << lines.back().toStdString();
+}
+
+// The window driven as a user drives it: a function chosen from a submenu of the real function
+// menu, a DPI value, apply; the report log then holds the fifteen reports of exactly that
+// profile. A click in a hole of the window's shape goes to the window below.
+TEST_F(DesktopSession, FunctionMenuDpiAndApplyWithARealPointer) {
+    using namespace mdx;
+    const std::filesystem::path data = std::filesystem::path(temp.path().toStdString()) / "data";
+    std::filesystem::create_directories(data);
+    for (const char* file : {"config.ini", "Macro_EN.dat", "Macro_CN.dat", "constMacro.dat"}) {
+        std::filesystem::copy_file(std::filesystem::path(MDX_SOURCE_DIR) / "res" / file,
+                                   data / file);
+    }
+    ASSERT_TRUE(ini::writeString(data / "config.ini", "Init", "VER_SEL", "1"));
+    const QString dataDir = QString::fromStdString(data.string());
+    const QString log = temp.filePath("reports.jsonl");
+    program.setProcessEnvironment(env);
+    program.start(MDX_BINARY, {"--simulate", "--report-log", log, "--data-dir", dataDir});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(waitUntil([this] { return windowShown(); }))
+        << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return featureLines(log).size() == 15; }));
+
+    const std::filesystem::path skins = std::filesystem::path(MDX_SOURCE_DIR) / "res/skins";
+    skin::SkinLayouts layouts;
+    test::RecordingNotifier notifier;
+    skin::loadAllLayouts(skins, 1, layouts, notifier);
+    const QString window =
+        xdotool({"search", "--onlyvisible", "--name", "MIRODEX"}).section('\n', 0, 0);
+    const QPoint origin = windowOrigin(window);
+    const auto centre = [&](const skin::LayoutArea& area) {
+        return origin + QPoint(area.x + area.width / 2, area.y + area.height / 2);
+    };
+
+    // Button 2's caption opens the menu; its row 7 opens a submenu beside it.
+    constexpr int kButton = 2;
+    constexpr int kRow = 7;
+    constexpr int kSubRow = 2;
+    clickAt(centre(layouts.mainLayout[skin::kFirstFunctionArea + kButton]));
+    const QImage menuMask(QString::fromStdString((skins / "menu_mask.jpg").string()));
+    const QImage subMask(QString::fromStdString((skins / "advanced menu_mask.jpg").string()));
+    const skin::MenuGeometry menu = skin::menuGeometry(menuMask.width(), menuMask.height());
+    const skin::MenuGeometry sub =
+        skin::subMenuGeometry(subMask.width(), subMask.height(), skin::subMenuRowCount(kRow, 0));
+    std::optional<QRect> menuWindow;
+    ASSERT_TRUE(waitUntil([&] {
+        return (menuWindow = programWindowOfSize(sizeOf(menu))).has_value();
+    })) << "the function menu opens";
+    moveTo(menuWindow->topLeft() +
+           QPoint(menu.width / 2, (kRow - 1) * menu.rowHeight + menu.rowHeight / 2));
+    std::optional<QRect> subWindow;
+    ASSERT_TRUE(waitUntil([&] {
+        return (subWindow = programWindowOfSize(sizeOf(sub))).has_value();
+    })) << "the submenu opens beside the row";
+    clickAt(subWindow->topLeft() +
+            QPoint(sub.width / 2, (kSubRow - 1) * sub.rowHeight + sub.rowHeight / 2));
+    ASSERT_TRUE(waitUntil([&] { return !programWindowOfSize(sizeOf(menu)).has_value(); }))
+        << "a choice closes the menu";
+
+    // Stage 1's largest DPI, then apply.
+    constexpr int kStage = 1;
+    constexpr int kStep = 11;
+    clickAt(centre(layouts.mainLayout[66 + kStage * skin::kDpiGridSteps + kStep]));
+    clickAt(centre(layouts.mainLayout[3]));
+    ASSERT_TRUE(waitUntil([&] { return featureLines(log).size() == 30; }))
+        << featureLines(log).size() << " reports";
+
+    // A hole of the shape: the window under the pointer there is not ours.
+    const QImage shape(QString::fromStdString((skins / "main_mask.jpg").string()));
+    const std::optional<QPoint> hole = holeOf(shape);
+    ASSERT_TRUE(hole.has_value());
+    moveTo(origin + *hole);
+    const QString under = xdotool({"getmouselocation", "--shell"});
+    EXPECT_FALSE(under.contains("WINDOW=" + window + "\n") || under.endsWith("WINDOW=" + window))
+        << under.toStdString();
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
+
+    // What was applied is what is stored, and it holds the two choices.
+    const MouseProfile applied = loadProfile(data / "config.ini", 1, false, 1);
+    EXPECT_EQ(applied.buttonFunction[kButton], skin::subMenuRowCode(kRow, kSubRow, 0));
+    EXPECT_EQ(applied.dpiSet[kStage], kStep);
+    const QString reference = temp.filePath("reference.jsonl");
+    QProcess apply;
+    apply.setProcessEnvironment(env);
+    apply.start(MDX_BINARY,
+                {"apply", "--simulate", "--report-log", reference, "--data-dir", dataDir});
+    ASSERT_TRUE(apply.waitForFinished(20000));
+    const QList<QByteArray> sent = featureLines(log);
+    ASSERT_GE(sent.size(), 30);
+    EXPECT_EQ(sent.mid(15, 15), featureLines(reference).mid(0, 15));
+    EXPECT_NE(sent.mid(0, 15), sent.mid(15, 15)) << "the new bytes were sent";
 }
 
 }  // namespace
