@@ -168,14 +168,18 @@ void MainPageInput::carryOut(const skin::PageEffect& effect, QRegion& dirty) {
         case EffectKind::LeavePage:
             followVisibility(window_.isVisible());
             break;
+        case EffectKind::SwitchToChinese:
+            hooks_.switchLanguage(0);
+            break;
+        case EffectKind::SwitchToEnglish:
+            hooks_.switchLanguage(1);
+            break;
         case EffectKind::NewMacro:
         case EffectKind::DeleteMacro:
         case EffectKind::RecordMacro:
         case EffectKind::SaveMacros:
         case EffectKind::ToggleRepeat:
-        case EffectKind::SwitchToChinese:
-        case EffectKind::SwitchToEnglish:
-            // The macro panel and the language switch take these.
+            // The macro panel takes these.
             break;
     }
 }

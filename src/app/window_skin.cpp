@@ -50,6 +50,7 @@ WindowSkin::WindowSkin(MainWindow& window, Session& session)
                                  popupSkin(session_, layouts_, window_.uiLanguage()),
                                  [this] { window_.update(); });
     };
+    hooks.switchLanguage = [this](int uiLanguage) { switchLanguage(uiLanguage); };
     hooks.closeFunctionMenu = [this] {
         if (menu_) {
             menu_->close();
@@ -71,6 +72,17 @@ void WindowSkin::loadPageLayouts() {
 
 void WindowSkin::loadWarningLayout() {
     skin::loadWarningLayout(session_.paths().skinsDir(), window_.uiLanguage(), layouts_, window_);
+}
+
+void WindowSkin::switchLanguage(int uiLanguage) {
+    if (const Status stored = session_.switchLanguage(uiLanguage); !stored) {
+        window_.showMessage("mdx-gmouse: the language is used but not stored: " + stored.message());
+    }
+    window_.setUiLanguage(uiLanguage);
+    loadPageLayouts();
+    loadWarningLayout();
+    window_.applyLanguage();
+    window_.update();
 }
 
 void WindowSkin::shapeWindow() {

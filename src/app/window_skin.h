@@ -38,6 +38,10 @@ class WindowSkin {
     void loadWarningLayout();
     void shapeWindow();
 
+    // The whole interface in the other language at once: the language's layouts, user macros,
+    // font, menus and title; the window repaints once.
+    void switchLanguage(int uiLanguage);
+
     // What the painter shows of a page in the current state, with nothing hovered.
     skin::PageState pageState(skin::Page page) const;
     QImage composePage(skin::Page page);

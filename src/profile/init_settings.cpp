@@ -34,7 +34,10 @@ Status writeCurrentConfig(const std::filesystem::path& configPath, int currentCo
 }
 
 Status writeUiLanguage(const std::filesystem::path& configPath, int uiLanguage) {
-    return ini::writeString(configPath, kInitSection, kLanguageKey, std::to_string(uiLanguage));
+    // Only the low 8 bits are the language: whatever else a user's file keeps there stays.
+    const int stored = ini::readInt(configPath, kInitSection, kLanguageKey, kInitBuffer);
+    const int value = (stored & ~0xFF) | (uiLanguage & 0xFF);
+    return ini::writeString(configPath, kInitSection, kLanguageKey, std::to_string(value));
 }
 
 }  // namespace mdx

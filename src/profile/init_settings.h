@@ -20,7 +20,7 @@ bool readKeepRunning(const std::filesystem::path& configPath);
 // Stores "CurConfig" (the first step of applying a profile).
 Status writeCurrentConfig(const std::filesystem::path& configPath, int currentConfig);
 
-// Stores "VER_SEL" (the language switch).
+// Stores "VER_SEL" (the language switch): its low 8 bits become uiLanguage, the others stay.
 Status writeUiLanguage(const std::filesystem::path& configPath, int uiLanguage);
 
 }  // namespace mdx

@@ -3,6 +3,7 @@
 #include "device/hidraw_transport.h"
 #include "device/simulated_mouse.h"
 #include "macro/macro_file.h"
+#include "profile/init_settings.h"
 #include "profile/profile_check.h"
 
 namespace mdx {
@@ -29,6 +30,14 @@ void Session::loadMacros() {
     macros_.macroFilePath = paths_.userMacroPath(language);
     loadMacroFile(macros_, macros_.macroFilePath, MacroTable::User, language, forward_);
     loadMacroFile(macros_, paths_.constMacroPath(), MacroTable::Constant, language, forward_);
+}
+
+Status Session::switchLanguage(int uiLanguage) {
+    Status written = writeUiLanguage(paths_.configPath(), uiLanguage);
+    profiles_.setUiLanguage(uiLanguage);
+    macros_.macroFilePath = paths_.userMacroPath(uiLanguage);
+    loadMacroFile(macros_, macros_.macroFilePath, MacroTable::User, uiLanguage, forward_);
+    return written;
 }
 
 Status Session::openMouse() {

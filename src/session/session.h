@@ -61,6 +61,12 @@ class Session {
     void loadSettings() { profiles_.loadAtStart(); }
     // Start: the user macros of the interface language, then the constant macros.
     void loadMacros();
+    // The language switch: "VER_SEL" (its other bits kept), the language flag, and the user
+    // macros of the new language from that language's file; the ones in memory are not saved
+    // first, as each language keeps its own set. The profile and the mouse are not touched.
+    // Fails only when "VER_SEL" could not be written: the switch is made all the same, and the
+    // next start uses the old language.
+    Status switchLanguage(int uiLanguage);
     // Clears the action flags and starts the workers; they wait for the mouse.
     void startWorkers() { runtime_.start(); }
 

@@ -254,5 +254,27 @@ TEST_F(ProfileFile, InitSettingsAreWrittenAsDecimal) {
     EXPECT_EQ(readFile(config_), "[Init]\r\nCurConfig=4\r\nVER_SEL=1\r\n[Config1]\r\nK0=1\r\n");
 }
 
+// The switch replaces the language's low 8 bits and keeps what else the value holds.
+TEST_F(ProfileFile, TheLanguageSwitchKeepsTheOtherBitsOfVerSel) {
+    const struct {
+        const char* before;
+        int target;
+        const char* after;
+    } cases[] = {
+        {"2", 0, "0"},     {"2", 1, "1"},       {"256", 1, "257"}, {"256", 0, "256"},
+        {"257", 0, "256"}, {"-255", 0, "-256"}, {"x", 1, "1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " -> " + std::to_string(c.target));
+        writeFile(config_, std::string("[Init]\r\nVER_SEL=") + c.before + "\r\n");
+        ASSERT_TRUE(writeUiLanguage(config_, c.target));
+        EXPECT_EQ(readFile(config_), std::string("[Init]\r\nVER_SEL=") + c.after + "\r\n");
+        EXPECT_EQ(readUiLanguage(config_), c.target);
+    }
+    std::filesystem::remove(config_);
+    ASSERT_TRUE(writeUiLanguage(config_, 1));
+    EXPECT_EQ(readUiLanguage(config_), 1) << "a missing file gets the key";
+}
+
 }  // namespace
 }  // namespace mdx
