@@ -197,6 +197,21 @@ TEST_F(X11KeyCaptureTest, EveryKeyReachesTheCaptureAndNoWindowUntilItStops) {
     window->ungrabKeyboard();
 }
 
+// The server repeats a held key (after 660 ms, every 40 ms) as release and press pairs.
+TEST_F(X11KeyCaptureTest, AHeldKeyIsOnePressAndOneRelease) {
+    ASSERT_TRUE(capture.start(caught.handler()));
+    ASSERT_TRUE(xdotool({"keydown", "a", "sleep", "1.2", "keyup", "a", "key", "b"}));
+    const std::vector<CaughtKey> keys = caught.waitFor(4);
+    capture.stop();
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_TRUE(keys[0].pressed);
+    EXPECT_EQ(keys[0].usage, 0x04);
+    EXPECT_FALSE(keys[1].pressed);
+    EXPECT_EQ(keys[1].usage, 0x04);
+    EXPECT_GE(keys[1].time - keys[0].time, 1100ms);
+    EXPECT_EQ(keys[2].usage, 0x05);
+}
+
 TEST_F(X11KeyCaptureTest, TheLayoutDoesNotChangeWhatIsCaught) {
     if (!runner.run({"setxkbmap", "fr"})) {
         GTEST_SKIP() << "setxkbmap cannot load the French layout";
