@@ -9,7 +9,7 @@ packages=(
   scdoc dbus
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-dejavu-core fonts-arphic-uming fonts-wqy-microhei
-  xvfb xdotool x11-utils trayer
+  xvfb xdotool x11-utils x11-xkb-utils trayer
   libglib2.0-bin gsettings-desktop-schemas
   qemu-system-x86 busybox-static kmod cpio
   lintian appstream desktop-file-utils dpkg-dev file

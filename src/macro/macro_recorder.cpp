@@ -47,11 +47,6 @@ bool MacroRecorder::stopRecording() {
     return true;
 }
 
-bool MacroRecorder::recording() const {
-    std::lock_guard lock(editor_.store().slotLock);
-    return editor_.recording != 0;
-}
-
 bool MacroRecorder::pressHeld(std::uint8_t usage) {
     if (heldCount_ == kMaxHeldKeys) {
         return false;

@@ -5,7 +5,8 @@
 //
 // Keys may arrive on the capture's own thread. Every call runs entirely under the store's
 // slotLock, including the panel state it writes (the editor's event lines, counters and
-// recording flag); another thread reads that state under the same lock.
+// recording flag), so none may be made while holding it; another thread reads that state under
+// the same lock.
 
 #include <array>
 #include <cstdint>
@@ -37,7 +38,9 @@ class MacroRecorder {
     // release of a key whose press was not.
     void recordKey(bool pressed, std::uint8_t usage, KeyTime time);
 
-    bool recording() const;
+    // Only the window's thread starts and stops a recording, so it reads this without the lock.
+    bool recording() const { return editor_.recording != 0; }
+    // Written by each key: read under slotLock while keys may arrive.
     int recordSlot() const { return recordSlot_; }
     int recordedCount() const { return recordedCount_; }
     int heldKeyCount() const { return heldCount_; }
