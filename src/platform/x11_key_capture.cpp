@@ -4,7 +4,12 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+// xkb.h names a field "explicit", which C++ reserves.
+#define explicit xkb_explicit
+#include <xcb/xkb.h>
+#undef explicit
 
+#include <bitset>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -48,6 +53,20 @@ std::string grabRefusal(std::uint8_t status) {
     }
 }
 
+// Asks the server to repeat a held key as presses alone, which the recorder drops as repeats,
+// instead of release and press pairs that look like the user's own.
+void askForDetectableRepeat(xcb_connection_t* connection) {
+    std::free(xcb_xkb_use_extension_reply(
+        connection, xcb_xkb_use_extension(connection, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION),
+        nullptr));
+    std::free(xcb_xkb_per_client_flags_reply(
+        connection,
+        xcb_xkb_per_client_flags(connection, XCB_XKB_ID_USE_CORE_KBD,
+                                 XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT,
+                                 XCB_XKB_PER_CLIENT_FLAG_DETECTABLE_AUTO_REPEAT, 0, 0, 0),
+        nullptr));
+}
+
 xcb_window_t rootOfScreen(xcb_connection_t* connection, int screenNumber) {
     xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && screens.rem > 0; ++i) {
@@ -88,6 +107,7 @@ Status X11KeyCapture::start(KeyHandler onKey, CaptureLostHandler onLost) {
         closeConnection();
         return Status::error("cannot catch the keyboard: no connection to the X display");
     }
+    askForDetectableRepeat(connection_);
     const xcb_window_t root = rootOfScreen(connection_, screenNumber);
     xcb_generic_error_t* error = nullptr;
     std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> reply(
@@ -145,6 +165,7 @@ void X11KeyCapture::closeConnection() {
 
 void X11KeyCapture::run() {
     ServerTimeline timeline;
+    std::bitset<256> held;  // by keycode: a press of a held key is its repeat
     Event pending;
     auto nextEvent = [&] {
         return pending ? std::move(pending) : Event(xcb_poll_for_event(connection_));
@@ -158,8 +179,8 @@ void X11KeyCapture::run() {
             const xcb_key_press_event_t& key = keyEvent(event);
             const bool pressed = eventType(event) == XCB_KEY_PRESS;
             if (!pressed) {
-                // The server repeats a held key as a release and a press with one timestamp,
-                // sent together; neither is a step.
+                // A server without XKB repeats a held key as a release and a press with one
+                // timestamp, sent together; neither is a step.
                 pending.reset(xcb_poll_for_event(connection_));
                 if (pending && eventType(pending) == XCB_KEY_PRESS &&
                     keyEvent(pending).detail == key.detail && keyEvent(pending).time == key.time) {
@@ -167,6 +188,10 @@ void X11KeyCapture::run() {
                     continue;
                 }
             }
+            if (held.test(key.detail) == pressed) {
+                continue;
+            }
+            held.set(key.detail, pressed);
             const std::uint8_t usage = usageOfX11Keycode(key.detail);
             if (usage != 0) {
                 onKey_(pressed, usage, timeline.at(key.time));

@@ -1,7 +1,8 @@
 #pragma once
 
 // A private X server for a test: Xvfb on the first free display, which it reports itself when
-// it is ready to take clients (-displayfd), so nothing waits on a timer. Killed with the test.
+// it is ready to take clients (-displayfd), so nothing waits on a timer. It does not reset when
+// its last client leaves, which would refuse the next one for a moment. Killed with the test.
 
 #include <fcntl.h>
 #include <signal.h>
