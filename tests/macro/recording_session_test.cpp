@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "macro/key_codes.h"
+#include "platform/focus_key_capture.h"
 #include "support/fake_key_capture.h"
 #include "support/recording_notifier.h"
 
@@ -103,10 +104,25 @@ TEST_F(RecordingSessionTest, ALostCaptureIsPassedOn) {
     EXPECT_FALSE(watched.recording());
 }
 
+// Wayland: the window hands over its keys by X11 keycode; only while a recording runs.
 TEST_F(RecordingSessionTest, FocusOnlyKeysComeFromTheWindow) {
-    test::FakeKeyCapture focusOnly(CaptureScope::FocusOnly);
+    FocusKeyCapture focusOnly;
     RecordingSession focused{editor, focusOnly};
     EXPECT_EQ(focused.scope(), CaptureScope::FocusOnly);
+    focused.feedKey(true, 24, t0);  // before the start
+    ASSERT_TRUE(focused.start(0));
+    focused.feedKey(true, 62, t0 + 10ms);  // right Shift
+    focused.feedKey(true, 24, t0 + 20ms);  // Q's place
+    focused.feedKey(true, 24, t0 + 60ms);  // its auto-repeat
+    focused.feedKey(false, 24, t0 + 90ms);
+    focused.feedKey(false, 62, t0 + 95ms);
+    focused.stop();
+    focused.feedKey(true, 24, t0 + 200ms);
+    ASSERT_EQ(slot(0).eventCount, 4);
+    EXPECT_EQ(eventAt(slot(0), 0), (MacroEvent{0xE5, kActionPress, 10}));
+    EXPECT_EQ(eventAt(slot(0), 1), (MacroEvent{0x14, kActionPress, 70}));
+    EXPECT_EQ(eventAt(slot(0), 2), (MacroEvent{0x14, kActionRelease, 5}));
+    EXPECT_EQ(eventAt(slot(0), 3), (MacroEvent{0xE5, kActionRelease, 30}));
 }
 
 // Keys arrive on the capture's thread while the window reads the panel and stops the
