@@ -165,7 +165,9 @@ void X11KeyCapture::closeConnection() {
 
 void X11KeyCapture::run() {
     ServerTimeline timeline;
-    std::bitset<256> held;  // by keycode: a press of a held key is its repeat
+    // By keycode: a press of a held key is its repeat, and the release of a key held since
+    // before the grab has no press to end; neither reaches the recorder.
+    std::bitset<256> held;
     Event pending;
     auto nextEvent = [&] {
         return pending ? std::move(pending) : Event(xcb_poll_for_event(connection_));
