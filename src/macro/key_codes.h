@@ -1,9 +1,9 @@
 #pragma once
 
-// The three conversions of a key code: HID keyboard usage (what the mouse sends and what a macro
-// step holds) <-> Windows virtual key (what the macro files store and what the recorder
-// receives) -> short display name (what the event list shows). Every conversion takes the low
-// 8 bits of its argument.
+// The three conversions of a key code: HID keyboard usage (what the mouse sends, what the
+// recorder receives and what a macro step holds) <-> Windows virtual key (what the macro files
+// store; only their codec converts) -> short display name (what the event list shows). Every
+// conversion takes the low 8 bits of its argument.
 
 #include <cstdint>
 #include <string>

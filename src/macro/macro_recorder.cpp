@@ -2,28 +2,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
 #include "macro/key_codes.h"
 
 namespace mdx {
 
-namespace {
-
-bool isPress(unsigned message) {
-    return message == kKeyDownMessage || message == kSysKeyDownMessage;
-}
-
-}  // namespace
-
-int systemTimeOfDayMs() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const auto sinceMidnight = now - floor<days>(now);
-    return static_cast<int>(duration_cast<milliseconds>(sinceMidnight).count());
-}
-
 bool MacroRecorder::startRecording(int macroListSelection) {
     MacroStore& store = editor_.store();
+    std::lock_guard lock(store.slotLock);
     if (store.userMacroCount <= 0) {
         return false;
     }
@@ -35,15 +22,12 @@ bool MacroRecorder::startRecording(int macroListSelection) {
     editor_.keyUpCount = 0;
     editor_.keyDownCount = 0;
     recordedCount_ = 0;
-    {
-        std::lock_guard lock(store.slotLock);
-        MacroSlot& slot = store.userMacros[index];
-        const std::u16string name = slotName(slot);
-        slot = store.userMacros[kUserSlotCount - 1];
-        setSlotName(slot, name);
-        slot.repeatEnabled = 0;
-        slot.repeatCount = 1;
-    }
+    MacroSlot& slot = store.userMacros[index];
+    const std::u16string name = slotName(slot);
+    slot = store.userMacros[kUserSlotCount - 1];
+    setSlotName(slot, name);
+    slot.repeatEnabled = 0;
+    slot.repeatCount = 1;
     store.currentMacro = index;
     editor_.repeatFieldText = "1";
     editor_.repeatFieldEnabled = false;
@@ -54,26 +38,26 @@ bool MacroRecorder::startRecording(int macroListSelection) {
 
 bool MacroRecorder::stopRecording() {
     MacroStore& store = editor_.store();
+    std::lock_guard lock(store.slotLock);
     if (store.userMacroCount <= 0) {
         return false;
     }
     editor_.recording = 0;
-    std::lock_guard lock(store.slotLock);
     store.userMacros[recordSlot_].eventCount = static_cast<std::uint8_t>(recordedCount_);
     return true;
 }
 
-bool MacroRecorder::pressHeld(unsigned virtualKey) {
+bool MacroRecorder::pressHeld(std::uint8_t usage) {
     if (heldCount_ == kMaxHeldKeys) {
         return false;
     }
-    heldKeys_[heldCount_++] = static_cast<std::uint8_t>(virtualKey);
+    heldKeys_[heldCount_++] = usage;
     return true;
 }
 
-bool MacroRecorder::releaseHeld(unsigned virtualKey) {
+bool MacroRecorder::releaseHeld(std::uint8_t usage) {
     const auto held = heldKeys_.begin() + heldCount_;
-    const auto found = std::find(heldKeys_.begin(), held, static_cast<std::uint8_t>(virtualKey));
+    const auto found = std::find(heldKeys_.begin(), held, usage);
     if (found == held) {
         return false;
     }
@@ -82,64 +66,59 @@ bool MacroRecorder::releaseHeld(unsigned virtualKey) {
     return true;
 }
 
-void MacroRecorder::recordKeyMessage(unsigned message, unsigned virtualKey) {
+void MacroRecorder::recordKey(bool pressed, std::uint8_t usage, KeyTime time) {
+    std::lock_guard lock(editor_.store().slotLock);
     if (editor_.recording == 0) {
         return;
     }
-    virtualKey &= 0xFF;
-    const bool repeat = message == lastMessage_ && virtualKey == lastKey_;
+    const KeyMove move{pressed, usage};
+    const bool repeat = lastMove_ == move;
     if (!repeat && recordedCount_ < kMaxRecordedSteps) {
-        if (isPress(message) && editor_.keyDownCount >= kMaxRecordedPresses) {
+        if (pressed && editor_.keyDownCount >= kMaxRecordedPresses) {
             return;
         }
-        if (!storeStep(message, virtualKey)) {
+        if (!storeStep(move, time)) {
             return;
         }
     }
-    lastMessage_ = message;
-    lastKey_ = virtualKey;
+    lastMove_ = move;
 }
 
-bool MacroRecorder::storeStep(unsigned message, unsigned virtualKey) {
-    MacroStore& store = editor_.store();
-    MacroSlot& slot = store.userMacros[recordSlot_];
+bool MacroRecorder::storeStep(KeyMove move, KeyTime time) {
+    MacroSlot& slot = editor_.store().userMacros[recordSlot_];
     const int n = recordedCount_;
-    {
-        std::lock_guard lock(store.slotLock);
-        // The code is written before the press or release is accepted; a refused step leaves
-        // it past the recorded steps, where the next step overwrites it.
-        slot.steps[n].code = virtualKeyToUsage(virtualKey);
-        if (isPress(message)) {
-            if (!pressHeld(virtualKey)) {
-                return false;
-            }
-            slot.steps[n].action = kActionPress;
-        } else {
-            if (!releaseHeld(virtualKey)) {
-                return false;
-            }
-            slot.steps[n].action = kActionRelease;
+    // The code is written before the press or release is accepted; a refused step leaves it
+    // past the recorded steps, where the next step overwrites it.
+    slot.steps[n].code = move.usage;
+    if (move.pressed) {
+        if (!pressHeld(move.usage)) {
+            return false;
         }
-        const int elapsed = elapsedSinceLastStep();
-        // The first step's pause is set when the second arrives; the last one keeps 30 ms.
-        if (n > 0) {
-            slot.delays[n - 1] = static_cast<std::uint16_t>(elapsed);
-            slot.delays[n] = kDefaultDelayMs;
+        slot.steps[n].action = kActionPress;
+    } else {
+        if (!releaseHeld(move.usage)) {
+            return false;
         }
+        slot.steps[n].action = kActionRelease;
+    }
+    const std::uint16_t elapsed = elapsedSinceLastStep(time);
+    // The first step's pause is set when the second arrives; the last one keeps 30 ms.
+    if (n > 0) {
+        slot.delays[n - 1] = elapsed;
+        slot.delays[n] = kDefaultDelayMs;
     }
     editor_.appendEventLines(recordSlot_, n);
     recordedCount_ = n + 1;
     return true;
 }
 
-int MacroRecorder::elapsedSinceLastStep() {
-    const int now = clock_();
-    int elapsed = now - lastStamp_;
+std::uint16_t MacroRecorder::elapsedSinceLastStep(KeyTime now) {
+    using std::chrono::milliseconds;
+    const milliseconds elapsed =
+        lastStamp_ ? std::chrono::duration_cast<milliseconds>(now - *lastStamp_) : milliseconds(0);
     lastStamp_ = now;
-    if (elapsed < 0) {
-        elapsed += kMillisecondsPerDay;
-    }
-    return std::min(elapsed, 65535);
+    return static_cast<std::uint16_t>(
+        std::clamp<milliseconds::rep>(elapsed.count(), 0, kMaxStepDelayMs));
 }
 
 }  // namespace mdx
