@@ -174,9 +174,11 @@ void MainPageInput::carryOut(const skin::PageEffect& effect, QRegion& dirty) {
         case EffectKind::SwitchToEnglish:
             hooks_.switchLanguage(1);
             break;
+        case EffectKind::RecordMacro:
+            hooks_.toggleRecording();
+            break;
         case EffectKind::NewMacro:
         case EffectKind::DeleteMacro:
-        case EffectKind::RecordMacro:
         case EffectKind::SaveMacros:
         case EffectKind::ToggleRepeat:
             // The macro panel takes these.

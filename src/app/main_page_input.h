@@ -36,6 +36,8 @@ struct PageHooks {
     std::function<void(int button, QPoint screenPos)> openFunctionMenu = [](int, QPoint) {};
     // Closes the menu if it is still there.
     std::function<void()> closeFunctionMenu = [] {};
+    // The record button: starts or stops a recording.
+    std::function<void()> toggleRecording = [] {};
     // The language buttons: 0 Chinese, 1 English.
     std::function<void(int uiLanguage)> switchLanguage = [](int) {};
 };

@@ -5,7 +5,9 @@
 #include "app/main_window.h"
 #include "app/popup_skin.h"
 #include "app/warning_dialog.h"
+#include "device/transport.h"
 #include "macro/macro_panel_text.h"
+#include "platform/desktop_session.h"
 #include "platform/ui_language.h"
 #include "session/session.h"
 #include "skin/layout_loaders.h"
@@ -37,7 +39,9 @@ WindowSkin::WindowSkin(MainWindow& window, Session& session)
     : window_(window),
       session_(session),
       editor_(session.macros(), window),
-      input_(window, session, layouts_, repaintRegion_) {
+      input_(window, session, layouts_, repaintRegion_),
+      recording_(window, editor_,
+                 keyCaptureForSession(currentDesktopSession({kMouseVendorId, kMouseProductId}))) {
     window_.setPageSource([this](const QRegion& dirty) { return composeWindow(dirty); });
     PageHooks& hooks = input_.hooks();
     hooks.confirmWarning = [this](QPoint at) {
@@ -51,6 +55,7 @@ WindowSkin::WindowSkin(MainWindow& window, Session& session)
                                  [this] { window_.update(); });
     };
     hooks.switchLanguage = [this](int uiLanguage) { switchLanguage(uiLanguage); };
+    hooks.toggleRecording = [this] { recording_.toggle(-1); };
     hooks.closeFunctionMenu = [this] {
         if (menu_) {
             menu_->close();

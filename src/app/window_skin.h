@@ -11,6 +11,7 @@
 
 #include "app/function_menu.h"
 #include "app/main_page_input.h"
+#include "app/window_recording.h"
 #include "macro/macro_editor.h"
 #include "macro/macro_store.h"
 #include "platform/status.h"
@@ -51,6 +52,7 @@ class WindowSkin {
     QImage composeWindow(const QRegion& dirty = QRegion());
 
     MainPageInput& input() { return input_; }
+    WindowRecording& recording() { return recording_; }
     // The menu, the warning and the file dialogs the window's pages open.
     PageHooks& hooks() { return input_.hooks(); }
 
@@ -69,6 +71,7 @@ class WindowSkin {
     // The window's outline without the macro editor's controls.
     QRegion repaintRegion_;
     MainPageInput input_;
+    WindowRecording recording_;
     // The function menu while it is open; it deletes itself when it closes.
     QPointer<FunctionMenu> menu_;
 };
