@@ -2,6 +2,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <cstdint>
@@ -72,6 +73,7 @@ MacroPanel::MacroPanel(QWidget* window, MacroEditor& editor, SkinMenu& contextMe
 
     // A selection made by the panel itself is made with the list's signals blocked: only the
     // user's choice of a macro refills the event list.
+    macroList_->viewport()->installEventFilter(this);
     connect(macroList_, &QListWidget::currentRowChanged, this, [this] { macroSelected(); });
     connect(eventList_, &EditableList::rightButtonReleased, this, &MacroPanel::rightClick);
     connect(eventList_, &EditableList::editingEnded, this, &MacroPanel::delayEditEnded);
@@ -272,6 +274,28 @@ void MacroPanel::rightClick(QPoint globalPos) {
     showEditorState();
     if (opens) {
         contextMenu_.popup(globalPos);
+    }
+}
+
+bool MacroPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != macroList_->viewport()) {
+        return false;
+    }
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::RightButton) {
+                return false;
+            }
+            if (event->type() == QEvent::MouseButtonRelease) {
+                rightClick(mouse->globalPosition().toPoint());
+            }
+            return true;
+        }
+        default:
+            return false;
     }
 }
 

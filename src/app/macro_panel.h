@@ -84,6 +84,11 @@ class MacroPanel : public QWidget {
     QLineEdit* nameField() const { return nameField_; }
     QLineEdit* repeatField() const { return repeatField_; }
 
+  protected:
+    // The right button never chooses a macro: its release on the macro list is a right click
+    // of the page.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void macroSelected();
     void selectMacroLine(int line);

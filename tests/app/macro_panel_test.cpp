@@ -143,8 +143,8 @@ class MacroPanelTest : public WindowFixture {
         return events().viewport()->mapToGlobal(rect.center());
     }
 
-    void rightClickAt(QPoint global) {
-        QWidget* viewport = events().viewport();
+    void rightClickAt(QPoint global, QWidget* viewport = nullptr) {
+        viewport = viewport ? viewport : events().viewport();
         const QPointF local = viewport->mapFromGlobal(global);
         for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent event(type, local, QPointF(global), Qt::RightButton,
@@ -376,6 +376,13 @@ TEST_F(MacroPanelTest, ContextMenuOpensOnlyOverTheLinesAndCommandsKeepToTheClick
     rightClickLine(0);
     EXPECT_FALSE(contextMenu()->isVisible());
     editor->recording = 0;
+
+    // The right button on the macro list chooses no macro and opens no menu.
+    QWidget* names = macros().viewport();
+    rightClickAt(names->mapToGlobal(macros().visualItemRect(macros().item(1)).center()), names);
+    EXPECT_EQ(macros().currentRow(), 0);
+    EXPECT_EQ(store().currentMacro, 0);
+    EXPECT_FALSE(contextMenu()->isVisible());
 
     // Without a selected macro the commands change nothing.
     {
