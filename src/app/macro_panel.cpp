@@ -54,8 +54,7 @@ MacroPanel::MacroPanel(QWidget* window, MacroEditor& editor, SkinMenu& contextMe
       macroList_(new QListWidget(this)),
       eventList_(new EditableList(this)),
       nameField_(new QLineEdit(this)),
-      repeatField_(new QLineEdit(this)),
-      delayValidator_(new DigitsValidator(kMaxDelayMs, this)) {
+      repeatField_(new QLineEdit(this)) {
     hide();
     for (QListWidget* list : {macroList_, static_cast<QListWidget*>(eventList_)}) {
         list->setFrameShape(QFrame::NoFrame);
@@ -69,11 +68,11 @@ MacroPanel::MacroPanel(QWidget* window, MacroEditor& editor, SkinMenu& contextMe
     // A slot keeps 19 UTF-16 units of a name, and a QString counts in the same units.
     nameField_->setMaxLength(kMaxMacroNameLength);
     repeatField_->setValidator(new DigitsValidator(kMaxRepeatCount, this));
-    eventList_->setEditValidator(delayValidator_);
+    eventList_->setEditValidator(new DigitsValidator(kMaxDelayMs, this));
+    macroList_->viewport()->installEventFilter(this);
 
     // A selection made by the panel itself is made with the list's signals blocked: only the
     // user's choice of a macro refills the event list.
-    macroList_->viewport()->installEventFilter(this);
     connect(macroList_, &QListWidget::currentRowChanged, this, [this] { macroSelected(); });
     connect(eventList_, &EditableList::rightButtonReleased, this, &MacroPanel::rightClick);
     connect(eventList_, &EditableList::editingEnded, this, &MacroPanel::delayEditEnded);

@@ -26,7 +26,6 @@ class MacroEditor;
 
 namespace mdx::app {
 
-class DigitsValidator;
 class EditableList;
 class SkinMenu;
 
@@ -103,7 +102,6 @@ class MacroPanel : public QWidget {
     EditableList* eventList_;
     QLineEdit* nameField_;
     QLineEdit* repeatField_;
-    DigitsValidator* delayValidator_;
     std::function<void(int)> recordHook_;
     // The counters at the last showEditorState, to repaint the window only when they change.
     int shownKeyDownCount_ = 0;
