@@ -495,6 +495,28 @@ TEST_F(MacroPanelTest, LeavingTheEditorOrThePageKeepsTheTypedDelay) {
     EXPECT_EQ(slot(0).delays[0], 80);
 }
 
+TEST_F(MacroPanelTest, ScrollingOrResizingTheListKeepsTheTypedDelay) {
+    setSteps(0, std::vector<MacroEvent>(40, press(kKeyA)));
+    chooseMacro(1);
+    chooseMacro(0);
+    events().verticalScrollBar()->setValue(0);
+
+    modifyDelayOfLine(1);
+    ASSERT_NE(events().inPlaceEdit(), nullptr);
+    type(events().inPlaceEdit(), "55");
+    events().verticalScrollBar()->setValue(5);
+    EXPECT_EQ(events().inPlaceEdit(), nullptr);
+    EXPECT_EQ(slot(0).delays[0], 55);
+
+    events().verticalScrollBar()->setValue(0);
+    modifyDelayOfLine(1);
+    ASSERT_NE(events().inPlaceEdit(), nullptr);
+    type(events().inPlaceEdit(), "66");
+    events().resize(events().width(), events().height() - 10);
+    EXPECT_EQ(events().inPlaceEdit(), nullptr);
+    EXPECT_EQ(slot(0).delays[0], 66);
+}
+
 TEST_F(MacroPanelTest, AnInsertIntoAFullMacroSaysOverflowAndChangesNothing) {
     struct Case {
         int events;
