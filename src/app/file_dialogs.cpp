@@ -59,4 +59,17 @@ std::optional<std::filesystem::path> FileDialogs::choose(QWidget* parent, Transf
     return path;
 }
 
+bool transferChosenFile(QWidget* window, const FileDialogs& dialogs, TransferFile file,
+                        FileDialogMode mode, Notifier& notifier, const FileTransfer& transfer) {
+    const std::optional<std::filesystem::path> chosen = dialogs.choose(window, file, mode);
+    if (!chosen) {
+        return false;
+    }
+    if (const Status done = transfer(*chosen); !done) {
+        notifier.showMessage(done.message());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace mdx::app

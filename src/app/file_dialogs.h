@@ -11,6 +11,9 @@
 #include <functional>
 #include <optional>
 
+#include "platform/notifier.h"
+#include "platform/status.h"
+
 class QWidget;
 
 namespace mdx::app {
@@ -49,5 +52,11 @@ class FileDialogs {
     std::filesystem::path dataDir_;
     FileChooser chooser_;
 };
+
+// The window's transfers: transfer runs on the file the user chose. False on cancel and when the
+// transfer failed, which is said through the notifier.
+using FileTransfer = std::function<Status(const std::filesystem::path&)>;
+bool transferChosenFile(QWidget* window, const FileDialogs& dialogs, TransferFile file,
+                        FileDialogMode mode, Notifier& notifier, const FileTransfer& transfer);
 
 }  // namespace mdx::app

@@ -70,6 +70,7 @@ class MacroEditor {
     bool repeatFieldEnabled = false;
 
     MacroStore& store() { return store_; }
+    Notifier& notifier() { return notifier_; }
 
     void refillEventList(int index);
     void appendEventLines(int index, int k);
