@@ -20,7 +20,7 @@ fail() {
     exit 1
 }
 
-for tool in qemu-system-x86_64 busybox cpio modinfo apt-get dpkg-deb; do
+for tool in qemu-system-x86_64 busybox cpio modinfo apt-get dpkg-deb strip; do
     command -v "$tool" >/dev/null || fail "$tool is missing (run tools/setup.sh)"
 done
 [ -x "$build/src/mdx-gmouse" ] && [ -x "$build/tests/kernel/uhid_mouse" ] ||
@@ -91,6 +91,8 @@ for file in "${ordered[@]}"; do
 done
 binaries=("$build/src/mdx-gmouse" "$build/tests/kernel/uhid_mouse")
 cp "${binaries[@]}" "$image/opt/mdx/"
+# Without their debug information: the guest unpacks the whole image into its memory.
+strip --strip-debug "$image"/opt/mdx/*
 for library in $(ldd "${binaries[@]}" | awk '/=> \// {print $3} /^\t\/[^ ]+ \(/ {print $1}' | sort -u); do
     mkdir -p "$image$(dirname "$library")"
     cp -L "$library" "$image$library"

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "app/macro_panel.h"
+#include "app/macro_transfer.h"
 #include "app/main_window.h"
 #include "app/profile_transfer.h"
-#include "macro/macro_file.h"
 #include "session/session.h"
 #include "skin/page_areas.h"
 
@@ -47,6 +48,10 @@ MainPageInput::MainPageInput(MainWindow& window, Session& session, const skin::S
       files_(session.paths().dataDir()) {
     window_.setMouseTracking(true);
     window_.installEventFilter(this);
+}
+
+MainPageInput::~MainPageInput() {
+    session_.waitForApplies();
 }
 
 void MainPageInput::setFileChooser(FileChooser chooser) {
@@ -156,7 +161,20 @@ void MainPageInput::carryOut(const skin::PageEffect& effect, QRegion& dirty) {
             profiles.selectProfile(effect.value);
             break;
         case EffectKind::RestoreDefaults:
-            session_.restoreDefaultsInBackground(reportFromWorker());
+            // The factory macros replace the user's: the panel's list follows once they are in.
+            session_.restoreDefaultsInBackground(
+                [this, report = reportFromWorker()](Status status) {
+                    report(status);
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this] {
+                            if (panel_) {
+                                panel_->refill();
+                            }
+                            window_.update();
+                        },
+                        Qt::QueuedConnection);
+                });
             break;
         case EffectKind::ImportProfile:
         case EffectKind::ExportProfile:
@@ -166,6 +184,13 @@ void MainPageInput::carryOut(const skin::PageEffect& effect, QRegion& dirty) {
             break;
         case EffectKind::EnterPage:
         case EffectKind::LeavePage:
+            if (panel_ && effect.value == static_cast<int>(skin::Page::Advanced)) {
+                if (effect.kind == EffectKind::EnterPage) {
+                    panel_->enterPage();
+                } else {
+                    panel_->leavePage();
+                }
+            }
             followVisibility(window_.isVisible());
             break;
         case EffectKind::SwitchToChinese:
@@ -175,13 +200,11 @@ void MainPageInput::carryOut(const skin::PageEffect& effect, QRegion& dirty) {
             hooks_.switchLanguage(1);
             break;
         case EffectKind::RecordMacro:
-            hooks_.toggleRecording();
-            break;
         case EffectKind::NewMacro:
         case EffectKind::DeleteMacro:
         case EffectKind::SaveMacros:
         case EffectKind::ToggleRepeat:
-            // The macro panel takes these.
+            macroButton(effect.kind);
             break;
     }
 }
@@ -204,24 +227,42 @@ void MainPageInput::transfer(EffectKind kind) {
             exportProfileFromWindow(&window_, session_, files_);
             break;
         case EffectKind::ImportMacros:
-            if (const auto file =
-                    files_.choose(&window_, TransferFile::Macros, FileDialogMode::Open)) {
-                // The language's macro file keeps its name: the imported macros reach it on the
-                // next save of the macros.
-                loadMacroFile(session_.macros(), *file, MacroTable::User, window_.uiLanguage(),
-                              window_);
+            if (panel_) {
+                importMacrosFromWindow(*panel_, session_, files_);
             }
             break;
         case EffectKind::ExportMacros:
-            if (const auto file =
-                    files_.choose(&window_, TransferFile::Macros, FileDialogMode::Save)) {
-                report(saveMacroFile(session_.macros(), *file));
-            }
+            exportMacrosFromWindow(&window_, session_, files_);
             break;
         default:
             return;
     }
     window_.update();
+}
+
+void MainPageInput::macroButton(EffectKind kind) {
+    if (!panel_) {
+        return;
+    }
+    switch (kind) {
+        case EffectKind::RecordMacro:
+            panel_->record();
+            break;
+        case EffectKind::NewMacro:
+            panel_->createMacro();
+            break;
+        case EffectKind::DeleteMacro:
+            panel_->deleteMacro();
+            break;
+        case EffectKind::SaveMacros:
+            static_cast<void>(panel_->saveMacros());  // the panel shows a failure itself
+            break;
+        case EffectKind::ToggleRepeat:
+            panel_->toggleRepeat();
+            break;
+        default:
+            break;
+    }
 }
 
 void MainPageInput::report(const Status& status) {

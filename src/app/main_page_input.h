@@ -26,6 +26,7 @@ class Session;
 
 namespace mdx::app {
 
+class MacroPanel;
 class MainWindow;
 
 struct PageHooks {
@@ -36,8 +37,6 @@ struct PageHooks {
     std::function<void(int button, QPoint screenPos)> openFunctionMenu = [](int, QPoint) {};
     // Closes the menu if it is still there.
     std::function<void()> closeFunctionMenu = [] {};
-    // The record button: starts or stops a recording.
-    std::function<void()> toggleRecording = [] {};
     // The language buttons: 0 Chinese, 1 English.
     std::function<void(int uiLanguage)> switchLanguage = [](int) {};
 };
@@ -50,8 +49,13 @@ class MainPageInput : public QObject {
     // repaints on the advanced page; empty, the areas are repainted as they are.
     MainPageInput(MainWindow& window, Session& session, const skin::SkinLayouts& layouts,
                   const QRegion& repaintRegion);
+    // Waits for the applies and restores it queued: their ends call back into it.
+    ~MainPageInput() override;
 
     PageHooks& hooks() { return hooks_; }
+    // The advanced page's macro panel, which takes the page's macro buttons; none until the
+    // start made it.
+    void setMacroPanel(MacroPanel* panel) { panel_ = panel; }
     // The profile and macro file dialogs: Qt's, or a test's chooser.
     void setFileChooser(FileChooser chooser);
     const skin::MainPageController& controller() const { return controller_; }
@@ -68,6 +72,7 @@ class MainPageInput : public QObject {
     void carryOut(const skin::PageEffect& effect, QRegion& dirty);
     void openFunctionMenu(const skin::PageEffect& effect);
     void transfer(skin::EffectKind kind);
+    void macroButton(skin::EffectKind kind);
     void report(const Status& status);
     // For the end of a background apply, on the session's thread.
     std::function<void(Status)> reportFromWorker();
@@ -81,6 +86,7 @@ class MainPageInput : public QObject {
     ColourPreviewAnimation preview_;
     PageHooks hooks_;
     FileDialogs files_;
+    MacroPanel* panel_ = nullptr;
 };
 
 }  // namespace mdx::app

@@ -73,6 +73,11 @@ constexpr StartStep kStartSteps[] = {
          window.applyLanguage();
          return true;
      }},
+    {"create macro panel", false,
+     [](MainWindow&, WindowSkin& skin) {
+         skin.createMacroPanel();
+         return true;
+     }},
     {"open mouse", false, [](MainWindow& window, WindowSkin&) { return window.openMouse(); }},
     {"apply profile", false,
      [](MainWindow& window, WindowSkin&) {

@@ -1,5 +1,7 @@
 #include "app/window_skin.h"
 
+#include <QMetaObject>
+#include <mutex>
 #include <system_error>
 
 #include "app/main_window.h"
@@ -38,7 +40,7 @@ QString toQString(const std::filesystem::path& path) {
 WindowSkin::WindowSkin(MainWindow& window, Session& session)
     : window_(window),
       session_(session),
-      editor_(session.macros(), window),
+      editor_(session.macros(), editorNotifier_),
       input_(window, session, layouts_, repaintRegion_),
       recording_(window, editor_,
                  keyCaptureForSession(currentDesktopSession({kMouseVendorId, kMouseProductId}))) {
@@ -55,12 +57,43 @@ WindowSkin::WindowSkin(MainWindow& window, Session& session)
                                  [this] { window_.update(); });
     };
     hooks.switchLanguage = [this](int uiLanguage) { switchLanguage(uiLanguage); };
-    hooks.toggleRecording = [this] { recording_.toggle(-1); };
     hooks.closeFunctionMenu = [this] {
         if (menu_) {
             menu_->close();
         }
     };
+}
+
+WindowSkin::~WindowSkin() {
+    delete panel_;
+}
+
+void WindowSkin::EditorNotifier::showMessage(std::string_view text) {
+    skin_.window_.showMessage(text);
+}
+
+void WindowSkin::EditorNotifier::requestRepaint() {
+    QMetaObject::invokeMethod(
+        &skin_.queue_,
+        [skin = &skin_] {
+            if (skin->panel_) {
+                std::lock_guard lock(skin->session_.macros().slotLock);
+                skin->panel_->showEditorState();
+            }
+            skin->window_.update();
+        },
+        Qt::QueuedConnection);
+}
+
+void WindowSkin::EditorNotifier::requestExit() {
+    skin_.window_.requestExit();
+}
+
+void WindowSkin::createMacroPanel() {
+    delete panel_;
+    panel_ = new MacroPanel(&window_, editor_, window_.macroMenu(), layouts_, window_.uiLanguage());
+    panel_->setRecordHook([this](int selection) { recording_.toggle(selection); });
+    input_.setMacroPanel(panel_);
 }
 
 void WindowSkin::setSkinsFolder() {
@@ -87,6 +120,10 @@ void WindowSkin::switchLanguage(int uiLanguage) {
     loadPageLayouts();
     loadWarningLayout();
     window_.applyLanguage();
+    if (panel_) {
+        panel_->applySkin(layouts_, uiLanguage);
+        panel_->refill();
+    }
     window_.update();
 }
 

@@ -8,12 +8,16 @@
 #include <QPointer>
 #include <QRegion>
 #include <filesystem>
+#include <memory>
+#include <string_view>
 
 #include "app/function_menu.h"
+#include "app/macro_panel.h"
 #include "app/main_page_input.h"
 #include "app/window_recording.h"
 #include "macro/macro_editor.h"
 #include "macro/macro_store.h"
+#include "platform/notifier.h"
 #include "platform/status.h"
 #include "skin/layout.h"
 #include "skin/page_state.h"
@@ -31,6 +35,9 @@ class WindowSkin {
   public:
     // Makes the window paint the composed main page.
     WindowSkin(MainWindow& window, Session& session);
+    ~WindowSkin();
+    WindowSkin(const WindowSkin&) = delete;
+    WindowSkin& operator=(const WindowSkin&) = delete;
 
     // Start steps: where the images are, the main, colour and advanced page layouts, the
     // warning window's layout, the window's size and outline from the main page and its mask.
@@ -61,9 +68,30 @@ class WindowSkin {
 
     const skin::SkinLayouts& layouts() const { return layouts_; }
 
+    // Start step, once the macros and menus are loaded: the advanced page's macro panel.
+    void createMacroPanel();
+    MacroPanel* macroPanel() { return panel_; }
+
   private:
+    // The macro editor's messages go to the window. A repaint it asks for (the recorder's come
+    // from the capture's thread) also shows the editor's lines in the panel, on the window's
+    // thread, read under the macro store's lock.
+    class EditorNotifier final : public Notifier {
+      public:
+        explicit EditorNotifier(WindowSkin& skin) : skin_(skin) {}
+        void showMessage(std::string_view text) override;
+        void requestRepaint() override;
+        void requestExit() override;
+
+      private:
+        WindowSkin& skin_;
+    };
+
     MainWindow& window_;
     Session& session_;
+    // Context of what the editor queues to the window's thread: it goes with the skin.
+    QObject queue_;
+    EditorNotifier editorNotifier_{*this};
     // The macro panel's state (recording, the press and release counts) as the painter shows it.
     MacroEditor editor_;
     skin::SkinImages images_;
@@ -72,6 +100,8 @@ class WindowSkin {
     QRegion repaintRegion_;
     MainPageInput input_;
     WindowRecording recording_;
+    // A child of the window; the skin deletes it first when it goes, as it uses the editor.
+    QPointer<MacroPanel> panel_;
     // The function menu while it is open; it deletes itself when it closes.
     QPointer<FunctionMenu> menu_;
 };

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <vector>
 
+#include "app/macro_panel.h"
 #include "app/window_fixture.h"
 #include "device/simulated_mouse.h"
+#include "macro/macro_file.h"
 #include "profile/profile_io.h"
 #include "skin/colour_preview.h"
 #include "skin/page_areas.h"
+#include "support/recording_notifier.h"
 
 namespace mdx::app {
 namespace {
@@ -233,6 +238,38 @@ TEST_F(MainPageInputTest, ProfileTransfersGoThroughTheChosenFile) {
     clickMain(4);
     clickMain(14);
     EXPECT_NE(profile().dpiSet[3], 11) << "cancelled";
+}
+
+// The advanced page carries the macro panel: it shows with the page, its buttons reach it,
+// and a language switch refills it with the other language's macros.
+TEST_F(MainPageInputTest, TheMacroPanelFollowsTheAdvancedPageItsButtonsAndTheLanguage) {
+    MacroPanel* panel = skin->macroPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FALSE(panel->isVisible());
+    clickMain(skin::kAdvancedTabArea);
+    EXPECT_TRUE(panel->isVisible());
+    const int macros = mouse->session->macros().userMacroCount;
+    EXPECT_EQ(panel->macroList()->count(), macros);
+
+    panel->nameField()->setText(QStringLiteral("fresh"));
+    clickAdvanced(2);  // new macro
+    EXPECT_EQ(mouse->session->macros().userMacroCount, macros + 1);
+    EXPECT_EQ(panel->macroList()->count(), macros + 1);
+    clickAdvanced(5);  // save
+    MacroStore saved;
+    test::RecordingNotifier notifier;
+    loadMacroFile(saved, data / "Macro_EN.dat", MacroTable::User, 1, notifier);
+    EXPECT_EQ(saved.userMacroCount, macros + 1);
+
+    clickMain(17);  // Chinese
+    MacroStore chinese;
+    loadMacroFile(chinese, data / "Macro_CN.dat", MacroTable::User, 0, notifier);
+    EXPECT_EQ(panel->macroList()->count(), chinese.userMacroCount);
+    EXPECT_TRUE(panel->isVisible());
+
+    clickMain(skin::kMainTabArea);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(featureReports(log).size(), 15u);
 }
 
 TEST_F(MainPageInputTest, ColourPreviewFollowsTheAppliedModeAndRunsOnlyWhileShown) {

@@ -183,13 +183,15 @@ TEST(StartUp, ScreenshotsRunOnlyTheStepsThatComposeThePages) {
     };
     EXPECT_LT(at("read settings"), at("load page layouts"));
     EXPECT_LT(at("load page layouts"), at("load macros"));
+    EXPECT_LT(at("load macros"), at("create macro panel"));
+    EXPECT_LT(at("load menus"), at("create macro panel"));
     EXPECT_LT(at("load macros"), at("open mouse"));
     EXPECT_LT(at("open mouse"), at("apply profile"));
     for (const std::string_view device :
-         {"start workers", "open mouse", "apply profile", "add tray icon"}) {
+         {"start workers", "create macro panel", "open mouse", "apply profile", "add tray icon"}) {
         EXPECT_EQ(std::find(shots.begin(), shots.end(), device), shots.end()) << device;
     }
-    EXPECT_EQ(window.size(), shots.size() + 4);
+    EXPECT_EQ(window.size(), shots.size() + 5);
 }
 
 TEST_F(WindowFixture, ScreenshotsOfEveryPageNeedNoDisplay) {
