@@ -16,35 +16,15 @@
 
 #include "gui_window_support.h"
 #include "skin/page_areas.h"
+#include "thread_switches.h"
 
 namespace {
 
+using mdx::bench::contextSwitches;
 using mdx::bench::StartedWindow;
+using mdx::bench::threadIds;
 
 constexpr auto kWindow = std::chrono::seconds(10);
-
-std::set<std::string> threadIds() {
-    std::set<std::string> ids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        ids.insert(entry.path().filename().string());
-    }
-    return ids;
-}
-
-// Voluntary and involuntary context switches of the threads together.
-long long contextSwitches(const std::set<std::string>& threads) {
-    long long total = 0;
-    for (const std::string& tid : threads) {
-        std::ifstream status("/proc/self/task/" + tid + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.starts_with("voluntary_ctxt_switches:") ||
-                line.starts_with("nonvoluntary_ctxt_switches:")) {
-                total += std::stoll(line.substr(line.find(':') + 1));
-            }
-        }
-    }
-    return total;
-}
 
 std::set<std::string> qtThreads;  // there before the window: Qt's own
 double rates[3] = {-1, -1, -1};   // main page, hidden, colour page

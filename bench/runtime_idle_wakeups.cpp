@@ -13,6 +13,7 @@
 #include "device/device_link.h"
 #include "device/simulated_mouse.h"
 #include "runtime_bench_support.h"
+#include "thread_switches.h"
 
 namespace mdx::bench {
 namespace {
@@ -21,30 +22,6 @@ constexpr auto kWindow = std::chrono::seconds(3);
 
 double eventDrivenRate = -1;
 double pollingRate = -1;
-
-std::set<std::string> threadIds() {
-    std::set<std::string> ids;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        ids.insert(entry.path().filename().string());
-    }
-    return ids;
-}
-
-// Voluntary and involuntary context switches of the threads together.
-long long contextSwitches(const std::set<std::string>& threads) {
-    long long total = 0;
-    for (const std::string& tid : threads) {
-        std::ifstream status("/proc/self/task/" + tid + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.starts_with("voluntary_ctxt_switches:") ||
-                line.starts_with("nonvoluntary_ctxt_switches:")) {
-                total += std::stoll(line.substr(line.find(':') + 1));
-            }
-        }
-    }
-    return total;
-}
 
 struct Rig {
     SimulatedMouse mouse;
