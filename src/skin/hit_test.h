@@ -12,6 +12,8 @@ constexpr int kNoArea = 255;
 struct Point {
     std::int32_t x = 0;
     std::int32_t y = 0;
+
+    bool operator==(const Point&) const = default;
 };
 
 // Whether the area covers the point: x <= px < x + width and y <= py < y + height.
