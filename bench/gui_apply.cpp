@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "gui_window_support.h"
+#include "percentile.h"
 
 namespace {
 
+using mdx::bench::percentile;
 using mdx::bench::StartedWindow;
 using Clock = std::chrono::steady_clock;
 
@@ -25,14 +27,6 @@ constexpr int kCaptionArea = 20;
 
 // The longest gap of each apply, from the window's apply and from the blocking one.
 std::vector<double> gapsMs[2];
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * values.size()))];
-}
 
 // Ticks every millisecond and keeps the longest time between two ticks.
 class Probe {
@@ -123,8 +117,7 @@ BENCHMARK(BM_ApplyBlockingTheWindow)
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    mdx::bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "gui_window_support.h"
+#include "percentile.h"
 #include "skin/page_areas.h"
 
 namespace {
@@ -39,13 +40,7 @@ struct Samples {
     long repaintedPixels = 0;
     long moves = 0;
 
-    double percentile(double p) {
-        if (millis.empty()) {
-            return 0;
-        }
-        std::sort(millis.begin(), millis.end());
-        return millis[std::min(millis.size() - 1, static_cast<std::size_t>(p * millis.size()))];
-    }
+    double percentile(double p) const { return mdx::bench::percentile(millis, p); }
 };
 
 std::map<std::string, Samples> samples;
@@ -131,8 +126,7 @@ void printLine(const char* what, const char* name, const char* baselineName) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    mdx::bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -93,8 +93,7 @@ BENCHMARK(BM_ColourPagePreview)->Iterations(1)->UseManualTime()->Unit(benchmark:
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    mdx::bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
     qtThreads = threadIds();
     benchmark::Initialize(&argc, argv);

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "gui_window_support.h"
+#include "percentile.h"
 #include "skin/page_areas.h"
 
 namespace {
 
+using mdx::bench::percentile;
 using mdx::bench::StartedWindow;
 
 constexpr int kChineseArea = 17;
@@ -21,14 +23,6 @@ constexpr int kEnglishArea = 18;
 
 std::vector<double> switchMs;
 std::vector<double> repaintMs;
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * values.size()))];
-}
 
 // A click on the area, timed until the window has painted.
 double clickToPaintMs(StartedWindow& started, int area) {
@@ -84,8 +78,7 @@ BENCHMARK(BM_RepaintOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    mdx::bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -28,6 +28,13 @@ using app::MainWindow;
 using app::StartMode;
 using app::WindowSkin;
 
+// The window benchmarks run offscreen unless QT_QPA_PLATFORM names a platform (xcb under Xvfb).
+inline void offscreenUnlessChosen() {
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
 // Sums the regions of the paint events the window gets.
 class PaintRecorder : public QObject {
   public:

@@ -15,6 +15,7 @@
 
 #include "device/transport.h"
 #include "macro/macro_store.h"
+#include "percentile.h"
 #include "platform/notifier.h"
 #include "platform/program_launcher.h"
 #include "runtime/action_executor.h"
@@ -165,17 +166,6 @@ struct BenchRuntime {
     ActionExecutor executor{{state, profile, macros, output, saves, launcher, notifier, timer}};
     ButtonWorkers workers{state, reader, executor};
 };
-
-// The value below which fraction of the samples lie.
-inline double percentile(std::vector<double> samples, double fraction) {
-    if (samples.empty()) {
-        return 0;
-    }
-    std::sort(samples.begin(), samples.end());
-    const auto index =
-        static_cast<std::size_t>(fraction * static_cast<double>(samples.size() - 1) + 0.5);
-    return samples[std::min(index, samples.size() - 1)];
-}
 
 inline double microseconds(Clock::duration d) {
     return std::chrono::duration<double, std::micro>(d).count();
