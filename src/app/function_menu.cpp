@@ -71,9 +71,63 @@ bool isLeft(const QMouseEvent* event) {
 
 }  // namespace
 
+MenuRowsWindow::MenuRowsWindow(QWidget* parent) : QWidget(parent, kMenuWindowFlags) {}
+
+void MenuRowsWindow::setHoverRow(int row) {
+    if (row == hoverRow_) {
+        return;
+    }
+    hoverRow_ = row;
+    update();
+    hoverRowChanged();
+}
+
+void MenuRowsWindow::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint point = event->position().toPoint();
+    // A drag out of the window keeps the row it left: the release there chooses nothing.
+    if ((event->buttons() & Qt::LeftButton) && !rect().contains(point)) {
+        return;
+    }
+    setHoverRow(skin::rowAt(geometry_, pointOf(point)));
+}
+
+void MenuRowsWindow::mousePressEvent(QMouseEvent* event) {
+    if (!isLeft(event)) {
+        return;
+    }
+    setHoverRow(skin::rowAt(geometry_, pointOf(event->position().toPoint())));
+    pressed_ = true;
+    update();
+}
+
+void MenuRowsWindow::mouseReleaseEvent(QMouseEvent* event) {
+    if (!isLeft(event)) {
+        return;
+    }
+    pressed_ = false;
+    update();
+    const QPoint point = event->position().toPoint();
+    if (!rect().contains(point)) {
+        return;
+    }
+    setHoverRow(skin::rowAt(geometry_, pointOf(point)));
+    // A group row, the bottom line or no row: the menu stays open.
+    if (const std::optional<ButtonFunction> code = codeOfRow(hoverRow_)) {
+        chooseCode(*code);
+    }
+}
+
+void MenuRowsWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        escape();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 FunctionMenu::FunctionMenu(QWidget* mainWindow, int button, SharedProfile& profile, PopupSkin skin,
                            std::function<void()> menuDone)
-    : QWidget(mainWindow, kMenuWindowFlags),
+    : MenuRowsWindow(mainWindow),
       button_(button),
       profile_(profile),
       skin_(std::move(skin)),
@@ -119,13 +173,8 @@ void FunctionMenu::paintEvent(QPaintEvent*) {
     QPainter(this).drawImage(0, 0, render());
 }
 
-void FunctionMenu::setHoverRow(int row) {
-    if (row == hoverRow_) {
-        return;
-    }
-    hoverRow_ = row;
-    update();
-    replaceSubMenu();
+std::optional<ButtonFunction> FunctionMenu::codeOfRow(int row) const {
+    return skin::menuRowCode(row);
 }
 
 // The submenu is made anew whenever the hovered row changes; a row outside the groups has none.
@@ -146,53 +195,10 @@ void FunctionMenu::replaceSubMenu() {
     subMenu_->show();
 }
 
-void FunctionMenu::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint point = event->position().toPoint();
-    // A drag out of the menu keeps the row it left: the release there chooses nothing.
-    if ((event->buttons() & Qt::LeftButton) && !rect().contains(point)) {
-        return;
-    }
-    setHoverRow(skin::rowAt(geometry_, pointOf(point)));
-}
-
-void FunctionMenu::mousePressEvent(QMouseEvent* event) {
-    if (!isLeft(event)) {
-        return;
-    }
-    setHoverRow(skin::rowAt(geometry_, pointOf(event->position().toPoint())));
-    pressed_ = true;
-    update();
-}
-
-void FunctionMenu::mouseReleaseEvent(QMouseEvent* event) {
-    if (!isLeft(event)) {
-        return;
-    }
-    pressed_ = false;
-    update();
-    const QPoint point = event->position().toPoint();
-    if (!rect().contains(point)) {
-        return;
-    }
-    setHoverRow(skin::rowAt(geometry_, pointOf(point)));
-    // A group row, the bottom line or no row: the menu stays open.
-    if (const std::optional<ButtonFunction> code = skin::menuRowCode(hoverRow_)) {
-        choose(*code);
-    }
-}
-
 void FunctionMenu::hideEvent(QHideEvent*) {
     if (subMenu_) {
         subMenu_->hide();
     }
-}
-
-void FunctionMenu::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 void FunctionMenu::choose(ButtonFunction code) {
@@ -212,7 +218,7 @@ void FunctionMenu::choose(ButtonFunction code) {
 }
 
 FunctionSubMenu::FunctionSubMenu(FunctionMenu& menu, int menuRow)
-    : QWidget(&menu, kMenuWindowFlags), menu_(menu), menuRow_(menuRow) {
+    : MenuRowsWindow(&menu), menu_(menu), menuRow_(menuRow) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The menu keeps the keyboard while the pointer passes over its groups.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -232,54 +238,8 @@ void FunctionSubMenu::paintEvent(QPaintEvent*) {
     QPainter(this).drawImage(0, 0, render());
 }
 
-void FunctionSubMenu::setHoverRow(int row) {
-    if (row == hoverRow_) {
-        return;
-    }
-    hoverRow_ = row;
-    update();
-}
-
-void FunctionSubMenu::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint point = event->position().toPoint();
-    if ((event->buttons() & Qt::LeftButton) && !rect().contains(point)) {
-        return;
-    }
-    setHoverRow(skin::rowAt(geometry_, pointOf(point)));
-}
-
-void FunctionSubMenu::mousePressEvent(QMouseEvent* event) {
-    if (!isLeft(event)) {
-        return;
-    }
-    setHoverRow(skin::rowAt(geometry_, pointOf(event->position().toPoint())));
-    pressed_ = true;
-    update();
-}
-
-void FunctionSubMenu::mouseReleaseEvent(QMouseEvent* event) {
-    if (!isLeft(event)) {
-        return;
-    }
-    pressed_ = false;
-    update();
-    const QPoint point = event->position().toPoint();
-    if (!rect().contains(point)) {
-        return;
-    }
-    setHoverRow(skin::rowAt(geometry_, pointOf(point)));
-    if (const std::optional<ButtonFunction> code =
-            skin::subMenuRowCode(menuRow_, hoverRow_, menu_.skin().userMacroCount)) {
-        menu_.choose(*code);
-    }
-}
-
-void FunctionSubMenu::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        menu_.close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+std::optional<ButtonFunction> FunctionSubMenu::codeOfRow(int row) const {
+    return skin::subMenuRowCode(menuRow_, row, menu_.skin().userMacroCount);
 }
 
 FunctionMenu* openFunctionMenu(QWidget* mainWindow, QPoint screenPos, int button,

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "app/popup_skin.h"
 #include "profile/mouse_profile.h"
@@ -24,7 +25,34 @@ namespace mdx::app {
 
 class FunctionSubMenu;
 
-class FunctionMenu : public QWidget {
+// What both menu windows do with the pointer and the keyboard: the row under the pointer, the
+// pressed look, a release on a row that gives a code chooses it, Escape closes the menu.
+class MenuRowsWindow : public QWidget {
+  public:
+    int hoverRow() const { return hoverRow_; }
+    const skin::MenuGeometry& rowGeometry() const { return geometry_; }
+
+  protected:
+    explicit MenuRowsWindow(QWidget* parent);
+
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+    void setHoverRow(int row);
+    // The code a row gives; none for a group row, the bottom line or no row.
+    virtual std::optional<ButtonFunction> codeOfRow(int row) const = 0;
+    virtual void chooseCode(ButtonFunction code) = 0;
+    virtual void hoverRowChanged() {}
+    virtual void escape() = 0;
+
+    skin::MenuGeometry geometry_;
+    int hoverRow_ = skin::kNoRow;
+    bool pressed_ = false;
+};
+
+class FunctionMenu : public MenuRowsWindow {
     Q_OBJECT
 
   public:
@@ -37,8 +65,6 @@ class FunctionMenu : public QWidget {
     void popup(QPoint screenPos);
 
     int button() const { return button_; }
-    int hoverRow() const { return hoverRow_; }
-    const skin::MenuGeometry& rowGeometry() const { return geometry_; }
     // The submenu shown now; null when the hovered row is not a group or the group is empty.
     FunctionSubMenu* subMenu() const { return subMenu_; }
 
@@ -47,10 +73,6 @@ class FunctionMenu : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     // Watches the main window: a menu must not float on its own when the window is gone.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,7 +80,10 @@ class FunctionMenu : public QWidget {
   private:
     friend class FunctionSubMenu;
 
-    void setHoverRow(int row);
+    std::optional<ButtonFunction> codeOfRow(int row) const override;
+    void chooseCode(ButtonFunction code) override { choose(code); }
+    void hoverRowChanged() override { replaceSubMenu(); }
+    void escape() override { close(); }
     void replaceSubMenu();
     // Stores code into the button, keeps a primary click, closes both windows, then menuDone.
     void choose(ButtonFunction code);
@@ -70,13 +95,10 @@ class FunctionMenu : public QWidget {
     PopupSkin skin_;
     std::function<void()> menuDone_;
     skin::SkinImages images_;
-    skin::MenuGeometry geometry_;
-    int hoverRow_ = skin::kNoRow;
-    bool pressed_ = false;
     QPointer<FunctionSubMenu> subMenu_;
 };
 
-class FunctionSubMenu : public QWidget {
+class FunctionSubMenu : public MenuRowsWindow {
     Q_OBJECT
 
   public:
@@ -84,26 +106,19 @@ class FunctionSubMenu : public QWidget {
     FunctionSubMenu(FunctionMenu& menu, int menuRow);
 
     int menuRow() const { return menuRow_; }
-    int hoverRow() const { return hoverRow_; }
-    const skin::MenuGeometry& rowGeometry() const { return geometry_; }
 
     QImage render();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
-    void setHoverRow(int row);
+    std::optional<ButtonFunction> codeOfRow(int row) const override;
+    void chooseCode(ButtonFunction code) override { menu_.choose(code); }
+    void escape() override { menu_.close(); }
 
     FunctionMenu& menu_;
     int menuRow_;
-    skin::MenuGeometry geometry_;
-    int hoverRow_ = skin::kNoRow;
-    bool pressed_ = false;
 };
 
 // Opens the menu of `button` at screenPos (null for a button that does not exist). The page
