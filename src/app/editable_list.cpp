@@ -1,6 +1,7 @@
 #include "app/editable_list.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 
@@ -40,7 +41,13 @@ void InPlaceEdit::focusOutEvent(QFocusEvent* event) {
     emit finished(true);
 }
 
-EditableList::EditableList(QWidget* parent) : QListWidget(parent) {
+EditableList::EditableList(QWidget* parent) : QListWidget(parent), footer_(new QLabel(this)) {
+    footer_->setWordWrap(true);
+    footer_->setAlignment(Qt::AlignCenter);
+    footer_->setFrameShape(QFrame::Box);
+    footer_->setAutoFillBackground(true);
+    footer_->setBackgroundRole(QPalette::Button);
+    footer_->hide();
     setSelectionMode(QAbstractItemView::SingleSelection);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setUniformItemSizes(true);
@@ -112,8 +119,26 @@ void EditableList::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
+void EditableList::setFooter(const QString& text) {
+    footer_->setText(text);
+    footer_->setVisible(!text.isEmpty());
+    placeFooter();
+}
+
+QString EditableList::footer() const {
+    return footer_->isVisible() ? footer_->text() : QString();
+}
+
+void EditableList::placeFooter() {
+    const int height = footer_->isVisible() ? footer_->heightForWidth(width()) : 0;
+    // The footer's own margin: the lines end above it, and the scroll bar too.
+    setViewportMargins(0, 0, 0, height);
+    footer_->setGeometry(0, this->height() - height, width(), height);
+}
+
 void EditableList::resizeEvent(QResizeEvent* event) {
     QListWidget::resizeEvent(event);
+    placeFooter();
     endEditing(true);
 }
 

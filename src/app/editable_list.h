@@ -5,12 +5,14 @@
 // release of Escape (it is dropped), and when it loses the focus or the list scrolls or changes
 // size (kept). Presses of Enter and Escape never reach it: the main window keeps them from every
 // control. Whenever an edit ends the list emits editingEnded, after the line took a kept text.
+// A footer, when set, takes the bottom of the list below its lines, so it hides none of them.
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPoint>
 #include <QPointer>
 
+class QLabel;
 class QValidator;
 
 namespace mdx::app {
@@ -53,6 +55,10 @@ class EditableList : public QListWidget {
     int lineAt(QPoint globalPos) const;
     bool containsGlobal(QPoint globalPos) const;
 
+    // A word-wrapped text under the lines; empty removes it.
+    void setFooter(const QString& text);
+    QString footer() const;
+
   signals:
     void editingEnded();
     void rightButtonReleased(QPoint globalPos);
@@ -65,10 +71,12 @@ class EditableList : public QListWidget {
 
   private:
     int lineHeight() const;
+    void placeFooter();
 
     const QValidator* validator_ = nullptr;
     QPointer<InPlaceEdit> edit_;
     int editLine_ = -1;
+    QLabel* footer_;
 };
 
 }  // namespace mdx::app

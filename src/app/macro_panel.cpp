@@ -13,6 +13,7 @@
 #include "app/editable_list.h"
 #include "app/skin_menu.h"
 #include "macro/macro_editor.h"
+#include "platform/key_capture.h"
 #include "skin/qt/skin_fonts.h"
 
 namespace mdx::app {
@@ -112,6 +113,13 @@ void MacroPanel::applySkin(const skin::SkinLayouts& layouts, int uiLanguage) {
         controls |= inPanel;
     }
     setMask(controls);
+    showFocusOnlyNotice(focusOnlyNotice_);
+}
+
+void MacroPanel::showFocusOnlyNotice(bool shown) {
+    focusOnlyNotice_ = shown;
+    eventList_->setFooter(shown ? QString::fromStdString(focusOnlyCaptureNotice(uiLanguage_))
+                                : QString());
 }
 
 void MacroPanel::enterPage() {

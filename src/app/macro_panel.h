@@ -65,6 +65,9 @@ class MacroPanel : public QWidget {
     void setRecordHook(std::function<void(int macroListSelection)> hook) {
         recordHook_ = std::move(hook);
     }
+    // While a recording gets only the keys of the focused window, the event list says so under
+    // its lines, in the interface language.
+    void showFocusOnlyNotice(bool shown);
 
     // Rebuilds the macro list from the store and selects the current macro.
     void refill();
@@ -103,6 +106,7 @@ class MacroPanel : public QWidget {
     QLineEdit* nameField_;
     QLineEdit* repeatField_;
     std::function<void(int)> recordHook_;
+    bool focusOnlyNotice_ = false;
     // The counters at the last showEditorState, to repaint the window only when they change.
     int shownKeyDownCount_ = 0;
     int shownKeyUpCount_ = 0;

@@ -38,9 +38,8 @@ void WindowRecording::toggle(int macroListSelection) {
     }
     if (const Status started = session_.start(macroListSelection); !started) {
         window_.showMessage("mdx-gmouse: " + started.message());
-    } else if (session_.scope() == CaptureScope::FocusOnly && !noticeShown_) {
-        noticeShown_ = true;
-        window_.showMessage(focusOnlyCaptureNotice(window_.uiLanguage()));
+    } else if (session_.scope() == CaptureScope::FocusOnly && noticeHook_) {
+        noticeHook_(true);
     }
     window_.update();
 }
@@ -48,6 +47,9 @@ void WindowRecording::toggle(int macroListSelection) {
 void WindowRecording::stop() {
     if (session_.recording()) {
         session_.stop();
+        if (noticeHook_) {
+            noticeHook_(false);
+        }
         window_.update();
     }
 }

@@ -3,9 +3,10 @@
 // The record button of the macro panel: a recording with the desktop's key capture, stopped
 // again by the button, when the window hides (the exit sequence hides it too) and when the
 // capture is lost. Where only the focused window gets keys (Wayland), the window's own key
-// events feed the recording and the panel says so.
+// events feed the recording, and the notice hook shows the panel's notice while it runs.
 
 #include <QObject>
+#include <functional>
 #include <memory>
 
 #include "macro/recording_session.h"
@@ -29,6 +30,9 @@ class WindowRecording : public QObject {
     void toggle(int macroListSelection);
     void stop();
     bool recording() const { return session_.recording(); }
+    void setFocusOnlyNoticeHook(std::function<void(bool shown)> hook) {
+        noticeHook_ = std::move(hook);
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,8 +41,7 @@ class WindowRecording : public QObject {
     MainWindow& window_;
     std::unique_ptr<KeyCapture> capture_;
     RecordingSession session_;
-    // The focus-only notice is said once, at the first recording.
-    bool noticeShown_ = false;
+    std::function<void(bool)> noticeHook_;
 };
 
 }  // namespace mdx::app

@@ -93,6 +93,11 @@ void WindowSkin::createMacroPanel() {
     delete panel_;
     panel_ = new MacroPanel(&window_, editor_, window_.macroMenu(), layouts_, window_.uiLanguage());
     panel_->setRecordHook([this](int selection) { recording_.toggle(selection); });
+    recording_.setFocusOnlyNoticeHook([panel = panel_](bool shown) {
+        if (panel) {
+            panel->showFocusOnlyNotice(shown);
+        }
+    });
     input_.setMacroPanel(panel_);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -19,6 +20,7 @@
 #include "macro/key_codes.h"
 #include "macro/macro_editor.h"
 #include "macro/macro_file.h"
+#include "platform/key_capture.h"
 #include "skin/qt/skin_fonts.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
@@ -665,6 +667,28 @@ TEST_F(MacroPanelTest, RecordRunsTheHookAndStepsAppearAsTheyAreStored) {
     EXPECT_EQ(textsOf(events()), linesOf(slot(1)));
     EXPECT_EQ(editor->keyDownCount, 2);
     EXPECT_EQ(editor->keyUpCount, 1);
+}
+
+TEST_F(MacroPanelTest, TheFocusOnlyNoticeSitsUnderTheLinesInTheInterfaceLanguage) {
+    chooseMacro(1);
+    const int fullHeight = events().viewport()->height();
+    panel->showFocusOnlyNotice(true);
+    EXPECT_EQ(events().footer().toStdString(), focusOnlyCaptureNotice(1));
+    const auto* footer = events().findChild<QLabel*>();
+    ASSERT_TRUE(footer != nullptr && footer->isVisible());
+    EXPECT_GT(footer->height(), 0);
+    const QRect lines(events().viewport()->mapTo(&events(), QPoint(0, 0)),
+                      events().viewport()->size());
+    EXPECT_LE(lines.bottom(), footer->geometry().top()) << "the notice hides no line";
+    EXPECT_EQ(footer->geometry().bottom(), events().height() - 1);
+
+    panel->applySkin(app->skin->layouts(), 0);
+    EXPECT_EQ(events().footer().toStdString(), focusOnlyCaptureNotice(0));
+
+    panel->showFocusOnlyNotice(false);
+    EXPECT_TRUE(events().footer().isEmpty());
+    EXPECT_FALSE(footer->isVisible());
+    EXPECT_EQ(events().viewport()->height(), fullHeight);
 }
 
 // Macro files from the window, through a chooser that answers one file (or cancels).

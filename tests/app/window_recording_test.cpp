@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <chrono>
 #include <memory>
+#include <vector>
 
 #include "app/window_fixture.h"
 #include "app/window_recording.h"
@@ -95,11 +96,14 @@ TEST_F(WindowRecordingTest, ARefusedGrabSaysWhyAndRecordsNothing) {
     EXPECT_TRUE(mouse->messages.front().contains("another program holds the keyboard"));
 }
 
-TEST_F(WindowRecordingTest, WithTheFocusOnlyTheWindowsKeysAreRecordedAndSaidSoOnce) {
+TEST_F(WindowRecordingTest, WithTheFocusOnlyTheWindowsKeysAreRecordedAndTheNoticeShownMeanwhile) {
     start(std::make_unique<FocusKeyCapture>());
+    std::vector<bool> notices;
+    recording->setFocusOnlyNoticeHook([&](bool shown) { notices.push_back(shown); });
     for (int round = 0; round < 2; ++round) {
         recording->toggle(-1);
         ASSERT_TRUE(recording->recording());
+        EXPECT_EQ(notices.back(), true);
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, kKeycodeA, 0, 0, "a");
             QCoreApplication::sendEvent(mouse->window.get(), &key);
@@ -109,8 +113,18 @@ TEST_F(WindowRecordingTest, WithTheFocusOnlyTheWindowsKeysAreRecordedAndSaidSoOn
     }
     EXPECT_EQ(firstMacro().eventCount, 2);
     EXPECT_EQ(firstMacro().steps[0].code, kUsageA);
-    ASSERT_EQ(mouse->messages.size(), 1u) << "the notice comes once";
-    EXPECT_EQ(mouse->messages.front().toStdString(), focusOnlyCaptureNotice(1));
+    EXPECT_EQ(notices, std::vector<bool>({true, false, true, false}));
+    EXPECT_TRUE(mouse->messages.empty()) << "the panel says it, no message box";
+}
+
+TEST_F(WindowRecordingTest, TheGrabShowsNoFocusNotice) {
+    startWithFake();
+    bool noticed = false;
+    recording->setFocusOnlyNoticeHook([&](bool shown) { noticed = noticed || shown; });
+    recording->toggle(-1);
+    ASSERT_TRUE(recording->recording());
+    recording->toggle(-1);
+    EXPECT_FALSE(noticed);
 }
 
 }  // namespace
