@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libudev-dev libsystemd-dev libxcb1-dev libxcb-xkb-dev libcli11-dev nlohmann-json3-dev libglib2.0-dev libxi-dev
+  libudev-dev libsystemd-dev libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libcli11-dev nlohmann-json3-dev libglib2.0-dev libxi-dev
   scdoc dbus
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-dejavu-core fonts-arphic-uming fonts-wqy-microhei
