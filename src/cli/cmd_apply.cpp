@@ -23,9 +23,11 @@ void reportNoMouse(const Session& session) {
 }
 
 int reportStoredWithoutMouse(const Session& session) {
+    // What the desktop refused was said during the apply.
+    const char* const desktop = session.desktopSet() ? " and set on the desktop" : "";
     return fail(kCommand,
-                "profile " + std::to_string(session.profiles().currentConfig()) +
-                    " is stored and set on the desktop; nothing reached the mouse",
+                "profile " + std::to_string(session.profiles().currentConfig()) + " is stored" +
+                    desktop + "; nothing reached the mouse",
                 kExitNoMouse);
 }
 

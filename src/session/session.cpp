@@ -90,6 +90,7 @@ Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile) {
     DesktopOutcome desktop;
     ApplyTargets targets{*link_, *settings_, runtime_.actionState(), applied_, &forward_, &desktop};
     Status stored = applyProfile(profiles_.configPath(), currentConfig, profile, targets);
+    desktopSet_ = desktop.complete();
     if (!desktop.complete()) {
         reportDesktopOnce(desktop.summary());
     }

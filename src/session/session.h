@@ -75,6 +75,8 @@ class Session {
     // succeeds with hasMouse() false and mouseProblem() saying why, when anything is known.
     Status openMouse();
     bool hasMouse() const { return present_.load(); }
+    // Whether the last apply set both desktop settings (pointer speed and wheel lines).
+    bool desktopSet() const { return desktopSet_.load(); }
 
     // Staying alive, chosen before openMouse. Off, the removal of the mouse asks for the exit.
     // On, a removal stops the workers and lets go of the mouse; when it is plugged in again (or
@@ -148,6 +150,7 @@ class Session {
     std::unique_ptr<DeviceLink> link_;
     SimulatedMouse* simulated_ = nullptr;
     std::atomic<bool> present_ = false;
+    std::atomic<bool> desktopSet_ = false;
     bool stayAlive_ = false;
     std::string sleepBus_;
     // Set once the exit or the destructor began: nothing is reopened or restarted after it.

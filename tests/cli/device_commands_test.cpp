@@ -129,6 +129,10 @@ TEST_F(DeviceCommands, ApplyWithoutAMouseStoresTheProfileAndSaysNothingReachedTh
     EXPECT_EQ(run("apply --report-log '" + logPath().string() + "' " + dataArg()), 2);
     EXPECT_EQ(errors().find("Please plug-in【MIRODEX】USB Mouse\n"), 0u) << errors();
     EXPECT_NE(errors().find("nothing reached the mouse"), std::string::npos) << errors();
+    // Only a desktop that took both settings is said to have them.
+    const bool refused = errors().find("not set on the desktop") != std::string::npos;
+    EXPECT_EQ(errors().find("is stored and set on the desktop") == std::string::npos, refused)
+        << errors();
     EXPECT_FALSE(fs::exists(logPath()));
 
     ASSERT_TRUE(ini::writeString(configPath(), "Init", "VER_SEL", "0"));
