@@ -14,6 +14,7 @@
 #include "app/skin_menu.h"
 #include "macro/macro_editor.h"
 #include "platform/key_capture.h"
+#include "skin/qt/layout_rect.h"
 #include "skin/qt/skin_fonts.h"
 
 namespace mdx::app {
@@ -21,14 +22,6 @@ namespace mdx::app {
 namespace {
 
 constexpr int kMaxDelayMs = std::numeric_limits<std::uint16_t>::max();
-
-// A layout rectangle as a widget's geometry; a rectangle an edited layout turned inside out is
-// empty.
-QRect toQRect(const skin::LayoutRect& rect) {
-    const auto width = std::max<std::int64_t>(std::int64_t{rect.right} - rect.left, 0);
-    const auto height = std::max<std::int64_t>(std::int64_t{rect.bottom} - rect.top, 0);
-    return QRect(rect.left, rect.top, static_cast<int>(width), static_cast<int>(height));
-}
 
 QPalette whiteOnBlack(QPalette colours) {
     for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
@@ -96,10 +89,10 @@ void MacroPanel::applySkin(const skin::SkinLayouts& layouts, int uiLanguage) {
     setPalette(whiteOnBlack(palette()));
 
     const std::pair<QWidget*, QRect> placements[] = {
-        {repeatField_, toQRect(layouts.repeatFieldRect)},
-        {nameField_, toQRect(layouts.nameFieldRect)},
-        {macroList_, toQRect(layouts.macroListRect)},
-        {eventList_, toQRect(layouts.eventListRect)},
+        {repeatField_, skin::toQRect(layouts.repeatFieldRect)},
+        {nameField_, skin::toQRect(layouts.nameFieldRect)},
+        {macroList_, skin::toQRect(layouts.macroListRect)},
+        {eventList_, skin::toQRect(layouts.eventListRect)},
     };
     QRect bounds;
     for (const auto& [control, rect] : placements) {

@@ -12,6 +12,7 @@
 #include "app/profile_transfer.h"
 #include "session/session.h"
 #include "skin/page_areas.h"
+#include "skin/qt/layout_rect.h"
 
 namespace mdx::app {
 
@@ -22,14 +23,6 @@ using skin::EffectKind;
 skin::Point pointOf(const QMouseEvent& event) {
     const QPoint point = event.position().toPoint();
     return {point.x(), point.y()};
-}
-
-// A rectangle of an edited layout may be reversed: it then covers nothing.
-QRect qRect(const skin::LayoutRect& rect) {
-    const auto extent = [](std::int32_t from, std::int32_t to) {
-        return static_cast<int>(std::clamp<std::int64_t>(std::int64_t{to} - from, 0, INT32_MAX));
-    };
-    return QRect(rect.left, rect.top, extent(rect.left, rect.right), extent(rect.top, rect.bottom));
 }
 
 }  // namespace
@@ -43,7 +36,7 @@ MainPageInput::MainPageInput(MainWindow& window, Session& session, const skin::S
       preview_({[&session] { return int{session.applied().appliedLedStatus.load()}; },
                 [&session] { return session.profiles().profile().get().dpiLevel; },
                 [&window, &layouts] {
-                    window.update(qRect(rectOf(layouts.colourLayout[skin::kPreviewArea])));
+                    window.update(skin::toQRect(rectOf(layouts.colourLayout[skin::kPreviewArea])));
                 }}),
       files_(session.paths().dataDir()) {
     window_.setMouseTracking(true);
@@ -124,7 +117,7 @@ void MainPageInput::carryOut(const skin::PageEffect& effect, QRegion& dirty) {
     ProfileStore& profiles = session_.profiles();
     switch (effect.kind) {
         case EffectKind::RepaintArea:
-            dirty += qRect(effect.rect);
+            dirty += skin::toQRect(effect.rect);
             break;
         case EffectKind::RepaintWindow:
             window_.update();
