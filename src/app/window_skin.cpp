@@ -13,6 +13,7 @@
 #include "platform/ui_language.h"
 #include "session/session.h"
 #include "skin/layout_loaders.h"
+#include "skin/qt/layout_rect.h"
 #include "skin/qt/mask_region.h"
 #include "skin/qt/page_compositor.h"
 
@@ -80,9 +81,22 @@ void WindowSkin::EditorNotifier::requestRepaint() {
                 std::lock_guard lock(skin->session_.macros().slotLock);
                 skin->panel_->showEditorState();
             }
-            skin->window_.update();
+            skin->repaintMacroState();
         },
         Qt::QueuedConnection);
+}
+
+void WindowSkin::repaintMacroState() {
+    if (input_.controller().currentPage() != skin::Page::Advanced) {
+        window_.update();
+        return;
+    }
+    // What the editor's state paints on the skin: each recorded key changes the counters.
+    QRegion areas;
+    for (const int area : {kRecordArea, kRepeatArea, kKeyDownCountArea, kKeyUpCountArea}) {
+        areas += skin::toQRect(skin::rectOf(layouts_.advancedLayout[area]));
+    }
+    window_.update(areas);
 }
 
 void WindowSkin::EditorNotifier::requestExit() {

@@ -87,6 +87,9 @@ class WindowSkin {
         WindowSkin& skin_;
     };
 
+    // After the macro editor's state changed: its areas of the advanced page, or the window.
+    void repaintMacroState();
+
     MainWindow& window_;
     Session& session_;
     // Context of what the editor queues to the window's thread: it goes with the skin.

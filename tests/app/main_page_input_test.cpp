@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -11,6 +12,7 @@
 #include "app/window_fixture.h"
 #include "device/simulated_mouse.h"
 #include "macro/macro_file.h"
+#include "macro/macro_panel_text.h"
 #include "profile/profile_io.h"
 #include "skin/colour_preview.h"
 #include "skin/page_areas.h"
@@ -108,6 +110,15 @@ class PaintRecorder : public QObject {
     QRegion painted;
     int paints = 0;
 
+    // Lets the window paint what it has to, then hands over what it painted.
+    QRegion take() {
+        QApplication::processEvents();
+        const QRegion taken = painted;
+        painted = QRegion();
+        paints = 0;
+        return taken;
+    }
+
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
@@ -120,13 +131,7 @@ class PaintRecorder : public QObject {
 
 TEST_F(MainPageInputTest, AHoverRepaintsTheAreasItChangedNotTheWindow) {
     PaintRecorder recorder;
-    const auto settle = [&] {
-        QApplication::processEvents();
-        const QRegion painted = recorder.painted;
-        recorder.painted = QRegion();
-        recorder.paints = 0;
-        return painted;
-    };
+    const auto settle = [&] { return recorder.take(); };
     window->installEventFilter(&recorder);
     settle();
     const auto rect = [](const skin::LayoutArea& area) {
@@ -149,6 +154,43 @@ TEST_F(MainPageInputTest, AHoverRepaintsTheAreasItChangedNotTheWindow) {
     send(QEvent::MouseButtonPress, rect(main[26]).center(), Qt::LeftButton);
     EXPECT_EQ(settle(), window->mask().isEmpty() ? QRegion(window->rect()) : window->mask());
     window->removeEventFilter(&recorder);
+}
+
+TEST_F(MainPageInputTest, ARecordedKeyRepaintsTheMacroStateAreasNotTheWindow) {
+    // The window's own key events feed the recording, whatever desktop the test runs on.
+    const QByteArray sessionType = qgetenv("XDG_SESSION_TYPE");
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    mouse.reset();
+    mouse = rig(true);
+    qputenv("XDG_SESSION_TYPE", sessionType);
+    window = mouse->window.get();
+    skin = mouse->skin.get();
+    ASSERT_TRUE(mouse->start());
+    window->show();
+    clickMain(skin::kAdvancedTabArea);
+    ASSERT_TRUE(skin->macroPanel() != nullptr);
+    skin->macroPanel()->record();
+    ASSERT_TRUE(skin->recording().recording());
+
+    PaintRecorder recorder;
+    window->installEventFilter(&recorder);
+    recorder.take();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 30 + 8, 0, 0, "a");
+    QApplication::sendEvent(window, &key);
+    QApplication::processEvents();  // the step is shown from a queued call, then painted
+    const QRegion painted = recorder.take();
+    window->removeEventFilter(&recorder);
+    skin->recording().stop();
+
+    const auto area = [&](int index) {
+        const skin::LayoutArea& a = layouts().advancedLayout[index];
+        return QRect(a.x, a.y, a.width, a.height);
+    };
+    EXPECT_TRUE(painted.contains(area(kKeyDownCountArea))) << "the new count";
+    const QRegion macroState = QRegion(area(kRecordArea)) + area(kRepeatArea) +
+                               area(kKeyDownCountArea) + area(kKeyUpCountArea);
+    EXPECT_TRUE((painted - macroState - skin->macroPanel()->geometry()).isEmpty())
+        << "nothing else of the skin";
 }
 
 TEST_F(MainPageInputTest, SaveWritesTheCurrentSectionAndSendsNothing) {
