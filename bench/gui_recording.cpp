@@ -26,6 +26,7 @@
 #include "gui_window_support.h"
 #include "percentile.h"
 #include "skin/page_areas.h"
+#include "support/keyboard_grab.h"
 #include "support/xvfb_server.h"
 
 namespace {
@@ -183,13 +184,7 @@ void BM_XServerDelivery(benchmark::State& state, const std::string& display) {
     FakeKeyboard keyboard(display);
     xcb_connection_t* client = xcb_connect(display.c_str(), nullptr);
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(client)).data->root;
-    std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> grab(
-        xcb_grab_keyboard_reply(client,
-                                xcb_grab_keyboard(client, 0, root, XCB_CURRENT_TIME,
-                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                nullptr),
-        &std::free);
-    if (!keyboard.usable() || !grab || grab->status != XCB_GRAB_STATUS_SUCCESS) {
+    if (!keyboard.usable() || test::grabKeyboard(client, root) != XCB_GRAB_STATUS_SUCCESS) {
         state.SkipWithError("the bare client could not grab the keyboard");
         xcb_disconnect(client);
         return;

@@ -15,6 +15,7 @@
 #include "macro/recording_session.h"
 #include "platform/command_runner.h"
 #include "platform/x11_key_capture.h"
+#include "support/keyboard_grab.h"
 #include "support/recording_notifier.h"
 #include "support/xvfb_server.h"
 
@@ -25,15 +26,10 @@ using namespace std::chrono_literals;
 
 std::uint8_t grabStatus(const std::string& display) {
     xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> reply(
-        xcb_grab_keyboard_reply(connection,
-                                xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME,
-                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                nullptr),
-        &std::free);
+    const std::uint8_t status = test::grabKeyboard(
+        connection, xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root);
     xcb_disconnect(connection);
-    return reply ? reply->status : 255;
+    return status;
 }
 
 TEST(RecordingOnX11, StepsAndPausesFromTheKeyboardAndTheGrabEndsWithTheStop) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/command_runner.h"
+#include "support/keyboard_grab.h"
 #include "support/xvfb_server.h"
 
 namespace mdx {
@@ -99,15 +100,7 @@ class FocusedWindow {
         return keys;
     }
 
-    std::uint8_t grabKeyboard() {
-        std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> reply(
-            xcb_grab_keyboard_reply(connection_,
-                                    xcb_grab_keyboard(connection_, 0, root_, XCB_CURRENT_TIME,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                    nullptr),
-            &std::free);
-        return reply ? reply->status : 255;
-    }
+    std::uint8_t grabKeyboard() { return test::grabKeyboard(connection_, root_); }
     void ungrabKeyboard() {
         xcb_ungrab_keyboard(connection_, XCB_CURRENT_TIME);
         hasFocus();  // a round trip: the server has done it
