@@ -10,7 +10,7 @@ fuzz_seconds=${MDX_FUZZ_SECONDS:-15}
 
 bash tools/setup.sh
 
-step() { printf '\n=== %s\n' "$*"; }
+step() { printf '\n=== %s (%ds in)\n' "$*" "$SECONDS"; }
 
 configure() {  # configure DIR CMAKE_ARGS...
     local dir=$1
@@ -57,4 +57,4 @@ for fuzzer in build-fuzz/tests/fuzz_*; do
     rm -rf "$work" "$work.log"
 done
 echo
-echo "all test stages passed"
+echo "all test stages passed in ${SECONDS}s"
