@@ -187,7 +187,7 @@ void MacroPanel::showEditorState() {
     if (editor_.keyDownCount != shownKeyDownCount_ || editor_.keyUpCount != shownKeyUpCount_) {
         shownKeyDownCount_ = editor_.keyDownCount;
         shownKeyUpCount_ = editor_.keyUpCount;
-        editor_.notifier().requestRepaint();
+        emit countersChanged();
     }
 }
 

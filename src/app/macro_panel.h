@@ -86,6 +86,10 @@ class MacroPanel : public QWidget {
     QLineEdit* nameField() const { return nameField_; }
     QLineEdit* repeatField() const { return repeatField_; }
 
+  signals:
+    // The press and release counts changed: the window paints them on the skin.
+    void countersChanged();
+
   protected:
     // The right button never chooses a macro: its release on the macro list is a right click
     // of the page.
@@ -107,7 +111,7 @@ class MacroPanel : public QWidget {
     QLineEdit* repeatField_;
     std::function<void(int)> recordHook_;
     bool focusOnlyNotice_ = false;
-    // The counters at the last showEditorState, to repaint the window only when they change.
+    // The counters at the last showEditorState, to signal only a change.
     int shownKeyDownCount_ = 0;
     int shownKeyUpCount_ = 0;
 };

@@ -107,6 +107,8 @@ void WindowSkin::createMacroPanel() {
     delete panel_;
     panel_ = new MacroPanel(&window_, editor_, window_.macroMenu(), layouts_, window_.uiLanguage());
     panel_->setRecordHook([this](int selection) { recording_.toggle(selection); });
+    QObject::connect(panel_, &MacroPanel::countersChanged, &queue_,
+                     [this] { repaintMacroState(); });
     recording_.setFocusOnlyNoticeHook([panel = panel_](bool shown) {
         if (panel) {
             panel->showFocusOnlyNotice(shown);

@@ -656,13 +656,17 @@ TEST_F(MacroPanelTest, RecordRunsTheHookAndStepsAppearAsTheyAreStored) {
     EXPECT_EQ(recordCalls, std::vector<int>{1});
     EXPECT_EQ(events().count(), 0);
 
+    int counterChanges = 0;
+    QObject::connect(panel, &MacroPanel::countersChanged, [&] { ++counterChanges; });
     const std::vector<MacroEvent> steps = {press(kKeyA, 120), press(kKeyB, 40), release(kKeyB)};
     for (int k = 0; k < static_cast<int>(steps.size()); ++k) {
         setSteps(1, std::vector<MacroEvent>(steps.begin(), steps.begin() + k + 1));
         editor->appendEventLines(1, k);
         panel->showEditorState();
+        panel->showEditorState();
         EXPECT_EQ(events().count(), 2 * k + 1);
         EXPECT_EQ(events().currentRow(), 2 * k);  // the last line, while recording
+        EXPECT_EQ(counterChanges, k + 1) << "once for each new count, not for each showing";
     }
     EXPECT_EQ(textsOf(events()), linesOf(slot(1)));
     EXPECT_EQ(editor->keyDownCount, 2);

@@ -177,7 +177,11 @@ TEST_F(MainPageInputTest, ARecordedKeyRepaintsTheMacroStateAreasNotTheWindow) {
     recorder.take();
     QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, 30 + 8, 0, 0, "a");
     QApplication::sendEvent(window, &key);
-    QApplication::processEvents();  // the step is shown from a queued call, then painted
+    // The step is shown from a queued call, then painted; nothing else follows.
+    for (int round = 0; round < 3; ++round) {
+        QApplication::processEvents();
+    }
+    const int paints = recorder.paints;
     const QRegion painted = recorder.take();
     window->removeEventFilter(&recorder);
     skin->recording().stop();
@@ -186,6 +190,7 @@ TEST_F(MainPageInputTest, ARecordedKeyRepaintsTheMacroStateAreasNotTheWindow) {
         const skin::LayoutArea& a = layouts().advancedLayout[index];
         return QRect(a.x, a.y, a.width, a.height);
     };
+    EXPECT_EQ(paints, 1) << "one paint for the step and its counters";
     EXPECT_TRUE(painted.contains(area(kKeyDownCountArea))) << "the new count";
     const QRegion macroState = QRegion(area(kRecordArea)) + area(kRepeatArea) +
                                area(kKeyDownCountArea) + area(kKeyUpCountArea);
