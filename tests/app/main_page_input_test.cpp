@@ -104,6 +104,10 @@ TEST_F(MainPageInputTest, ClicksEditOnlyTheProfileInMemoryUntilApplySendsIt) {
     EXPECT_EQ(mouse->session->applied().appliedLedStatus.load(), 3);
 }
 
+QRect rect(const skin::LayoutArea& area) {
+    return QRect(area.x, area.y, area.width, area.height);
+}
+
 // Collects the regions the window paints.
 class PaintRecorder : public QObject {
   public:
@@ -134,9 +138,6 @@ TEST_F(MainPageInputTest, AHoverRepaintsTheAreasItChangedNotTheWindow) {
     const auto settle = [&] { return recorder.take(); };
     window->installEventFilter(&recorder);
     settle();
-    const auto rect = [](const skin::LayoutArea& area) {
-        return QRect(area.x, area.y, area.width, area.height);
-    };
     const auto moveTo = [&](const skin::LayoutArea& area) {
         send(QEvent::MouseMove, rect(area).center(), Qt::NoButton);
     };
@@ -186,10 +187,7 @@ TEST_F(MainPageInputTest, ARecordedKeyRepaintsTheMacroStateAreasNotTheWindow) {
     window->removeEventFilter(&recorder);
     skin->recording().stop();
 
-    const auto area = [&](int index) {
-        const skin::LayoutArea& a = layouts().advancedLayout[index];
-        return QRect(a.x, a.y, a.width, a.height);
-    };
+    const auto area = [&](int index) { return rect(layouts().advancedLayout[index]); };
     EXPECT_EQ(paints, 1) << "one paint for the step and its counters";
     EXPECT_TRUE(painted.contains(area(kKeyDownCountArea))) << "the new count";
     const QRegion macroState = QRegion(area(kRecordArea)) + area(kRepeatArea) +
