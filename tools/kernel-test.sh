@@ -23,8 +23,8 @@ fail() {
 for tool in qemu-system-x86_64 busybox cpio modinfo apt-get dpkg-deb strip; do
     command -v "$tool" >/dev/null || fail "$tool is missing (run tools/setup.sh)"
 done
-[ -x "$build/src/mdx-gmouse" ] && [ -x "$build/tests/kernel/uhid_mouse" ] ||
-    fail "build $build first (mdx-gmouse and tests/kernel/uhid_mouse)"
+[ -x "$build/src/mdx-gmouse-commands" ] && [ -x "$build/tests/kernel/uhid_mouse" ] ||
+    fail "build $build first (mdx-gmouse-commands and tests/kernel/uhid_mouse)"
 
 # The kernel of the package that linux-image-amd64 depends on today, fetched once per version.
 kernel_package() {
@@ -89,8 +89,10 @@ for file in "${ordered[@]}"; do
     esac
     echo "$name" >>"$image/modules/order"
 done
-binaries=("$build/src/mdx-gmouse" "$build/tests/kernel/uhid_mouse")
-cp "${binaries[@]}" "$image/opt/mdx/"
+binaries=("$build/src/mdx-gmouse-commands" "$build/tests/kernel/uhid_mouse")
+# The guest runs commands only: the program without the window, under the program's own name.
+cp "$build/src/mdx-gmouse-commands" "$image/opt/mdx/mdx-gmouse"
+cp "$build/tests/kernel/uhid_mouse" "$image/opt/mdx/"
 # Without their debug information: the guest unpacks the whole image into its memory.
 strip --strip-debug "$image"/opt/mdx/*
 for library in $(ldd "${binaries[@]}" | awk '/=> \// {print $3} /^\t\/[^ ]+ \(/ {print $1}' | sort -u); do

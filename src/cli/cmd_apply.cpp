@@ -13,19 +13,20 @@ namespace mdx::cli {
 
 namespace {
 
-constexpr std::string_view kCommand = "apply";
+constexpr std::string_view kApplyCommand = "apply";
 
 // Without a mouse the profile is still stored and set on the desktop: first the prompt (or why
 // the mouse that is there cannot be used), after the apply what it did.
 void reportNoMouse(const Session& session) {
-    std::cerr << noMouseMessage(session.mouseProblem(), kCommand, session.profiles().uiLanguage())
+    std::cerr << noMouseMessage(session.mouseProblem(), kApplyCommand,
+                                session.profiles().uiLanguage())
               << '\n';
 }
 
 int reportStoredWithoutMouse(const Session& session) {
     // What the desktop refused was said during the apply.
     const char* const desktop = session.desktopSet() ? " and set on the desktop" : "";
-    return fail(kCommand,
+    return fail(kApplyCommand,
                 "profile " + std::to_string(session.profiles().currentConfig()) + " is stored" +
                     desktop + "; nothing reached the mouse",
                 kExitNoMouse);
@@ -38,7 +39,7 @@ int reportStoredWithoutMouse(const Session& session) {
 // it as the applied and current one.
 int runApply(const ApplyOptions& args) {
     const std::optional<int> selected = args.profile;
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, args.dataDir);
+    const std::optional<DataPaths> paths = openDataFolder(kApplyCommand, args.dataDir);
     if (!paths) {
         return kExitFailure;
     }
@@ -48,24 +49,25 @@ int runApply(const ApplyOptions& args) {
         session.profiles().selectProfile(*selected);
     }
     if (const Status opened = session.openMouse(); !opened) {
-        return fail(kCommand, opened.message(), kExitFailure);
+        return fail(kApplyCommand, opened.message(), kExitFailure);
     }
     if (!session.hasMouse()) {
         reportNoMouse(session);
     }
     if (const Status stored = session.apply(); !stored) {
-        return fail(kCommand, stored.message(), kExitFailure);
+        return fail(kApplyCommand, stored.message(), kExitFailure);
     }
     if (const Status logged = session.reportLogStatus(); !logged) {
-        return fail(kCommand, logged.message(), kExitFailure);
+        return fail(kApplyCommand, logged.message(), kExitFailure);
     }
     return session.hasMouse() ? kExitOk : reportStoredWithoutMouse(session);
 }
 
 CommandRunner addApplyCommand(CLI::App& app) {
     auto options = std::make_shared<ApplyOptions>();
-    CLI::App* command = app.add_subcommand(
-        std::string(kCommand), "sends a profile to the mouse and the desktop and makes it current");
+    CLI::App* command =
+        app.add_subcommand(std::string(kApplyCommand),
+                           "sends a profile to the mouse and the desktop and makes it current");
     addProfileOption(*command, options->profile, 1, kUserProfileCount);
     addMouseOptions(*command, options->mouse);
     addDataDirOption(*command, options->dataDir);

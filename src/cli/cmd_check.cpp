@@ -12,7 +12,7 @@ namespace mdx::cli {
 
 namespace {
 
-constexpr std::string_view kCommand = "check";
+constexpr std::string_view kCheckCommand = "check";
 
 struct CheckOptions {
     bool json = false;
@@ -40,7 +40,7 @@ int runCheck(const CheckOptions& options) {
 CommandRunner addCheckCommand(CLI::App& app) {
     auto options = std::make_shared<CheckOptions>();
     CLI::App* command = app.add_subcommand(
-        std::string(kCommand), "tells whether the mouse can be used and what to fix if not");
+        std::string(kCheckCommand), "tells whether the mouse can be used and what to fix if not");
     command->add_flag("--json", options->json, "as one JSON object");
     addDataDirOption(*command, options->dataDir);
     return [options] { return runCheck(*options); };

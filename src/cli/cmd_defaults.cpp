@@ -11,7 +11,7 @@ namespace mdx::cli {
 
 namespace {
 
-constexpr std::string_view kCommand = "defaults";
+constexpr std::string_view kDefaultsCommand = "defaults";
 
 struct DefaultsOptions {
     MouseOptions mouse;
@@ -22,20 +22,20 @@ struct DefaultsOptions {
 // factory user macros of the language, then the current profile applied. Without a mouse the
 // files are still written; only the reports stay unsent.
 int runDefaults(const DefaultsOptions& args) {
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, args.dataDir);
+    const std::optional<DataPaths> paths = openDataFolder(kDefaultsCommand, args.dataDir);
     if (!paths) {
         return kExitFailure;
     }
     Session session(args.mouse, *paths);
     if (const Status opened = session.openMouse(); !opened) {
-        return fail(kCommand, opened.message(), kExitFailure);
+        return fail(kDefaultsCommand, opened.message(), kExitFailure);
     }
     session.loadSettings();
     if (const Status restored = session.restoreDefaults(); !restored) {
-        return fail(kCommand, restored.message(), kExitFailure);
+        return fail(kDefaultsCommand, restored.message(), kExitFailure);
     }
     if (const Status logged = session.reportLogStatus(); !logged) {
-        return fail(kCommand, logged.message(), kExitFailure);
+        return fail(kDefaultsCommand, logged.message(), kExitFailure);
     }
     std::cout << "Restored the factory settings of profiles 1-" << kUserProfileCount
               << " and the user macros; profile " << session.profiles().currentConfig()
@@ -47,8 +47,9 @@ int runDefaults(const DefaultsOptions& args) {
 
 CommandRunner addDefaultsCommand(CLI::App& app) {
     auto options = std::make_shared<DefaultsOptions>();
-    CLI::App* command = app.add_subcommand(
-        std::string(kCommand), "restores the factory profiles and user macros, then applies");
+    CLI::App* command =
+        app.add_subcommand(std::string(kDefaultsCommand),
+                           "restores the factory profiles and user macros, then applies");
     addMouseOptions(*command, options->mouse);
     addDataDirOption(*command, options->dataDir);
     return [options] { return runDefaults(*options); };

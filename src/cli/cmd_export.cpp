@@ -16,7 +16,7 @@ namespace mdx::cli {
 
 namespace {
 
-constexpr std::string_view kCommand = "export";
+constexpr std::string_view kExportCommand = "export";
 
 struct ExportOptions {
     std::string file;
@@ -24,19 +24,19 @@ struct ExportOptions {
 };
 
 int runExport(const ExportOptions& options) {
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, options.dataDir);
+    const std::optional<DataPaths> paths = openDataFolder(kExportCommand, options.dataDir);
     if (!paths) {
         return kExitFailure;
     }
     std::error_code error;
     const std::filesystem::path file = std::filesystem::absolute(options.file, error);
     if (error) {
-        return fail(kCommand, options.file + ": " + error.message(), kExitFailure);
+        return fail(kExportCommand, options.file + ": " + error.message(), kExitFailure);
     }
     ProfileStore store(paths->configPath());
     store.loadAtStart();
     if (Status saved = store.exportProfile(file); !saved) {
-        return fail(kCommand, saved.message(), kExitFailure);
+        return fail(kExportCommand, saved.message(), kExitFailure);
     }
     std::cout << "Exported profile " << store.currentConfig() << " to " << file.string()
               << " (section \"" << configSection(kTransferConfig) << "\")\n";
@@ -47,8 +47,8 @@ int runExport(const ExportOptions& options) {
 
 CommandRunner addExportCommand(CLI::App& app) {
     auto options = std::make_shared<ExportOptions>();
-    CLI::App* command =
-        app.add_subcommand(std::string(kCommand), "writes the current profile to a profile file");
+    CLI::App* command = app.add_subcommand(std::string(kExportCommand),
+                                           "writes the current profile to a profile file");
     command->add_option("FILE", options->file, "the file to write")->required();
     addDataDirOption(*command, options->dataDir);
     return [options] { return runExport(*options); };

@@ -15,7 +15,7 @@ namespace mdx::cli {
 
 namespace {
 
-constexpr std::string_view kCommand = "functions";
+constexpr std::string_view kFunctionsCommand = "functions";
 
 struct FunctionsOptions {
     bool json = false;
@@ -23,7 +23,7 @@ struct FunctionsOptions {
 };
 
 int runFunctions(const FunctionsOptions& options) {
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, options.dataDir);
+    const std::optional<DataPaths> paths = openDataFolder(kFunctionsCommand, options.dataDir);
     if (!paths) {
         return kExitFailure;
     }
@@ -57,7 +57,7 @@ int runFunctions(const FunctionsOptions& options) {
 CommandRunner addFunctionsCommand(CLI::App& app) {
     auto options = std::make_shared<FunctionsOptions>();
     CLI::App* command = app.add_subcommand(
-        std::string(kCommand), "lists every button function code with its names and kind");
+        std::string(kFunctionsCommand), "lists every button function code with its names and kind");
     command->add_flag("--json", options->json, "as one JSON array");
     addDataDirOption(*command, options->dataDir);
     return [options] { return runFunctions(*options); };

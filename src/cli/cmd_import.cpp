@@ -15,7 +15,7 @@ namespace mdx::cli {
 
 namespace {
 
-constexpr std::string_view kCommand = "import";
+constexpr std::string_view kImportCommand = "import";
 
 struct ImportOptions {
     std::string file;
@@ -23,22 +23,22 @@ struct ImportOptions {
 };
 
 int runImport(const ImportOptions& options) {
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, options.dataDir);
+    const std::optional<DataPaths> paths = openDataFolder(kImportCommand, options.dataDir);
     if (!paths) {
         return kExitFailure;
     }
     std::error_code error;
     const std::filesystem::path file = std::filesystem::absolute(options.file, error);
     if (error || !std::filesystem::is_regular_file(file, error) || !std::ifstream(file)) {
-        return fail(kCommand, "cannot read " + file.string(), kExitFailure);
+        return fail(kImportCommand, "cannot read " + file.string(), kExitFailure);
     }
     ProfileStore store(paths->configPath());
     store.loadAtStart();
     if (Status imported = store.importProfile(file); !imported) {
-        return fail(kCommand, imported.message(), kExitFailure);
+        return fail(kImportCommand, imported.message(), kExitFailure);
     }
     if (Status saved = store.saveCurrentProfile(); !saved) {
-        return fail(kCommand, saved.message(), kExitFailure);
+        return fail(kImportCommand, saved.message(), kExitFailure);
     }
     std::cout << "Imported " << file.string() << " into profile " << store.currentConfig() << '\n';
     return kExitOk;
@@ -49,7 +49,7 @@ int runImport(const ImportOptions& options) {
 CommandRunner addImportCommand(CLI::App& app) {
     auto options = std::make_shared<ImportOptions>();
     CLI::App* command = app.add_subcommand(
-        std::string(kCommand), "reads a profile file into the current profile and saves it");
+        std::string(kImportCommand), "reads a profile file into the current profile and saves it");
     command->add_option("FILE", options->file, "the profile file to read")->required();
     addDataDirOption(*command, options->dataDir);
     return [options] { return runImport(*options); };

@@ -14,7 +14,7 @@ namespace mdx::cli {
 
 namespace {
 
-constexpr std::string_view kCommand = "language";
+constexpr std::string_view kLanguageCommand = "language";
 
 struct LanguageOptions {
     std::optional<std::string> language;
@@ -22,7 +22,7 @@ struct LanguageOptions {
 };
 
 int runLanguage(const LanguageOptions& options) {
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, options.dataDir);
+    const std::optional<DataPaths> paths = openDataFolder(kLanguageCommand, options.dataDir);
     if (!paths) {
         return kExitFailure;
     }
@@ -33,7 +33,7 @@ int runLanguage(const LanguageOptions& options) {
     }
     const int uiLanguage = *options.language == "en" ? 1 : 0;
     if (const Status written = writeUiLanguage(configPath, uiLanguage); !written) {
-        return fail(kCommand, written.message(), kExitFailure);
+        return fail(kLanguageCommand, written.message(), kExitFailure);
     }
     std::cout << "The interface language is now "
               << (UiLanguage(uiLanguage).isEnglish() ? "English" : "Chinese")
@@ -46,7 +46,7 @@ int runLanguage(const LanguageOptions& options) {
 CommandRunner addLanguageCommand(CLI::App& app) {
     auto options = std::make_shared<LanguageOptions>();
     CLI::App* command =
-        app.add_subcommand(std::string(kCommand), "prints or sets the interface language");
+        app.add_subcommand(std::string(kLanguageCommand), "prints or sets the interface language");
     command->add_option("LANGUAGE", options->language, "en (English) or cn (Chinese)")
         ->check(CLI::IsMember({"en", "cn"}, CLI::ignore_case));
     addDataDirOption(*command, options->dataDir);

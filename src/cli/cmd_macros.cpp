@@ -48,7 +48,7 @@ std::string macrosText(const MacroStore& store, const fs::path& file) {
     return out.str();
 }
 
-constexpr std::string_view kCommand = "macros";
+constexpr std::string_view kMacrosCommand = "macros";
 
 enum class MacroAction { List, Export, Import, ImportJson, New, Delete, Rename, Repeat, Steps };
 
@@ -77,7 +77,7 @@ std::optional<MacroTarget> macroTarget(const MacrosOptions& options) {
         target.file = fs::absolute(*options.file);
         return target;
     }
-    target.paths = openDataFolder(kCommand, options.dataDir);
+    target.paths = openDataFolder(kMacrosCommand, options.dataDir);
     if (!target.paths) {
         return std::nullopt;
     }
@@ -123,7 +123,7 @@ void replaceSteps(MacroSlot& slot, const std::vector<MacroEvent>& steps) {
 
 int save(const MacroStore& store, const fs::path& file) {
     if (const Status saved = saveMacroFile(store, file); !saved) {
-        return fail(kCommand, saved.message(), kExitFailure);
+        return fail(kMacrosCommand, saved.message(), kExitFailure);
     }
     return kExitOk;
 }
@@ -132,7 +132,7 @@ int save(const MacroStore& store, const fs::path& file) {
 // held.
 int repeatWhileHeld(const std::optional<DataPaths>& paths) {
     if (!paths) {
-        return fail(kCommand, "'held' is a setting of the current profile; leave out --file",
+        return fail(kMacrosCommand, "'held' is a setting of the current profile; leave out --file",
                     kExitUsage);
     }
     const fs::path configPath = paths->configPath();
@@ -140,7 +140,7 @@ int repeatWhileHeld(const std::optional<DataPaths>& paths) {
     MouseProfile profile = loadProfile(configPath, number, false, readUiLanguage(configPath));
     profile.macroMode = 1;
     if (const Status saved = saveProfile(configPath, number, profile); !saved) {
-        return fail(kCommand, saved.message(), kExitFailure);
+        return fail(kMacrosCommand, saved.message(), kExitFailure);
     }
     std::cout << "The macros of profile " << number << " now repeat while their button is held\n";
     return kExitOk;
@@ -149,7 +149,7 @@ int repeatWhileHeld(const std::optional<DataPaths>& paths) {
 int editMacro(const MacrosOptions& options, const MacroTarget& target, MacroStore& store) {
     const int index = options.number - 1;
     if (options.action != MacroAction::New && (index < 0 || index >= store.userMacroCount)) {
-        return fail(kCommand,
+        return fail(kMacrosCommand,
                     "no macro " + std::to_string(options.number) + "; " + target.file.string() +
                         " holds " + std::to_string(store.userMacroCount),
                     kExitUsage);
@@ -218,7 +218,7 @@ int editMacro(const MacrosOptions& options, const MacroTarget& target, MacroStor
             break;
     }
     if (!problem.empty()) {
-        return fail(kCommand, problem + "; nothing was written", kExitUsage);
+        return fail(kMacrosCommand, problem + "; nothing was written", kExitUsage);
     }
     return save(store, target.file);
 }
@@ -238,7 +238,8 @@ int runMacros(const MacrosOptions& options) {
         case MacroAction::Import: {
             const fs::path source = fs::absolute(options.path);
             if (!isFile(source)) {
-                return fail(kCommand, missingFileMessage(source, target->uiLanguage), kExitFailure);
+                return fail(kMacrosCommand, missingFileMessage(source, target->uiLanguage),
+                            kExitFailure);
             }
             loadMacroFile(*store, source, MacroTable::User, target->uiLanguage, notifier);
             if (const int saved = save(*store, target->file); saved != kExitOk) {
@@ -252,10 +253,10 @@ int runMacros(const MacrosOptions& options) {
             std::ifstream in(options.path);
             const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
             if (!in.is_open() || json.is_discarded()) {
-                return fail(kCommand, "cannot read JSON from " + options.path, kExitFailure);
+                return fail(kMacrosCommand, "cannot read JSON from " + options.path, kExitFailure);
             }
             if (const std::string problem = macrosFromJson(json, *store); !problem.empty()) {
-                return fail(kCommand, options.path + ": " + problem + "; nothing was written",
+                return fail(kMacrosCommand, options.path + ": " + problem + "; nothing was written",
                             kExitUsage);
             }
             return save(*store, target->file);
@@ -270,7 +271,8 @@ int runMacros(const MacrosOptions& options) {
             break;
     }
     if (!isFile(target->file)) {
-        return fail(kCommand, missingFileMessage(target->file, target->uiLanguage), kExitFailure);
+        return fail(kMacrosCommand, missingFileMessage(target->file, target->uiLanguage),
+                    kExitFailure);
     }
     loadMacroFile(*store, target->file, MacroTable::User, target->uiLanguage, notifier);
     switch (options.action) {
@@ -305,7 +307,7 @@ CommandRunner addMacrosCommand(CLI::App& app) {
     auto options = std::make_shared<MacrosOptions>();
     MacrosOptions& o = *options;
     CLI::App* macros = app.add_subcommand(
-        std::string(kCommand),
+        std::string(kMacrosCommand),
         "lists or edits the user macros of the interface language (or of --file)");
     macros->add_option("--file", o.file, "the macro file instead of the language's")
         ->type_name("FILE");

@@ -19,7 +19,7 @@ namespace mdx::cli {
 
 namespace {
 
-constexpr std::string_view kCommand = "run";
+constexpr std::string_view kRunCommand = "run";
 constexpr auto kApplyDelay = std::chrono::milliseconds(5);
 
 // SIGUSR1 is the program's own exit request (the mouse was removed); the others come from the
@@ -59,7 +59,7 @@ int runResident(const ResidentOptions& args) {
     const sigset_t signals = exitSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, args.dataDir);
+    const std::optional<DataPaths> paths = openDataFolder(kRunCommand, args.dataDir);
     if (!paths) {
         return kExitFailure;
     }
@@ -71,27 +71,27 @@ int runResident(const ResidentOptions& args) {
     session.loadMacros();
     session.setStayAlive(args.stay || session.profiles().keepRunning());
     if (const Status status = session.openMouse(); !status) {
-        return fail(kCommand, status.message(), kExitFailure);
+        return fail(kRunCommand, status.message(), kExitFailure);
     }
     if (!session.hasMouse()) {
-        std::cerr << noMouseMessage(session.mouseProblem(), kCommand,
+        std::cerr << noMouseMessage(session.mouseProblem(), kRunCommand,
                                     session.profiles().uiLanguage())
                   << '\n';
         session.exitSequence();
         return kExitNoMouse;
     }
     session.setReportLogListener([](const Status& error) {
-        std::cerr << "mdx-gmouse " << kCommand << ": " << error.message()
+        std::cerr << "mdx-gmouse " << kRunCommand << ": " << error.message()
                   << "; the report log stops here\n";
     });
 
     // A profile that would take the primary click away is not sent at all: the command ends.
     if (const Status sendable = session.profiles().checkCurrentSendable(); !sendable) {
-        return fail(kCommand, sendable.message(), kExitFailure);
+        return fail(kRunCommand, sendable.message(), kExitFailure);
     }
     std::this_thread::sleep_for(kApplyDelay);
     if (const Status status = session.apply(); !status) {
-        std::cerr << "mdx-gmouse " << kCommand << ": " << status.message() << '\n';
+        std::cerr << "mdx-gmouse " << kRunCommand << ": " << status.message() << '\n';
     }
 
     waitForExitSignal(signals);
@@ -104,7 +104,7 @@ int runResident(const ResidentOptions& args) {
 CommandRunner addResidentCommand(CLI::App& app) {
     auto options = std::make_shared<ResidentOptions>();
     CLI::App* command = app.add_subcommand(
-        std::string(kCommand), "runs without a window: applies, then serves the buttons");
+        std::string(kRunCommand), "runs without a window: applies, then serves the buttons");
     addMouseOptions(*command, options->mouse);
     command->add_flag("--stay", options->stay,
                       "waits for the mouse when it is unplugged, and applies again after a resume");

@@ -20,7 +20,7 @@ namespace mdx::cli {
 
 namespace {
 
-constexpr std::string_view kCommand = "set";
+constexpr std::string_view kSetCommand = "set";
 
 struct SetOptions {
     ApplyOptions target;
@@ -29,7 +29,7 @@ struct SetOptions {
 };
 
 int runSet(const SetOptions& options) {
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, options.target.dataDir);
+    const std::optional<DataPaths> paths = openDataFolder(kSetCommand, options.target.dataDir);
     if (!paths) {
         return kExitFailure;
     }
@@ -48,19 +48,19 @@ int runSet(const SetOptions& options) {
     for (const std::string& assignment : options.assignments) {
         if (const std::string problem = applySetting(profile, assignment, functionNames);
             !problem.empty()) {
-            return fail(kCommand, problem + "; nothing was written", kExitUsage);
+            return fail(kSetCommand, problem + "; nothing was written", kExitUsage);
         }
     }
     if (const std::optional<int> button =
             lostPrimaryClick(before.buttonFunction, profile.buttonFunction)) {
-        return fail(kCommand,
+        return fail(kSetCommand,
                     "button" + std::to_string(*button + 1) +
                         " holds the last primary click and must keep it; nothing was written",
                     kExitUsage);
     }
     if (profile != before) {
         if (const Status saved = saveProfile(configPath, number, profile); !saved) {
-            return fail(kCommand, saved.message(), kExitFailure);
+            return fail(kSetCommand, saved.message(), kExitFailure);
         }
     }
     if (!options.apply) {
@@ -75,7 +75,7 @@ int runSet(const SetOptions& options) {
 
 CommandRunner addSetCommand(CLI::App& app) {
     auto options = std::make_shared<SetOptions>();
-    CLI::App* command = app.add_subcommand(std::string(kCommand),
+    CLI::App* command = app.add_subcommand(std::string(kSetCommand),
                                            "changes settings of a profile by name and saves them");
     addProfileOption(*command, options->target.profile, 1, kUserProfileCount);
     command->add_flag("--apply", options->apply, "then apply the profile as `apply` does");

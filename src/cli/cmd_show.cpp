@@ -21,7 +21,7 @@ namespace mdx::cli {
 
 namespace {
 
-constexpr std::string_view kCommand = "show";
+constexpr std::string_view kShowCommand = "show";
 constexpr int kHighestSection = kTransferConfig;
 
 constexpr std::array<std::pair<std::uint16_t, std::string_view>, 10> kConsumerKeyNames{{
@@ -110,7 +110,7 @@ struct ShowOptions {
 };
 
 int runShow(const ShowOptions& options) {
-    const std::optional<DataPaths> paths = openDataFolder(kCommand, options.dataDir);
+    const std::optional<DataPaths> paths = openDataFolder(kShowCommand, options.dataDir);
     if (!paths) {
         return kExitFailure;
     }
@@ -134,7 +134,7 @@ int runShow(const ShowOptions& options) {
 
 CommandRunner addShowCommand(CLI::App& app) {
     auto options = std::make_shared<ShowOptions>();
-    CLI::App* command = app.add_subcommand(std::string(kCommand), "prints a profile");
+    CLI::App* command = app.add_subcommand(std::string(kShowCommand), "prints a profile");
     addProfileOption(*command, options->profile, 0, kHighestSection);
     command->add_flag("--json", options->json, "as one JSON object");
     addDataDirOption(*command, options->dataDir);

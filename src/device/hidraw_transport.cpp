@@ -18,8 +18,6 @@ namespace mdx {
 
 namespace {
 
-// The longest report the kernel hands out (HID_MAX_BUFFER_SIZE); a read takes any report whole.
-constexpr std::size_t kMaxReportBytes = 16384;
 // HIDIOCSFEATURE carries the length in the 14 size bits of the ioctl number.
 constexpr std::size_t kMaxFeatureBytes = (1u << 14) - 1;
 

@@ -9,8 +9,6 @@ namespace mdx {
 
 namespace {
 
-// The kernel refuses reports longer than this (HID_MAX_BUFFER_SIZE).
-constexpr std::uint64_t kMaxReportBytes = 16384;
 // Deeper push nesting than any real descriptor uses; bounds memory for hostile input.
 constexpr std::size_t kMaxPushDepth = 32;
 

@@ -20,6 +20,10 @@
 
 namespace mdx {
 
+// The longest report the kernel takes or hands out (HID_MAX_BUFFER_SIZE): a descriptor declaring
+// a longer one is refused, and a hidraw read of this many bytes takes any report whole.
+inline constexpr std::size_t kMaxReportBytes = 16384;
+
 // The lengths of one report ID in one collection; 0 when it has no report of that kind.
 struct ReportLengths {
     std::uint8_t reportId = 0;

@@ -74,6 +74,22 @@ std::filesystem::path temporaryName(const std::filesystem::path& file) {
                              std::to_string(counter.fetch_add(1)));
 }
 
+// Creates a temporary file for the write and names it in `temporary`. A name can be taken by
+// what a killed writer left behind under the pid this process has now (cleaning leaves the
+// names of living processes alone): the next name is tried then.
+int createTemporary(const std::filesystem::path& file, std::filesystem::path& temporary) {
+    constexpr int kAttempts = 64;
+    int fd = -1;
+    for (int attempt = 0; attempt < kAttempts && fd < 0; ++attempt) {
+        temporary = temporaryName(file);
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    return fd;
+}
+
 bool allDigits(std::string_view text) {
     return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -143,8 +159,8 @@ Status replaceFile(const std::filesystem::path& requested, std::string_view byte
     }
 
     removeStaleTemporaries(file);
-    const std::filesystem::path temporary = temporaryName(file);
-    Descriptor out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    std::filesystem::path temporary;
+    Descriptor out(createTemporary(file, temporary));
     if (out.get() < 0) {
         return Status::error(describe(file, "write", errno));
     }

@@ -26,35 +26,35 @@ std::int64_t now() {
     return nanoseconds(t);
 }
 
-struct Snapshot {
+struct DiskRead {
     FileState state = FileState::Missing;
     std::string bytes;
     std::optional<Stamp> stamp;  // set when the bytes are those of this stamp
     std::int64_t readStart = 0;
 
-    static Snapshot failed(FileState state) {
-        Snapshot snapshot;
+    static DiskRead failed(FileState state) {
+        DiskRead snapshot;
         snapshot.state = state;
         return snapshot;
     }
 };
 
 // Only regular files are read (O_NONBLOCK: a FIFO in the file's place must not hang us).
-Snapshot readFile(const std::filesystem::path& file) {
+DiskRead readFile(const std::filesystem::path& file) {
     const std::int64_t start = now();
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        return Snapshot::failed(errno == ENOENT || errno == ENOTDIR ? FileState::Missing
+        return DiskRead::failed(errno == ENOENT || errno == ENOTDIR ? FileState::Missing
                                                                     : FileState::Unreadable);
     }
     struct stat before {};
     struct stat after {};
     if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
         ::close(fd);
-        return Snapshot::failed(S_ISDIR(before.st_mode) ? FileState::Missing
+        return DiskRead::failed(S_ISDIR(before.st_mode) ? FileState::Missing
                                                         : FileState::Unreadable);
     }
-    Snapshot snapshot;
+    DiskRead snapshot;
     snapshot.readStart = start;
     snapshot.bytes.resize(static_cast<std::size_t>(before.st_size));
     std::size_t size = 0;
@@ -68,7 +68,7 @@ Snapshot readFile(const std::filesystem::path& file) {
         }
         if (got < 0) {
             ::close(fd);
-            return Snapshot::failed(FileState::Unreadable);
+            return DiskRead::failed(FileState::Unreadable);
         }
         if (got == 0) {
             break;
@@ -92,7 +92,7 @@ std::shared_ptr<const Document> emptyDocument() {
 }  // namespace
 
 Parsed parseFile(const std::filesystem::path& file) {
-    Snapshot snapshot = readFile(file);
+    DiskRead snapshot = readFile(file);
     if (snapshot.state != FileState::Read) {
         return {snapshot.state, emptyDocument()};
     }
@@ -120,7 +120,7 @@ Parsed ParseCache::load(const std::filesystem::path& file) {
             known = entry->second.document;
         }
     }
-    Snapshot snapshot = readFile(file);
+    DiskRead snapshot = readFile(file);
     if (snapshot.state != FileState::Read) {
         forget(file);
         return {snapshot.state, emptyDocument()};

@@ -54,7 +54,10 @@ struct SkinLayouts {
     LayoutRect eventListRect;
 };
 
-// right = x + width and bottom = y + height, saturated: the numbers come from an edited file.
+// The value clamped to the 32-bit range: sums of layout numbers, which come from edited files.
+std::int32_t saturated(std::int64_t value);
+
+// right = x + width and bottom = y + height, saturated.
 LayoutRect rectOf(const LayoutArea& area);
 
 // The four layout files of each language, relative to the skins folder.

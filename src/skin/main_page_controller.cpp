@@ -5,6 +5,7 @@
 
 #include "profile/function_table.h"
 #include "profile/profile_rules.h"
+#include "skin/layout.h"
 #include "skin/page_areas.h"
 
 namespace mdx::skin {
@@ -24,10 +25,6 @@ void repaintWindow(PageEffects& effects) {
         })) {
         add(effects, EffectKind::RepaintWindow);
     }
-}
-
-std::int32_t saturated(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace

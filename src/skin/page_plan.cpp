@@ -6,6 +6,7 @@
 
 #include "platform/ui_language.h"
 #include "profile/function_table.h"
+#include "skin/layout.h"
 #include "skin/page_areas.h"
 
 namespace mdx::skin {
@@ -67,10 +68,6 @@ PaintRect paintRect(const LayoutArea& area) {
 
 int clampIndex(int value, int count) {
     return std::clamp(value, 0, count - 1);
-}
-
-std::int32_t saturated(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
 // A filled DPI segment leaves the cell's left, top and right edge lines visible.

@@ -1,12 +1,8 @@
 // The real program on a real X server: Xvfb with trayer as the system tray, driven with xdotool
 // (real X input, which follows the window's shape). Skipped where those programs are missing.
 #include <gtest/gtest.h>
-#include <signal.h>
-
-#include <cerrno>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -14,7 +10,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QThread>
 #include <functional>
 #include <optional>
 #include "platform/ini.h"
@@ -24,27 +19,26 @@
 #include "skin/page_areas.h"
 #include "skin/qt/mask_region.h"
 #include "source_paths.h"
+#include "support/patience.h"
 #include "support/recording_notifier.h"
+#include "support/xvfb_server.h"
 
 namespace {
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs) {
-            return false;
-        }
-        QThread::msleep(100);
-    }
-    return true;
+// Each check runs an X client: every 100 ms is often enough.
+bool waitUntil(const std::function<bool()>& condition, int patienceMs = mdx::test::kPatienceMs) {
+    return mdx::test::waitUntil(condition, std::chrono::milliseconds(100),
+                                std::chrono::milliseconds(patienceMs));
 }
 
 class DesktopSession : public ::testing::Test {
   protected:
     QTemporaryDir temp;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    QProcess xvfb;
+    // A server of the test's own, on a display it chose itself: tests in other processes run
+    // theirs beside it. It does not reset when its last client leaves, which would refuse
+    // trayer for a moment.
+    std::optional<mdx::test::XvfbServer> xvfb;
     QProcess trayer;
     QProcess program;
 
@@ -54,7 +48,9 @@ class DesktopSession : public ::testing::Test {
                 GTEST_SKIP() << tool << " is not installed";
             }
         }
-        ASSERT_TRUE(startXvfb());
+        xvfb.emplace("1280x1024x24");
+        ASSERT_FALSE(xvfb->display().empty()) << "Xvfb did not start";
+        env.insert("DISPLAY", QString::fromStdString(xvfb->display()));
         QDir(temp.path()).mkpath("runtime");
         QFile::setPermissions(temp.filePath("runtime"),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -76,8 +72,8 @@ class DesktopSession : public ::testing::Test {
     }
 
     void TearDown() override {
-        // SIGTERM first: Xvfb then removes its lock file and socket.
-        for (QProcess* process : {&program, &trayer, &xvfb}) {
+        // The clients first, then their server.
+        for (QProcess* process : {&program, &trayer}) {
             if (process->state() != QProcess::NotRunning) {
                 process->terminate();
                 if (!process->waitForFinished(3000)) {
@@ -86,43 +82,14 @@ class DesktopSession : public ::testing::Test {
                 }
             }
         }
-    }
-
-    // A display is taken while the process named in its lock file lives; a lock left by a
-    // killed server is stale, and Xvfb replaces it.
-    static bool displayTaken(int display) {
-        QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(display));
-        if (!lock.open(QFile::ReadOnly)) {
-            return false;
-        }
-        const pid_t pid = lock.readAll().trimmed().toInt();
-        return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
-    }
-
-    bool startXvfb() {
-        for (int display = 90; display < 110; ++display) {
-            if (displayTaken(display)) {
-                continue;
-            }
-            QFile::remove(QStringLiteral("/tmp/.X11-unix/X%1").arg(display));
-            xvfb.start("Xvfb", {QStringLiteral(":%1").arg(display), "-screen", "0", "1280x1024x24",
-                                "-nolisten", "tcp"});
-            // The socket appears before the server listens: wait until a client gets an answer.
-            env.insert("DISPLAY", QStringLiteral(":%1").arg(display));
-            if (waitUntil([this] { return !xdotool({"getdisplaygeometry"}).isEmpty(); }, 10000)) {
-                return true;
-            }
-            xvfb.kill();
-            xvfb.waitForFinished();
-        }
-        return false;
+        xvfb.reset();
     }
 
     QString run(const QString& tool, const QStringList& args) {
         QProcess process;
         process.setProcessEnvironment(env);
         process.start(tool, args);
-        process.waitForFinished(10000);
+        process.waitForFinished(mdx::test::kPatienceMs);
         return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
     }
     QString xdotool(const QStringList& args) { return run("xdotool", args); }
@@ -150,7 +117,7 @@ class DesktopSession : public ::testing::Test {
         QProcess second;
         second.setProcessEnvironment(env);
         second.start(MDX_BINARY, {"--simulate"});
-        second.waitForFinished(10000);
+        second.waitForFinished(mdx::test::kPatienceMs);
         return second.exitStatus() == QProcess::NormalExit ? second.exitCode() : -1;
     }
 
@@ -183,14 +150,14 @@ class DesktopSession : public ::testing::Test {
         return QStringLiteral("%1x%2").arg(menu.width).arg(menu.rows * menu.rowHeight + 1);
     }
 
+    // The server delivers the motion before the click, and the program reads them in order:
+    // what a click does is waited for where it shows.
     void moveTo(QPoint at) {
         xdotool({"mousemove", "--sync", QString::number(at.x()), QString::number(at.y())});
-        QThread::msleep(150);
     }
     void clickAt(QPoint at) {
         moveTo(at);
         xdotool({"click", "1"});
-        QThread::msleep(200);
     }
 
     // A point inside the window's bounding box that its shape leaves out, well away from the
@@ -239,25 +206,20 @@ TEST_F(DesktopSession, SecondStartAltF4AndTheTrayMenuExit) {
     const QPoint iconCentre = icon->center();
     std::optional<QRect> menu;
     // A click that reaches the panel before the icon is embedded is lost: click again.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            xdotool({"mousemove", QString::number(iconCentre.x()), QString::number(iconCentre.y()),
-                     "click", "3"});
-            return waitUntil(
-                [&] {
-                    menu = programWindowOfSize("102x40");
-                    return menu.has_value() &&
-                           !xdotool({"search", "--onlyvisible", "--classname", "mdx-gmouse"})
-                                .isEmpty();
-                },
-                3000);
-        },
-        20000));
+    ASSERT_TRUE(waitUntil([&] {
+        xdotool({"mousemove", QString::number(iconCentre.x()), QString::number(iconCentre.y()),
+                 "click", "3"});
+        return waitUntil(
+            [&] {
+                menu = programWindowOfSize("102x40");
+                return menu.has_value() &&
+                       !xdotool({"search", "--onlyvisible", "--classname", "mdx-gmouse"}).isEmpty();
+            },
+            5000);
+    }));
     // "Exit Driver" is the second item, 20 pixels high.
-    xdotool({"mousemove", QString::number(menu->x() + 30), QString::number(menu->y() + 30)});
-    QThread::msleep(200);
-    xdotool({"click", "1"});
-    ASSERT_TRUE(program.waitForFinished(10000));
+    clickAt(menu->topLeft() + QPoint(30, 30));
+    ASSERT_TRUE(program.waitForFinished(mdx::test::kPatienceMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 
@@ -343,7 +305,7 @@ TEST_F(DesktopSession, FunctionMenuDpiAndApplyWithARealPointer) {
         << under.toStdString();
 
     program.terminate();
-    ASSERT_TRUE(program.waitForFinished(10000));
+    ASSERT_TRUE(program.waitForFinished(mdx::test::kPatienceMs));
 
     // What was applied is what is stored, and it holds the two choices.
     const MouseProfile applied = loadProfile(data / "config.ini", 1, false, 1);
@@ -354,7 +316,7 @@ TEST_F(DesktopSession, FunctionMenuDpiAndApplyWithARealPointer) {
     apply.setProcessEnvironment(env);
     apply.start(MDX_BINARY,
                 {"apply", "--simulate", "--report-log", reference, "--data-dir", dataDir});
-    ASSERT_TRUE(apply.waitForFinished(20000));
+    ASSERT_TRUE(apply.waitForFinished(mdx::test::kPatienceMs));
     const QList<QByteArray> sent = featureLines(log);
     ASSERT_GE(sent.size(), 30);
     EXPECT_EQ(sent.mid(15, 15), featureLines(reference).mid(0, 15));

@@ -15,6 +15,7 @@
 #include "app/window_fixture.h"
 #include "device/simulated_mouse.h"
 #include "skin/qt/skin_fonts.h"
+#include "support/patience.h"
 
 namespace mdx::app {
 namespace {
@@ -225,9 +226,10 @@ TEST(TerminationSignals, SigtermAndSigintArriveOnTheEventLoop) {
                      [&](int signalNumber) { received.push_back(signalNumber); });
     raise(SIGTERM);
     raise(SIGINT);
-    for (int i = 0; i < 50 && received.size() < 2; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return received.size() >= 2;
+    });
     EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT}));
 }
 

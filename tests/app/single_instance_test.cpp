@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/single_instance.h"
+#include "support/patience.h"
 
 namespace mdx::app {
 namespace {
@@ -25,7 +26,7 @@ namespace {
 using Role = SingleInstance::Role;
 
 // Runs the event loop of the running instance until it was asked to show or time ran out.
-bool waitForShow(SingleInstance& running, int timeoutMs = 5000) {
+bool waitForShow(SingleInstance& running, int timeoutMs = test::kPatienceMs) {
     QEventLoop loop;
     bool shown = false;
     QObject::connect(&running, &SingleInstance::showRequested, &loop, [&] {
@@ -116,12 +117,12 @@ TEST_F(SingleInstanceTest, GarbageFromAPeerIsDroppedAndLaterRequestsStillWork) {
     auto garbage = std::async(std::launch::async, [path = first.socketPath()] {
         QLocalSocket socket;
         socket.connectToServer(QString::fromStdString(path.string()));
-        if (!socket.waitForConnected(2000)) {
+        if (!socket.waitForConnected(test::kPatienceMs)) {
             return false;
         }
         socket.write(QByteArray(100, 'x'));
-        socket.waitForBytesWritten(2000);
-        socket.waitForDisconnected(2000);
+        socket.waitForBytesWritten(test::kPatienceMs);
+        socket.waitForDisconnected(test::kPatienceMs);
         return socket.state() == QLocalSocket::UnconnectedState;
     });
     EXPECT_FALSE(waitForShow(first, 500));

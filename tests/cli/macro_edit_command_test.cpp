@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/command_run.h"
+#include "support/json_output.h"
 
 namespace mdx {
 namespace {
@@ -16,9 +17,7 @@ using test::CommandOutcome;
 using test::readFile;
 using test::writeFile;
 
-nlohmann::json parsed(const std::string& text) {
-    return nlohmann::json::parse(text, nullptr, false);
-}
+using test::parsed;
 
 class MacroEditCommand : public ::testing::Test {
   protected:

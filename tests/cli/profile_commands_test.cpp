@@ -15,6 +15,7 @@
 
 #include "cli/args.h"
 #include "source_paths.h"
+#include "support/json_output.h"
 #include "support/temp_dir.h"
 
 namespace mdx {
@@ -36,10 +37,7 @@ const nlohmann::json kFactoryProfile1Json = nlohmann::json::parse(
     R"("macroMode": 0, "dpiSet": [4, 6, 8, 10], "dpiEnabled": [1, 1, 1, 1], "ledStatus": 0, )"
     R"("pointerSpeed": 4, "wheelSpeed": 2, "pollingRate": 2, "fireTime": 50})");
 
-// The output parsed; null when it is no JSON.
-nlohmann::json parsed(const std::string& text) {
-    return nlohmann::json::parse(text, nullptr, false);
-}
+using test::parsed;
 
 class ProfileCommands : public ::testing::Test {
   protected:

@@ -19,6 +19,7 @@
 
 #include "platform/ini.h"
 #include "source_paths.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -79,14 +80,11 @@ class RunCommand : public testing::Test {
         posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
-    // Exit status of the process, or -1 when it did not end within 10 s.
+    // Exit status of the process, or -1 when it did not end in time.
     int exitStatus(pid_t pid) {
-        for (int i = 0; i < 1000; ++i) {
-            int status = 0;
-            if (waitpid(pid, &status, WNOHANG) == pid) {
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(10ms);
+        int status = 0;
+        if (test::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         }
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
@@ -113,18 +111,10 @@ class RunCommand : public testing::Test {
         }
         return reports;
     }
-    // Waits until the log holds a report for which match holds (up to 10 s).
+    // Waits until the log holds a report for which match holds.
     template <class Match>
     bool waitForReport(Match match) {
-        for (int i = 0; i < 1000; ++i) {
-            for (const std::string& report : loggedReports()) {
-                if (match(report)) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+        return test::waitUntil([&] { return std::ranges::any_of(loggedReports(), match); });
     }
     std::string desktopSpeed() {
         return ini::readString(data() / "simulated-desktop.ini", "Desktop", "MouseSpeed", 16);
@@ -146,27 +136,23 @@ class RunCommand : public testing::Test {
         EXPECT_TRUE(waitForReport([](const std::string& r) { return r.starts_with("0712"); }))
             << stderrText();
         EXPECT_EQ(desktopSpeed(), "4");
-        for (int i = 0; i < 100 && sim("press 1") != 0; ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
+        EXPECT_TRUE(test::waitUntil([&] { return sim("press 1") == 0; }));
         EXPECT_EQ(sim("release 1"), 0);
         EXPECT_TRUE(waitForReport([](const std::string& r) { return r.starts_with("07170223"); }));
         return pid;
     }
 
-    // Waits until the log holds count reports starting with prefix (up to 10 s).
+    // Waits until the log holds count reports starting with prefix; false when it never does,
+    // or holds more.
     bool waitForReportCount(std::string_view prefix, std::size_t count) {
         std::size_t seen = 0;
-        for (int i = 0; i < 1000; ++i) {
+        test::waitUntil([&] {
             seen = std::ranges::count_if(loggedReports(), [prefix](const std::string& report) {
                 return report.starts_with(prefix);
             });
-            if (seen >= count) {
-                return seen == count;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
+            return seen >= count;
+        });
+        return seen == count;
     }
 
     test::TempDir scratch_;

@@ -1,4 +1,5 @@
 #include "device/report_descriptor.h"
+#include "support/hid_descriptors.h"
 
 #include <gtest/gtest.h>
 
@@ -9,28 +10,21 @@
 namespace mdx {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-    Bytes all;
-    for (const Bytes& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
+using test::Bytes;
+using test::cat;
 
 // Vendor input collection: report 6 of 7 data bytes.
-const Bytes kInput6 = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x06, 0x09, 0x01, 0x15,
-                       0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x07, 0x81, 0x02, 0xC0};
+const Bytes kRangedInput6 = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x06, 0x09, 0x01, 0x15,
+                             0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x07, 0x81, 0x02, 0xC0};
 // Vendor feature collection: report 7 of 7 data bytes.
-const Bytes kFeature7 = {0x06, 0x01, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x07,
-                         0x09, 0x01, 0x75, 0x08, 0x95, 0x07, 0xB1, 0x02, 0xC0};
+const Bytes kRangedFeature7 = {0x06, 0x01, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x07,
+                               0x09, 0x01, 0x75, 0x08, 0x95, 0x07, 0xB1, 0x02, 0xC0};
 // An ordinary mouse: report 1 with 3 buttons, 5 padding bits, X and Y.
-const Bytes kMouse1 = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x01, 0x09, 0x01, 0xA1,
-                       0x00, 0x05, 0x09, 0x19, 0x01, 0x29, 0x03, 0x15, 0x00, 0x25, 0x01,
-                       0x95, 0x03, 0x75, 0x01, 0x81, 0x02, 0x95, 0x01, 0x75, 0x05, 0x81,
-                       0x03, 0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x15, 0x81, 0x25, 0x7F,
-                       0x75, 0x08, 0x95, 0x02, 0x81, 0x06, 0xC0, 0xC0};
+const Bytes kAxesMouse1 = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x01, 0x09, 0x01, 0xA1,
+                           0x00, 0x05, 0x09, 0x19, 0x01, 0x29, 0x03, 0x15, 0x00, 0x25, 0x01,
+                           0x95, 0x03, 0x75, 0x01, 0x81, 0x02, 0x95, 0x01, 0x75, 0x05, 0x81,
+                           0x03, 0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x15, 0x81, 0x25, 0x7F,
+                           0x75, 0x08, 0x95, 0x02, 0x81, 0x06, 0xC0, 0xC0};
 // A long item (data size 3, tag 0x12): to be skipped.
 const Bytes kLongItem = {0xFE, 0x03, 0x12, 0xAA, 0xBB, 0xCC};
 
@@ -61,16 +55,17 @@ TEST_P(MouseCollectionsTest, FindsTheVendorCollections) {
 INSTANTIATE_TEST_SUITE_P(
     Descriptors, MouseCollectionsTest,
     testing::Values(
-        DescriptorCase{"both_on_one_node", cat({kInput6, kFeature7}), 8, 8, true},
-        DescriptorCase{"both_on_one_node_feature_first", cat({kFeature7, kInput6}), 8, 8, true},
-        DescriptorCase{"with_the_ordinary_mouse_first", cat({kMouse1, kFeature7, kInput6}), 8, 8,
-                       true},
-        DescriptorCase{"input_node_alone", kInput6, 8, 0, true},
-        DescriptorCase{"feature_node_alone", kFeature7, 0, 8, true},
-        DescriptorCase{"ordinary_mouse_only", kMouse1, 0, 0, true},
-        DescriptorCase{"empty", {}, 0, 0, false},
-        DescriptorCase{"long_items_are_skipped", cat({kLongItem, kInput6, kLongItem, kFeature7}), 8,
+        DescriptorCase{"both_on_one_node", cat({kRangedInput6, kRangedFeature7}), 8, 8, true},
+        DescriptorCase{"both_on_one_node_feature_first", cat({kRangedFeature7, kRangedInput6}), 8,
                        8, true},
+        DescriptorCase{"with_the_ordinary_mouse_first",
+                       cat({kAxesMouse1, kRangedFeature7, kRangedInput6}), 8, 8, true},
+        DescriptorCase{"input_node_alone", kRangedInput6, 8, 0, true},
+        DescriptorCase{"feature_node_alone", kRangedFeature7, 0, 8, true},
+        DescriptorCase{"ordinary_mouse_only", kAxesMouse1, 0, 0, true},
+        DescriptorCase{"empty", {}, 0, 0, false},
+        DescriptorCase{"long_items_are_skipped",
+                       cat({kLongItem, kRangedInput6, kLongItem, kRangedFeature7}), 8, 8, true},
         DescriptorCase{
             "no_report_ids_count_a_zero_byte",
             {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x95, 0x40, 0x81, 0x02, 0xC0},
@@ -132,14 +127,14 @@ INSTANTIATE_TEST_SUITE_P(
                        8,
                        true},
         DescriptorCase{"data_outside_collections_belongs_to_none",
-                       cat({{0x85, 0x06, 0x75, 0x08, 0x95, 0x40, 0x81, 0x02}, kInput6}), 8, 0,
+                       cat({{0x85, 0x06, 0x75, 0x08, 0x95, 0x40, 0x81, 0x02}, kRangedInput6}), 8, 0,
                        true}),
     [](const testing::TestParamInfo<DescriptorCase>& info) {
         return std::string(info.param.name);
     });
 
 TEST(ReportDescriptorTest, ListsTheReportsEachCollectionOwns) {
-    const Bytes bytes = cat({kMouse1, kFeature7, kInput6});
+    const Bytes bytes = cat({kAxesMouse1, kRangedFeature7, kRangedInput6});
     const auto descriptor = parseReportDescriptor(bytes);
     ASSERT_TRUE(descriptor);
     ASSERT_EQ(descriptor->collections.size(), 3u);

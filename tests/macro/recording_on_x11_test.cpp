@@ -16,6 +16,7 @@
 #include "platform/command_runner.h"
 #include "platform/x11_key_capture.h"
 #include "support/keyboard_grab.h"
+#include "support/patience.h"
 #include "support/recording_notifier.h"
 #include "support/xvfb_server.h"
 
@@ -53,9 +54,7 @@ TEST(RecordingOnX11, StepsAndPausesFromTheKeyboardAndTheGrabEndsWithTheStop) {
                                    "Control_L", "sleep", "0.3", "key", "Escape"});
     // The grab's thread stores the last keys a moment after xdotool returns; each stored step
     // asks for a repaint.
-    for (int i = 0; i < 500 && notifier.repaints < 6; ++i) {
-        std::this_thread::sleep_for(10ms);
-    }
+    test::waitUntil([&] { return notifier.repaints >= 6; });
     EXPECT_TRUE(session.stop());
     const std::uint8_t afterStop = grabStatus(xvfb.display());
     if (restore.empty()) {

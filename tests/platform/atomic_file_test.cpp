@@ -41,8 +41,7 @@ TEST(AtomicFile, WriteRemovesOnlyTheStaleTemporariesOfItsOwnFile) {
     test::TempDir folder;
     const std::string dead = std::to_string(endedProcess());
     const std::string self = std::to_string(::getpid());
-    const std::vector<std::string> kept = {
-        ".config.ini.tmp" + self + ".7",  // a write of this process in progress
+    std::vector<std::string> kept = {
         ".config.ini.tmp1.0",             // pid 1 always runs
         ".macro.dat.tmp" + dead + ".0",   // another file's: its own next write cleans it
         ".config.ini.tmp" + dead + ".x",  // not a name a writer makes
@@ -50,6 +49,12 @@ TEST(AtomicFile, WriteRemovesOnlyTheStaleTemporariesOfItsOwnFile) {
         "config.ini.tmp" + dead + ".0",
         ".config.ini.tmp" + dead + ".0.old",
     };
+    // Names of this process's own writes, as a write in progress leaves them, or a killed writer
+    // that had this pid: kept, and the write takes a name that is free (it may come to any of
+    // these first, depending on how many files this process wrote before).
+    for (int n = 0; n < 40; ++n) {
+        kept.push_back(".config.ini.tmp" + self + "." + std::to_string(n));
+    }
     const std::vector<std::string> stale = {".config.ini.tmp" + dead + ".0",
                                             ".config.ini.tmp" + dead + ".12"};
     for (const auto& names : {kept, stale}) {

@@ -7,14 +7,12 @@
 #include "ini_test_files.h"
 #include "platform/ini.h"
 #include "platform/text_encoding.h"
+#include "support/literal_bytes.h"
 
 namespace mdx::ini {
 namespace {
 
-template <std::size_t N>
-std::string bytes(const char (&literal)[N]) {
-    return std::string(literal, N - 1);
-}
+using test::bytes;
 
 // ASCII text as UTF-16LE bytes.
 std::string utf16(std::string_view ascii) {

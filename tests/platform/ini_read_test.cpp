@@ -7,6 +7,7 @@
 
 #include "ini_test_files.h"
 #include "platform/ini.h"
+#include "support/literal_bytes.h"
 
 namespace mdx::ini {
 namespace {
@@ -24,11 +25,7 @@ void PrintTo(const ReadCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-// A literal with its NUL bytes.
-template <std::size_t N>
-std::string bytes(const char (&literal)[N]) {
-    return std::string(literal, N - 1);
-}
+using test::bytes;
 
 const std::string kLong3192(3192, 'm');
 const std::string kLine70000(70000, 'x');

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "platform/ini.h"
+#include "support/patience.h"
 #include "support/temp_dir.h"
 
 namespace mdx {
@@ -87,12 +88,10 @@ class FakePrograms : public testing::Test {
         fs::permissions(program, fs::perms::owner_all);
     }
 
-    // The output of a fake program, once it ran (up to 10 s).
+    // The output of a fake program, once it ran.
     std::string waitForOutput(const std::string& name) {
         const fs::path out = folder_ / (name + ".out");
-        for (int i = 0; i < 1000 && !fs::exists(out); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        test::waitUntil([&] { return fs::exists(out); });
         std::ifstream in(out);
         std::stringstream text;
         text << in.rdbuf();

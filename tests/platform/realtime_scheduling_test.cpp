@@ -2,6 +2,8 @@
 // direct fallback, and the choice made once for every thread.
 
 #include "platform/realtime_scheduling.h"
+#include "support/patience.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
@@ -28,29 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            old_ = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) {
-            ::setenv(name_, old_->c_str(), 1);
-        } else {
-            ::unsetenv(name_);
-        }
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using test::ScopedEnv;
 
 // A bus daemon of the test's own, standing in for the system bus.
 class PrivateBus {
@@ -66,9 +46,7 @@ class PrivateBus {
                      ("--address=" + address_).c_str(), nullptr);
             ::_exit(127);
         }
-        for (int i = 0; i < 500 && !fs::exists(folder / "bus"); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        test::waitUntil([&] { return fs::exists(folder / "bus"); });
     }
     ~PrivateBus() {
         ::kill(daemon_, SIGTERM);

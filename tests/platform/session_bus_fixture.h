@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/patience.h"
+
 extern char** environ;
 
 namespace mdx::test {
@@ -134,7 +136,7 @@ class FakeKWin {
     // The change signals seen; waits (up to a generous limit) until there are at least count.
     int notifications(int count) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return notifications_ >= count; });
+        changed_.wait_for(lock, kPatience, [&] { return notifications_ >= count; });
         return notifications_;
     }
 

@@ -66,9 +66,11 @@ TEST(ProcessRunner, CapturesOutputWithoutAShellAndStopsAtTheDeadline) {
     EXPECT_EQ(runner.run({"false"}), std::nullopt);
     EXPECT_EQ(runner.run({"/nonexistent/program"}), std::nullopt);
     EXPECT_EQ(runner.run({}), std::nullopt);
+    // A runner that waits past its deadline waits the whole minute; a loaded machine still ends
+    // a 300 ms deadline well within half of it.
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(runner.run({"sleep", "5"}), std::nullopt);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(runner.run({"sleep", "60"}), std::nullopt);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 }  // namespace

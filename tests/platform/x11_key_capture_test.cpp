@@ -17,6 +17,7 @@
 
 #include "platform/command_runner.h"
 #include "support/keyboard_grab.h"
+#include "support/patience.h"
 #include "support/xvfb_server.h"
 
 namespace mdx {
@@ -43,7 +44,7 @@ class CaughtKeys {
     // The keys once there are at least count (or after a deadline, for a failing test).
     std::vector<CaughtKey> waitFor(std::size_t count) {
         std::unique_lock lock(lock_);
-        changed_.wait_for(lock, 10s, [&] { return keys_.size() >= count; });
+        changed_.wait_for(lock, test::kPatience, [&] { return keys_.size() >= count; });
         return keys_;
     }
 
@@ -82,7 +83,7 @@ class FocusedWindow {
     std::vector<int> keysUntilRelease(int lastKeycode) {
         std::vector<int> keys;
         pollfd watched{xcb_get_file_descriptor(connection_), POLLIN, 0};
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        const auto deadline = std::chrono::steady_clock::now() + test::kPatience;
         while (std::chrono::steady_clock::now() < deadline) {
             while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
                 const int type = event->response_type & 0x7F;
@@ -262,7 +263,7 @@ TEST(X11KeyCapture, TheEndOfTheServerEndsTheCapture) {
                               }));
     xvfb.reset();
     std::unique_lock guard(lock);
-    lostSignal.wait_for(guard, 10s, [&] { return lost.has_value(); });
+    lostSignal.wait_for(guard, test::kPatience, [&] { return lost.has_value(); });
     ASSERT_TRUE(lost);
     EXPECT_NE(lost->find("lost"), std::string::npos);
     guard.unlock();

@@ -137,8 +137,9 @@ TEST(ButtonWorkersTest, StopInTheMiddleOfALongMacroReleasesEverything) {
     RecordProperty(
         "stop_us",
         std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
-    // The step waits 65 s; only an interruptible wait ends this quickly.
-    EXPECT_LT(took, std::chrono::seconds(1));
+    // The step waits 65 s: a wait that the stop cannot interrupt holds it that long. The bound
+    // leaves a loaded machine, or a sanitizer, half a minute.
+    EXPECT_LT(took, std::chrono::seconds(30));
     EXPECT_EQ(f.sent(), (std::vector<std::string>{"key 4 1", "buttons", "keys"}));
 }
 

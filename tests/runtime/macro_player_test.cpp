@@ -12,7 +12,8 @@ namespace {
 
 using test::SentReport;
 
-constexpr std::uint8_t kKeyA = 4;
+using test::kKeyA;
+using test::twoStepMacro;
 constexpr std::uint8_t kDown = 1;
 constexpr std::uint8_t kUp = 2;
 
@@ -28,11 +29,6 @@ struct PlayerFixture {
         return player.play(table, slot, macroMode, shutdown.get_token());
     }
 };
-
-// Key A down (delay 5), key A up (delay 100).
-MacroSlot twoStepMacro(std::uint8_t repeatEnabled = 0, std::uint16_t repeatCount = 1) {
-    return test::makeMacro({{kKeyA, kDown, 5}, {kKeyA, kUp, 100}}, repeatEnabled, repeatCount);
-}
 
 std::vector<SentReport> twoStepPass(long long start) {
     return {{start, "key 4 1"},

@@ -13,13 +13,11 @@ constexpr int kMacroButton = 1;     // user macro 0
 constexpr int kConsumerButton = 2;  // AC Home
 constexpr int kPollingButton = 4;
 constexpr int kDpiButton = 5;
-constexpr std::uint8_t kKeyA = 4;
+using test::kKeyA;
+using test::twoStepMacro;
 
-// Key A down (delay 5), key A up (delay 100): the reports of one pass and their times.
-MacroSlot twoStepMacro(std::uint8_t repeatEnabled, std::uint16_t repeatCount) {
-    return test::makeMacro({{kKeyA, 1, 5}, {kKeyA, 2, 100}}, repeatEnabled, repeatCount);
-}
-std::vector<std::string> twoStepPass(long long start) {
+// The reports of one pass of twoStepMacro and their times.
+std::vector<std::string> twoStepPassLines(long long start) {
     return {std::to_string(start) + " 0715040000000000",        // A held
             std::to_string(start + 15) + " 0715000000000000",   // nothing held
             std::to_string(start + 125) + " 071600ff00000000",  // buttons 0-2 released
@@ -28,7 +26,7 @@ std::vector<std::string> twoStepPass(long long start) {
 std::vector<std::string> passes(int count) {
     std::vector<std::string> all;
     for (int pass = 0; pass < count; ++pass) {
-        const auto one = twoStepPass(135LL * pass);
+        const auto one = twoStepPassLines(135LL * pass);
         all.insert(all.end(), one.begin(), one.end());
     }
     return all;

@@ -24,9 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::featureReports;
 
-Result<std::unique_ptr<Transport>> noRealMouse() {
-    return Status::error("no mouse in this test");
-}
+using test::noRealMouse;
 
 // A data folder with the shipped config.ini and macro files, the user's runtime folder, and a
 // session of the simulated mouse behind the report log.

@@ -20,6 +20,7 @@
 #include "session/session.h"
 #include "source_paths.h"
 #include "support/fake_settings.h"
+#include "support/patience.h"
 #include "support/report_log.h"
 #include "support/session_data.h"
 
@@ -34,9 +35,7 @@ constexpr std::uint8_t kAcHome = 21;
 // A bus nobody listens on: the resume part says so once and the rest goes on.
 constexpr const char* kNoBus = "unix:path=/nonexistent/bus";
 
-Result<std::unique_ptr<Transport>> noRealMouse() {
-    return Status::error("no mouse in this test");
-}
+using test::noRealMouse;
 
 // The session calls it from its own threads; a test waits for the repaint each change asks for.
 class WaitingNotifier final : public Notifier {
@@ -128,10 +127,8 @@ class StayAliveTest : public ::testing::Test {
         const std::string button = std::to_string(kConsumerButton);
         ASSERT_EQ(sendSimCommand(socket, "press " + button).outcome, SimReply::Outcome::Ok);
         ASSERT_EQ(sendSimCommand(socket, "release " + button).outcome, SimReply::Outcome::Ok);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (consumerEvents() < expectedEvents && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        test::waitUntil([&] { return consumerEvents() >= expectedEvents; },
+                        std::chrono::milliseconds(1));
         ASSERT_EQ(consumerEvents(), expectedEvents) << "the workers did not read the press";
     }
 };

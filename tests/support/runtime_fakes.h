@@ -19,6 +19,7 @@
 #include "runtime/follow_up_store.h"
 #include "runtime/macro_source.h"
 #include "runtime/step_timer.h"
+#include "support/patience.h"
 
 namespace mdx::test {
 
@@ -89,10 +90,10 @@ class RecordingOutput final : public ActionOutput {
         std::lock_guard lock(lock_);
         return reports_;
     }
-    // Waits (for a worker thread) until count reports were sent; false after 5 s.
+    // Waits (for a worker thread) until count reports were sent; false when they never come.
     bool waitForReports(std::size_t count) {
         std::unique_lock lock(lock_);
-        return sent_.wait_for(lock, 5s, [&] { return reports_.size() >= count; });
+        return sent_.wait_for(lock, kPatience, [&] { return reports_.size() >= count; });
     }
     // Called after each report, outside the lock.
     std::function<void(const SentReport&)> onSend;
@@ -126,6 +127,13 @@ inline MacroSlot makeMacro(std::vector<MacroEvent> steps, std::uint8_t repeatEna
         setEventAt(macro, static_cast<int>(k), steps[k]);
     }
     return macro;
+}
+
+constexpr std::uint8_t kKeyA = 4;  // its HID usage
+
+// Key A down (delay 5), key A up (delay 100).
+inline MacroSlot twoStepMacro(std::uint8_t repeatEnabled = 0, std::uint16_t repeatCount = 1) {
+    return makeMacro({{kKeyA, 1, 5}, {kKeyA, 2, 100}}, repeatEnabled, repeatCount);
 }
 
 class FakeMacroSource final : public MacroSource {

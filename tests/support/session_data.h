@@ -1,14 +1,17 @@
 #pragma once
 
 // What a test of a resident session needs around it: a data folder holding the shipped
-// config.ini and macro files, and a private runtime folder for the sockets, named in
-// XDG_RUNTIME_DIR while the object lives.
+// config.ini and macro files, a private runtime folder for the sockets, named in
+// XDG_RUNTIME_DIR while the object lives, and no real mouse.
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "device/transport.h"
+#include "platform/status.h"
 #include "source_paths.h"
 
 namespace mdx::test {
@@ -44,5 +47,10 @@ class ScopedRuntimeDir {
   private:
     std::optional<std::string> saved_;
 };
+
+// The opener of the real mouse in a session that must use the simulated one.
+inline Result<std::unique_ptr<Transport>> noRealMouse() {
+    return Status::error("no mouse in this test");
+}
 
 }  // namespace mdx::test

@@ -21,6 +21,7 @@
 #include "runtime/device_event_reader.h"
 #include "runtime/device_link_output.h"
 #include "session/apply_profile.h"
+#include "support/patience.h"
 #include "support/recording_notifier.h"
 #include "support/runtime_fakes.h"
 #include "support/temp_dir.h"
@@ -120,8 +121,7 @@ class ObservedTransport final : public Transport {
     // Waits until the reader came back for the next report after `count` reports.
     void waitForReads(int count) {
         std::unique_lock lock(lock_);
-        EXPECT_TRUE(
-            changed_.wait_for(lock, std::chrono::seconds(5), [&] { return reads_ > count; }));
+        EXPECT_TRUE(changed_.wait_for(lock, kPatience, [&] { return reads_ > count; }));
     }
     int reads() {
         std::lock_guard lock(lock_);

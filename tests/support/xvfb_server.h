@@ -19,14 +19,15 @@ namespace mdx::test {
 
 class XvfbServer {
   public:
-    XvfbServer() {
+    // screen: width x height x depth.
+    explicit XvfbServer(const char* screen = "640x480x24") {
         int ready[2];
         if (::pipe(ready) != 0) {
             return;
         }
         const std::string fd = std::to_string(ready[1]);
-        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen",  "0",
-                              "640x480x24", "-nolisten",  "tcp",      "-noreset", nullptr};
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen",  "0",
+                              screen, "-nolisten",  "tcp",      "-noreset", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, ready[0]);
