@@ -146,9 +146,7 @@ fi
 
 if wanted tsan; then
     begin "ThreadSanitizer: build"
-    # The folders whose code runs threads.
-    configure build-tsan -DMDX_SANITIZE=thread -DMDX_BENCH=OFF -DMDX_GUI=OFF \
-        "-DMDX_TEST_DIRS=platform;macro;device;runtime;session;cli"
+    configure build-tsan -DMDX_SANITIZE=thread -DMDX_BENCH=OFF -DMDX_GUI=OFF
     cmake --build build-tsan -j "$jobs" --target test-programs
     record "ThreadSanitizer" "build"
     begin "ThreadSanitizer: tests"
