@@ -29,6 +29,7 @@ fi
 # The table printed at the end, also when a stage fails: one row per stage.
 rows=()
 started=0
+all_cases=0
 begin() { printf '\n=== %s (%ds in)\n' "$*" "$SECONDS"; started=$SECONDS; }
 record() {  # record STAGE WHAT [TESTS]: the seconds since begin
     rows+=("$(printf '%-28s %-8s %6d %s' "$1" "$2" $((SECONDS - started)) "${3:-}")")
@@ -46,6 +47,7 @@ table() {
     printf '%-28s %-8s %6d\n' "total" "" "$SECONDS"
     if ((status == 0)); then
         echo "all test stages passed in ${SECONDS}s"
+        echo "cases: $all_cases passed, 0 failed"
     else
         echo "the test command failed (status $status) after ${SECONDS}s"
     fi
@@ -72,6 +74,7 @@ run_tests() {  # run_tests DIR CTEST_ARGS...
     entries=$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\)/\1/p' "$dir/ctest.log")
     cases=$(cat "$dir"/test-results/*.xml 2>/dev/null | grep -c '<testcase .*result="completed"' || true)
     count="${entries:-0} entries, ${cases} cases"
+    all_cases=$((all_cases + cases))
 }
 
 # A short run of one fuzz target from its committed corpus.
@@ -109,8 +112,9 @@ fi
 guest_pid=
 if wanted guest; then
     begin "the hidraw path on a real kernel (QEMU guest), in the background"
-    guest_started=$SECONDS
-    setsid bash tools/kernel-test.sh build >build/kernel-test.log 2>&1 &
+    setsid bash -c 'started=$(date +%s); status=0; bash tools/kernel-test.sh build || status=$?
+        echo "kernel test: $(($(date +%s) - started))s with fetching the kernel and making the image"
+        exit $status' >build/kernel-test.log 2>&1 &
     guest_pid=$!
 fi
 wait_for_guest() {
@@ -120,8 +124,9 @@ wait_for_guest() {
     wait "$guest_pid" || status=$?
     guest_pid=
     cat build/kernel-test.log
-    rows+=("$(printf '%-28s %-8s %6d %s' "guest (in the background)" "run" \
-        $((SECONDS - guest_started)) "$(grep -c '^ok ' build/kernel-test.log || true) checks")")
+    rows+=("$(printf '%-28s %-8s %6s %s' "guest (beside the above)" "run" \
+        "$(sed -n 's/^kernel test: \([0-9]*\)s with .*/\1/p' build/kernel-test.log)" \
+        "$(sed -n 's/^kernel test: \([0-9]* passed, [0-9]* failed\)/\1 checks/p' build/kernel-test.log)")")
     return $status
 }
 
