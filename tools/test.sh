@@ -18,11 +18,12 @@ bash tools/setup.sh
 wanted() { [[ $stages == *" $1 "* ]]; }
 
 # The compiler cache lives outside the clone, so that a second run, or a fresh clone on the same
-# machine, compiles only what changed. Paths below the clone are hashed relative to it.
+# machine, compiles only what changed. Paths below the clone are hashed relative to it, and the
+# headers the configuration writes may be seconds old.
 launcher=()
 if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
-    export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    export CCACHE_SLOPPINESS=include_file_mtime,include_file_ctime
     launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
