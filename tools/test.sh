@@ -108,8 +108,8 @@ if wanted normal; then
     record "normal" "tests" "$count"
 fi
 
-# The guest uses one processor: it runs beside the package checks and the ASan build, which
-# yields to it, and is waited for before the ASan tests.
+# The guest uses one processor: it runs beside the package checks and the ASan build, and is
+# waited for before the ASan tests.
 guest_pid=
 if wanted guest; then
     begin "the hidraw path on a real kernel (QEMU guest), in the background"
@@ -140,7 +140,7 @@ fi
 if wanted asan; then
     begin "AddressSanitizer + UndefinedBehaviorSanitizer: build"
     configure build-asan -DMDX_SANITIZE=address -DMDX_BENCH=OFF
-    nice -n 10 cmake --build build-asan -j "$jobs" --target test-programs
+    cmake --build build-asan -j "$jobs" --target test-programs
     record "ASan+UBSan" "build"
 fi
 wait_for_guest
