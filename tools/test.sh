@@ -78,15 +78,16 @@ run_tests() {  # run_tests DIR CTEST_ARGS...
     all_cases=$((all_cases + cases))
 }
 
-# A short run of one fuzz target from its committed corpus.
+# A short run of one fuzz target from its committed corpus; an input that fails it is kept in
+# the scratch folder the log names, not in the clone.
 run_fuzzer() {  # run_fuzzer BINARY
     local fuzzer=$1 name corpus work
     name=$(basename "$fuzzer")
     corpus="$root/tests/fuzz/corpus/${name#fuzz_}"
     work=$(mktemp -d)
     [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-    if "$fuzzer" -max_total_time="$fuzz_seconds" -max_len=200000 -print_final_stats=0 "$work" \
-        >"$work.log" 2>&1; then
+    if "$fuzzer" -max_total_time="$fuzz_seconds" -max_len=200000 -print_final_stats=0 \
+        -artifact_prefix="$work/" "$work" >"$work.log" 2>&1; then
         echo "$name: ${fuzz_seconds}s, no failure"
         rm -rf "$work" "$work.log"
     else
