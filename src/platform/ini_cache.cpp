@@ -33,9 +33,9 @@ struct DiskRead {
     std::int64_t readStart = 0;
 
     static DiskRead failed(FileState state) {
-        DiskRead snapshot;
-        snapshot.state = state;
-        return snapshot;
+        DiskRead disk;
+        disk.state = state;
+        return disk;
     }
 };
 
@@ -54,15 +54,15 @@ DiskRead readFile(const std::filesystem::path& file) {
         return DiskRead::failed(S_ISDIR(before.st_mode) ? FileState::Missing
                                                         : FileState::Unreadable);
     }
-    DiskRead snapshot;
-    snapshot.readStart = start;
-    snapshot.bytes.resize(static_cast<std::size_t>(before.st_size));
+    DiskRead disk;
+    disk.readStart = start;
+    disk.bytes.resize(static_cast<std::size_t>(before.st_size));
     std::size_t size = 0;
     for (;;) {
-        if (size == snapshot.bytes.size()) {
-            snapshot.bytes.resize(size + 4096);  // the file grew while we read
+        if (size == disk.bytes.size()) {
+            disk.bytes.resize(size + 4096);  // the file grew while we read
         }
-        const ssize_t got = ::read(fd, snapshot.bytes.data() + size, snapshot.bytes.size() - size);
+        const ssize_t got = ::read(fd, disk.bytes.data() + size, disk.bytes.size() - size);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -75,13 +75,13 @@ DiskRead readFile(const std::filesystem::path& file) {
         }
         size += static_cast<std::size_t>(got);
     }
-    snapshot.bytes.resize(size);
-    snapshot.state = FileState::Read;
+    disk.bytes.resize(size);
+    disk.state = FileState::Read;
     if (::fstat(fd, &after) == 0 && stampOf(before) == stampOf(after)) {
-        snapshot.stamp = stampOf(after);
+        disk.stamp = stampOf(after);
     }
     ::close(fd);
-    return snapshot;
+    return disk;
 }
 
 std::shared_ptr<const Document> emptyDocument() {
@@ -92,11 +92,11 @@ std::shared_ptr<const Document> emptyDocument() {
 }  // namespace
 
 Parsed parseFile(const std::filesystem::path& file) {
-    DiskRead snapshot = readFile(file);
-    if (snapshot.state != FileState::Read) {
-        return {snapshot.state, emptyDocument()};
+    DiskRead disk = readFile(file);
+    if (disk.state != FileState::Read) {
+        return {disk.state, emptyDocument()};
     }
-    return {FileState::Read, std::make_shared<const Document>(Document::parse(snapshot.bytes))};
+    return {FileState::Read, std::make_shared<const Document>(Document::parse(disk.bytes))};
 }
 
 Parsed ParseCache::load(const std::filesystem::path& file) {
@@ -120,18 +120,18 @@ Parsed ParseCache::load(const std::filesystem::path& file) {
             known = entry->second.document;
         }
     }
-    DiskRead snapshot = readFile(file);
-    if (snapshot.state != FileState::Read) {
+    DiskRead disk = readFile(file);
+    if (disk.state != FileState::Read) {
         forget(file);
-        return {snapshot.state, emptyDocument()};
+        return {disk.state, emptyDocument()};
     }
-    auto document = known && known->hasBytes(snapshot.bytes)
+    auto document = known && known->hasBytes(disk.bytes)
                         ? known
-                        : std::make_shared<const Document>(Document::parse(snapshot.bytes));
-    if (snapshot.stamp) {
-        const bool settled = std::max(snapshot.stamp->modified, snapshot.stamp->changed) <
-                             snapshot.readStart - timestampTick_.count();
-        remember(file, *snapshot.stamp, document, settled);
+                        : std::make_shared<const Document>(Document::parse(disk.bytes));
+    if (disk.stamp) {
+        const bool settled = std::max(disk.stamp->modified, disk.stamp->changed) <
+                             disk.readStart - timestampTick_.count();
+        remember(file, *disk.stamp, document, settled);
     } else {
         forget(file);
     }

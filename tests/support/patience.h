@@ -9,7 +9,8 @@
 namespace mdx::test {
 
 inline constexpr std::chrono::seconds kPatience{60};
-inline constexpr int kPatienceMs = 60'000;
+// The same for Qt's waits, which take milliseconds as an int.
+inline constexpr int kPatienceMs = static_cast<int>(std::chrono::milliseconds(kPatience).count());
 
 // Checks condition every step until it holds (true) or patience ran out (false): for what
 // another process does where no event tells of it.
