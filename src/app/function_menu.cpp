@@ -30,7 +30,7 @@ const MenuImages kSubMenuImages{QStringLiteral("advanced menu_mask.jpg"),
                                 QStringLiteral("advanced menu_over.jpg"),
                                 QStringLiteral("advanced menu_down.jpg"), QSize(184, 337)};
 
-constexpr Qt::WindowFlags kMenuWindowFlags = Qt::Tool | Qt::FramelessWindowHint;
+constexpr Qt::WindowFlags kMenuWindowFlags = Qt::Popup | Qt::FramelessWindowHint;
 
 QSize maskSize(skin::SkinImages& images, const MenuImages& names) {
     const QImage mask = images.loadSkinImage(names.mask);
@@ -83,19 +83,40 @@ void MenuRowsWindow::setHoverRow(int row) {
 }
 
 void MenuRowsWindow::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint point = event->position().toPoint();
-    // A drag out of the window keeps the row it left: the release there chooses nothing.
-    if ((event->buttons() & Qt::LeftButton) && !rect().contains(point)) {
+    const QPoint global = event->globalPosition().toPoint();
+    MenuRowsWindow* target = popupAt(global);
+    if (target && target != this) {
+        // Over the other popup: this one shows no row, the other one follows the pointer.
+        pointerMoved(mapFromGlobal(global), event->buttons());
+        target->pointerMoved(target->mapFromGlobal(global), event->buttons());
+        return;
+    }
+    pointerMoved(event->position().toPoint(), event->buttons());
+}
+
+void MenuRowsWindow::pointerMoved(QPoint point, Qt::MouseButtons buttons) {
+    // A drag out of the popup keeps the row it left: the release there chooses nothing.
+    if ((buttons & Qt::LeftButton) && !rect().contains(point)) {
         return;
     }
     setHoverRow(skin::rowAt(geometry_, pointOf(point)));
 }
 
 void MenuRowsWindow::mousePressEvent(QMouseEvent* event) {
-    if (!isLeft(event)) {
+    const QPoint global = event->globalPosition().toPoint();
+    MenuRowsWindow* target = popupAt(global);
+    if (!target) {
+        // Outside the menu: it closes, and Qt gives the press to the window under the pointer.
+        escape();
         return;
     }
-    setHoverRow(skin::rowAt(geometry_, pointOf(event->position().toPoint())));
+    if (isLeft(event)) {
+        target->pressed(target->mapFromGlobal(global));
+    }
+}
+
+void MenuRowsWindow::pressed(QPoint point) {
+    setHoverRow(skin::rowAt(geometry_, pointOf(point)));
     pressed_ = true;
     update();
 }
@@ -104,10 +125,23 @@ void MenuRowsWindow::mouseReleaseEvent(QMouseEvent* event) {
     if (!isLeft(event)) {
         return;
     }
-    pressed_ = false;
+    const QPoint global = event->globalPosition().toPoint();
+    MenuRowsWindow* target = popupAt(global);
+    if (target && target != this) {
+        pressed_ = false;
+        update();
+        target->released(target->mapFromGlobal(global));
+        return;
+    }
+    released(event->position().toPoint());
+}
+
+void MenuRowsWindow::released(QPoint point) {
+    // Only a press in this popup makes a choice: the release of the press that opened the menu
+    // comes here too.
+    const bool wasPressed = std::exchange(pressed_, false);
     update();
-    const QPoint point = event->position().toPoint();
-    if (!rect().contains(point)) {
+    if (!wasPressed || !rect().contains(point)) {
         return;
     }
     setHoverRow(skin::rowAt(geometry_, pointOf(point)));
@@ -161,8 +195,13 @@ void FunctionMenu::popup(QPoint screenPos) {
                                                   geometry_.height(), screenArea(screenPos, *this));
     move(corner.x, corner.y);
     show();
-    activateWindow();
-    setFocus(Qt::PopupFocusReason);
+}
+
+MenuRowsWindow* FunctionMenu::popupAt(QPoint globalPos) {
+    if (subMenu_ && subMenu_->isVisible() && subMenu_->geometry().contains(globalPos)) {
+        return subMenu_;
+    }
+    return geometry().contains(globalPos) ? this : nullptr;
 }
 
 QImage FunctionMenu::render() {
@@ -220,8 +259,6 @@ void FunctionMenu::choose(ButtonFunction code) {
 FunctionSubMenu::FunctionSubMenu(FunctionMenu& menu, int menuRow)
     : MenuRowsWindow(&menu), menu_(menu), menuRow_(menuRow) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // The menu keeps the keyboard while the pointer passes over its groups.
-    setAttribute(Qt::WA_ShowWithoutActivating);
     setMouseTracking(true);
     const QSize mask = maskSize(menu.images(), kSubMenuImages);
     geometry_ = skin::subMenuGeometry(mask.width(), mask.height(),

@@ -1,13 +1,17 @@
 #pragma once
 
-// The button function menu: FunctionMenu, a frameless top-level window under the pressed
-// caption with the ten rows of the function names, and FunctionSubMenu, the group that a
+// The button function menu: FunctionMenu, a popup of the main window under the pressed caption
+// with the ten rows of the function names, and FunctionSubMenu, a popup of the menu that a
 // hovered row 7-10 opens beside it. Both are drawn from the menu images of the skin. A choice
 // stores the code into the button of the in-memory profile (keeping a primary click), closes
-// both windows and then calls menuDone once, so the main page repaints with the new name.
-// Neither window grabs the pointer: the main window keeps its hover, and a press on it closes
-// the menu through the caller. Escape, or the main window hiding or minimising, closes the menu
-// without a choice.
+// both popups and then calls menuDone once, so the main page repaints with the new name.
+//
+// Popups are what a Wayland compositor places relative to their parent (a top-level window
+// would land where the compositor likes), and they leave the main window active. While they are
+// open the pointer belongs to the last one shown: each passes the pointer on to whichever of the
+// two lies under it. A press outside both closes the menu, and Qt then hands that press to the
+// window under it. Escape, or the main window hiding or minimising, closes the menu without a
+// choice.
 
 #include <QImage>
 #include <QPoint>
@@ -25,8 +29,9 @@ namespace mdx::app {
 
 class FunctionSubMenu;
 
-// What both menu windows do with the pointer and the keyboard: the row under the pointer, the
-// pressed look, a release on a row that gives a code chooses it, Escape closes the menu.
+// What both menu popups do with the pointer and the keyboard: the row under the pointer, the
+// pressed look, a release on a row pressed in the same popup chooses its code, Escape closes
+// the menu.
 class MenuRowsWindow : public QWidget {
   public:
     int hoverRow() const { return hoverRow_; }
@@ -40,6 +45,8 @@ class MenuRowsWindow : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
+    // The popup of the menu's chain that is shown at a global point, if any.
+    virtual MenuRowsWindow* popupAt(QPoint globalPos) = 0;
     void setHoverRow(int row);
     // The code a row gives; none for a group row, the bottom line or no row.
     virtual std::optional<ButtonFunction> codeOfRow(int row) const = 0;
@@ -50,6 +57,12 @@ class MenuRowsWindow : public QWidget {
     skin::MenuGeometry geometry_;
     int hoverRow_ = skin::kNoRow;
     bool pressed_ = false;
+
+  private:
+    // The pointer at a point of this popup (which may lie outside it).
+    void pointerMoved(QPoint point, Qt::MouseButtons buttons);
+    void pressed(QPoint point);
+    void released(QPoint point);
 };
 
 class FunctionMenu : public MenuRowsWindow {
@@ -61,7 +74,8 @@ class FunctionMenu : public MenuRowsWindow {
     ~FunctionMenu() override;
 
     // Shows the menu with its top-left corner at screenPos, moved onto the screen where it would
-    // reach past an edge, and gives it the keyboard.
+    // reach past an edge. Called from the press that asks for it: a Wayland compositor places a
+    // popup only for a recent input event.
     void popup(QPoint screenPos);
 
     int button() const { return button_; }
@@ -80,6 +94,7 @@ class FunctionMenu : public MenuRowsWindow {
   private:
     friend class FunctionSubMenu;
 
+    MenuRowsWindow* popupAt(QPoint globalPos) override;
     std::optional<ButtonFunction> codeOfRow(int row) const override;
     void chooseCode(ButtonFunction code) override { choose(code); }
     void hoverRowChanged() override { replaceSubMenu(); }
@@ -113,6 +128,7 @@ class FunctionSubMenu : public MenuRowsWindow {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    MenuRowsWindow* popupAt(QPoint globalPos) override { return menu_.popupAt(globalPos); }
     std::optional<ButtonFunction> codeOfRow(int row) const override;
     void chooseCode(ButtonFunction code) override { menu_.choose(code); }
     void escape() override { menu_.close(); }

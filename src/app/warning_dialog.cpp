@@ -25,8 +25,8 @@ skin::Point pointOf(const QPoint& point) {
 }  // namespace
 
 WarningDialog::WarningDialog(QWidget* parent, QPoint screenPos, const PopupSkin& skin)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), skin_(skin), images_(skin.skinsDir) {
-    setModal(true);
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), skin_(skin), images_(skin.skinsDir) {
+    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     const QImage mask = images_.loadSkinImage(kMask);
@@ -43,7 +43,31 @@ WarningDialog::WarningDialog(QWidget* parent, QPoint screenPos, const PopupSkin&
 
 bool WarningDialog::confirm(QWidget* parent, QPoint screenPos, const PopupSkin& skin) {
     WarningDialog dialog(parent, screenPos, skin);
-    return dialog.exec() == QDialog::Accepted;
+    return dialog.exec();
+}
+
+bool WarningDialog::exec() {
+    confirmed_ = false;
+    hover_ = skin::WarningButton::None;
+    QEventLoop waiting;
+    waiting_ = &waiting;
+    show();
+    if (isVisible()) {
+        waiting.exec(QEventLoop::DialogExec);
+    }
+    waiting_ = nullptr;
+    return confirmed_;
+}
+
+void WarningDialog::answer(bool confirmed) {
+    confirmed_ = confirmed;
+    close();
+}
+
+void WarningDialog::hideEvent(QHideEvent*) {
+    if (waiting_) {
+        waiting_->quit();
+    }
 }
 
 QImage WarningDialog::render() {
@@ -65,7 +89,14 @@ QImage WarningDialog::render() {
 }
 
 void WarningDialog::paintEvent(QPaintEvent*) {
-    QPainter(this).drawImage(0, 0, render());
+    QPainter painter(this);
+    // Outside the outline the window is see-through where the desktop composites it.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    if (!mask().isEmpty()) {
+        painter.setClipRegion(mask());
+    }
+    painter.drawImage(0, 0, render());
 }
 
 void WarningDialog::setHover(skin::WarningButton button) {
@@ -89,23 +120,27 @@ void WarningDialog::mouseReleaseEvent(QMouseEvent* event) {
     setHover(skin::warningButtonAt(*skin_.layouts, pointOf(event->position().toPoint())));
     switch (hover_) {
         case skin::WarningButton::Confirm:
-            accept();
+            answer(true);
             break;
         case skin::WarningButton::Cancel:
-            reject();
+            answer(false);
             break;
         case skin::WarningButton::None:
             break;
     }
 }
 
+void WarningDialog::mousePressEvent(QMouseEvent* event) {
+    // A popup closes on a press outside it; the warning waits for its answer instead.
+    event->accept();
+}
+
 void WarningDialog::keyPressEvent(QKeyEvent* event) {
     // Only Escape answers (a cancel); Enter must not confirm by accident.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        event->accept();
-        return;
+    if (event->key() == Qt::Key_Escape) {
+        answer(false);
     }
-    QDialog::keyPressEvent(event);
+    event->accept();
 }
 
 }  // namespace mdx::app

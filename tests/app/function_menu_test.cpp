@@ -206,6 +206,56 @@ TEST_F(FunctionMenuTest, AReleaseOnAGroupRowTheBottomLineOrOutsideKeepsTheMenuOp
     EXPECT_EQ(menuDone, 0);
 }
 
+// Qt gives the pointer to the popup shown last, the submenu, wherever the pointer is.
+TEST_F(FunctionMenuTest, ThePointerOverTheMenuReachesItThroughTheSubmenu) {
+    ASSERT_TRUE(open(2));
+    const skin::MenuGeometry& geometry = menu->rowGeometry();
+    const auto onMenuRow = [&](FunctionSubMenu* sub, int row) {
+        return sub->mapFromGlobal(menu->mapToGlobal(rowCentre(geometry, row)));
+    };
+    moveTo(menu, rowCentre(geometry, 8));
+    QPointer<FunctionSubMenu> sub = menu->subMenu();
+    ASSERT_TRUE(sub);
+    moveTo(sub, rowCentre(sub->rowGeometry(), 2));
+    EXPECT_EQ(sub->hoverRow(), 2);
+
+    moveTo(sub, onMenuRow(sub, 7));
+    EXPECT_EQ(menu->hoverRow(), 7);
+    ASSERT_NE(menu->subMenu(), nullptr);
+    EXPECT_EQ(menu->subMenu()->menuRow(), 7) << "the hovered group's submenu replaces the other";
+    sub = menu->subMenu();
+
+    // Pressed and released on row 4 of the menu, both arriving at the submenu.
+    sendMouse(sub, QEvent::MouseButtonPress, onMenuRow(sub, 4), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_EQ(menu->hoverRow(), 4);
+    EXPECT_EQ(menu->subMenu(), nullptr);
+    sendMouse(menu, QEvent::MouseButtonRelease, rowCentre(geometry, 4), Qt::LeftButton,
+              Qt::NoButton);
+    EXPECT_EQ(buttons()[2], 4);
+    EXPECT_EQ(menuDone, 1);
+}
+
+TEST_F(FunctionMenuTest, APressOutsideClosesTheMenuAndTheOpeningReleaseChoosesNothing) {
+    ASSERT_TRUE(open(1));
+    const skin::MenuGeometry& geometry = menu->rowGeometry();
+    // The release of the press on the caption arrives at the menu, here over row 3.
+    moveTo(menu, rowCentre(geometry, 3));
+    sendMouse(menu, QEvent::MouseButtonRelease, rowCentre(geometry, 3), Qt::LeftButton,
+              Qt::NoButton);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(buttons(), kFactoryButtons);
+
+    moveTo(menu, rowCentre(geometry, 10));
+    QPointer<FunctionSubMenu> sub = menu->subMenu();
+    ASSERT_TRUE(sub);
+    sendMouse(sub, QEvent::MouseButtonPress, sub->mapFromGlobal(QPoint(5, 5)), Qt::RightButton,
+              Qt::RightButton);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(sub->isVisible());
+    EXPECT_EQ(buttons(), kFactoryButtons);
+    EXPECT_EQ(menuDone, 0);
+}
+
 TEST_F(FunctionMenuTest, WithoutUserMacrosTheMacroGroupOpensNothing) {
     skin.userMacroCount = 0;
     ASSERT_TRUE(open(1));

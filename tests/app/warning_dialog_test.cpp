@@ -57,17 +57,17 @@ class WarningDialogTest : public ::testing::Test {
         return {a.x + a.width / 2, a.y + a.height / 2};
     }
 
-    // Runs the modal warning; act gets the open dialog from inside its loop. A dialog that act
+    // Runs the warning; act gets the open popup from inside its loop. A dialog that act
     // left open is cancelled, so a failing test cannot hang.
     bool runWarning(const std::function<void(WarningDialog&)>& act) {
         QTimer::singleShot(0, [&] {
             QPointer<WarningDialog> dialog =
-                qobject_cast<WarningDialog*>(QApplication::activeModalWidget());
+                qobject_cast<WarningDialog*>(QApplication::activePopupWidget());
             ASSERT_TRUE(dialog);
             act(*dialog);
             if (dialog && dialog->isVisible()) {
                 ADD_FAILURE() << "the warning is still open";
-                dialog->reject();
+                dialog->close();
             }
         });
         return WarningDialog::confirm(nullptr, {120, 80}, skin);
@@ -82,6 +82,8 @@ TEST_F(WarningDialogTest, ConfirmGoesOnAndCancelOrEscapeDoNot) {
     EXPECT_TRUE(runWarning([&](WarningDialog& d) { clickAt(&d, centreOf(0)); }));
     EXPECT_FALSE(runWarning([&](WarningDialog& d) { clickAt(&d, centreOf(1)); }));
     EXPECT_FALSE(runWarning([](WarningDialog& d) { pressKey(&d, Qt::Key_Escape); }));
+    // A compositor dismisses popups when another program is clicked.
+    EXPECT_FALSE(runWarning([](WarningDialog& d) { d.close(); }));
 }
 
 TEST_F(WarningDialogTest, EnterAndAReleaseOutsideTheButtonsDoNothing) {
@@ -90,6 +92,7 @@ TEST_F(WarningDialogTest, EnterAndAReleaseOutsideTheButtonsDoNothing) {
         pressKey(&d, Qt::Key_Enter);
         clickAt(&d, centreOf(2));
         clickAt(&d, {1, 1});
+        clickAt(&d, {-30, -30});  // outside: a popup would close, the warning waits
         EXPECT_TRUE(d.isVisible());
         clickAt(&d, centreOf(0));
     }));
