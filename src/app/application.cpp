@@ -81,6 +81,7 @@ int Application::exec() {
     TerminationSignals termination;
     QObject::connect(&instance, &SingleInstance::showRequested, &window,
                      &MainWindow::showAndRestore);
+    QObject::connect(&instance, &SingleInstance::quitRequested, &window, &MainWindow::exitDriver);
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      &MainWindow::exitDriver);
     QObject::connect(

@@ -68,6 +68,14 @@ bool MainPageInput::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {  // a quick second click is a press like any other
             const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::RightButton) {
+                carryOut(controller_.mouseMove(pointOf(*mouse)));
+                if (controller_.onBareSkin()) {
+                    window_.openWindowMenu(mouse->globalPosition().toPoint());
+                    return true;
+                }
+                return false;
+            }
             if (mouse->button() != Qt::LeftButton) {
                 return false;
             }

@@ -26,7 +26,9 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
       session_(session),
       icon_(programIcon()),
       tray_(icon_) {
-    // Every pixel comes from the composed page: nothing is erased before a paint.
+    // Every pixel comes from the composed page, or is cleared outside the outline: nothing is
+    // erased before a paint. The alpha channel lets the cut corners show the desktop.
+    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
     resize(kDefaultSize);
@@ -43,12 +45,10 @@ MainWindow::MainWindow(Session& session, QWidget* parent)
 
     auto* keys = new KeyFilter(this);
     qApp->installEventFilter(keys);
-    connect(keys, &KeyFilter::windowMenuRequested, this, &MainWindow::openWindowMenu);
+    connect(keys, &KeyFilter::windowMenuRequested, this, &MainWindow::openWindowMenuAtCorner);
     connect(keys, &KeyFilter::closeRequested, this, &MainWindow::closeToTray);
 
     connect(&tray_, &TrayIcon::showWindowRequested, this, &MainWindow::showAndRestore);
-    connect(&tray_, &TrayIcon::menuRequested, this,
-            [this](const QPoint& pos) { trayMenu_.popup(pos); });
     connect(&trayMenu_, &SkinMenu::commandChosen, this, &MainWindow::onTrayCommand);
     setWindowIcon(icon_);
 }
@@ -89,6 +89,7 @@ void MainWindow::applyLanguage() {
     macroMenu_.setItemFont(font);
     trayMenu_.load(menuResource(trayMenuResource(uiLanguage_)));
     macroMenu_.load(menuResource(macroMenuResource(uiLanguage_)));
+    tray_.setMenu(trayMenu_.popupMenu());
     setWindowTitle(languageTitle(uiLanguage_));
 }
 
@@ -114,14 +115,14 @@ void MainWindow::showAndRestore() {
 }
 
 void MainWindow::closeToTray() {
-    if (!tray_.isAvailable()) {
-        // Hidden with no tray to bring it back, the program could only be reached by a second
-        // start: minimise instead.
+    if (tray_.isAvailable()) {
+        hide();
+        tray_.add(languageTitle(uiLanguage_));
+    } else if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         showMinimized();
-        return;
+    } else {
+        hide();
     }
-    hide();
-    tray_.add(languageTitle(uiLanguage_));
 }
 
 void MainWindow::startSystemMove() {
@@ -135,6 +136,7 @@ void MainWindow::setSkinSize(const QSize& size) {
 }
 
 void MainWindow::setShape(const QRegion& region) {
+    shape_ = region;
     setMask(region);
 }
 
@@ -190,7 +192,7 @@ void MainWindow::onTrayCommand(int command) {
     }
 }
 
-void MainWindow::openWindowMenu() {
+void MainWindow::openWindowMenu(QPoint globalPos) {
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(tr("&Restore"), this, &MainWindow::showAndRestore)->setEnabled(isMinimized());
@@ -198,7 +200,10 @@ void MainWindow::openWindowMenu() {
     menu->addAction(tr("&Close"), this, &MainWindow::closeToTray);
     menu->addSeparator();
     menu->addAction(QStringLiteral("&About MDX_GMouse..."), this, &MainWindow::showAbout);
-    menu->popup(mapToGlobal(QPoint(0, 0)));
+    // The way out where there is no tray: the tray menu's own exit.
+    menu->addSeparator();
+    menu->addAction(exitDriverText(uiLanguage_), this, &MainWindow::exitDriver);
+    menu->popup(globalPos);
 }
 
 void MainWindow::showAbout() {
@@ -208,8 +213,17 @@ void MainWindow::showAbout() {
 
 void MainWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    QRegion inside = event->region();
+    if (!shape_.isEmpty()) {
+        for (const QRect& rect : event->region() - shape_) {
+            painter.fillRect(rect, Qt::transparent);
+        }
+        inside &= shape_;
+        painter.setClipRegion(inside);
+    }
     if (pageSource_) {
-        painter.drawImage(0, 0, pageSource_(event->region()));
+        painter.drawImage(0, 0, pageSource_(inside));
     } else {
         painter.fillRect(rect(), Qt::black);
     }

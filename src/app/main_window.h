@@ -47,7 +47,8 @@ class MainWindow : public QWidget, public Notifier {
 
     void showAndRestore();
     // The close handler (window manager's close, Alt+F4, the skin's close button): hide to the
-    // tray, or minimise where the desktop has no tray.
+    // tray. Without a tray: minimise on X11, where the window manager keeps it in its task list;
+    // hide on Wayland, where a compositor may ignore a minimise (a second start shows it again).
     void closeToTray();
     // Lets the window manager move the window (a press on no area of the skin).
     void startSystemMove();
@@ -68,6 +69,8 @@ class MainWindow : public QWidget, public Notifier {
         pageSource_ = std::move(compose);
     }
     void setSkinSize(const QSize& size);
+    // The outline: the input region everywhere (the X shape on X11), and the edge of what is
+    // painted; outside it the window is see-through where the desktop composites.
     void setShape(const QRegion& region);
     // Where messages go; a message box by default.
     void setMessageHandler(std::function<void(const QString&)> handler) {
@@ -79,7 +82,10 @@ class MainWindow : public QWidget, public Notifier {
     void requestRepaint() override;
     void requestExit() override;
 
-    void openWindowMenu();
+    // The window's own menu (Restore, Minimise, Close, About, Exit) at a global position, or at
+    // the window's corner.
+    void openWindowMenu(QPoint globalPos);
+    void openWindowMenuAtCorner() { openWindowMenu(mapToGlobal(QPoint(0, 0))); }
     void showAbout();
 
   signals:
@@ -103,6 +109,7 @@ class MainWindow : public QWidget, public Notifier {
     std::atomic<bool> exitRequested_ = false;
     std::function<QImage(const QRegion& dirty)> pageSource_;
     std::function<void(const QString&)> messageHandler_;
+    QRegion shape_;
 };
 
 }  // namespace mdx::app

@@ -11,12 +11,14 @@
 #include <QThread>
 #include <QTimer>
 
+#include "platform/window_instance.h"
+
 namespace mdx::app {
 
 namespace {
 
-constexpr QByteArrayView kShowRequest = "show\n";
-constexpr QByteArrayView kShowReply = "ok\n";
+// A request line is one of the few words of platform/window_instance.h.
+constexpr qint64 kMaxRequestLine = 16;
 constexpr int kAnswerTimeoutMs = 3000;
 constexpr int kRetryDelayMs = 50;
 // A peer has this long to send its request, and only so many peers are served at once: idle
@@ -26,6 +28,10 @@ constexpr int kMaxPeers = 8;
 
 QString toQString(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
+}
+
+QByteArray lineOf(std::string_view word) {
+    return QByteArray(word.data(), qsizetype(word.size())) + '\n';
 }
 
 // Only a process of this user may ask; the folder's mode already keeps others out, this guards
@@ -104,17 +110,29 @@ void SingleInstance::serveConnection() {
             socket->deleteLater();
         });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            const QByteArray request = socket->peek(kShowRequest.size());
-            if (request.size() < kShowRequest.size()) {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > kMaxRequestLine) {
+                    socket->abort();
+                }
                 return;
             }
-            if (request == kShowRequest) {
-                socket->write(kShowReply.data(), kShowReply.size());
-                socket->flush();
-                socket->disconnectFromServer();
-                emit showRequested();
-            } else {
+            const QByteArray request = socket->readLine(kMaxRequestLine + 1);
+            const bool show = request == lineOf(window_instance::kShowRequest);
+            const bool quit = request == lineOf(window_instance::kQuitRequest);
+            if (!show && !quit) {
                 socket->abort();
+                return;
+            }
+            // A quit is answered once the exit sequence has run, so that the caller knows the
+            // mouse has its exit report.
+            if (quit) {
+                emit quitRequested();
+            }
+            socket->write(lineOf(window_instance::kReply));
+            socket->flush();
+            socket->disconnectFromServer();
+            if (show) {
+                emit showRequested();
             }
         });
     }
@@ -136,15 +154,16 @@ void SingleInstance::askToShow() {
             QStringLiteral("the running program does not answer: %1").arg(socket.errorString());
         return;
     }
-    socket.write(kShowRequest.data(), kShowRequest.size());
+    socket.write(lineOf(window_instance::kShowRequest));
     socket.waitForBytesWritten(int(deadline.remainingTime()));
+    const QByteArray expected = lineOf(window_instance::kReply);
     QByteArray reply;
     while (
-        reply.size() < kShowReply.size() && !deadline.hasExpired() &&
+        reply.size() < expected.size() && !deadline.hasExpired() &&
         (socket.bytesAvailable() > 0 || socket.waitForReadyRead(int(deadline.remainingTime())))) {
-        reply += socket.read(kShowReply.size() - reply.size());
+        reply += socket.read(expected.size() - reply.size());
     }
-    if (reply != kShowReply) {
+    if (reply != expected) {
         error_ = QStringLiteral("the running program did not confirm");
     }
 }

@@ -2,12 +2,16 @@
 
 // One running program per user. The first start holds an advisory lock on a file in the user's
 // private runtime folder and listens on a local socket beside it; a later start finds the lock
-// taken, asks the running program through the socket to show its window, and ends. The kernel
+// taken, asks the running program through the socket to show its window, and ends; `quit`
+// asks it through the same socket to end. The kernel
 // drops the lock of a crashed program, so a stale socket never blocks a new start.
 
 #include <QObject>
 #include <QString>
 #include <filesystem>
+#include <string>
+
+#include "platform/window_instance.h"
 
 class QLocalServer;
 
@@ -34,12 +38,19 @@ class SingleInstance : public QObject {
     // Why listening or asking failed (the role is still decided); empty when all went well.
     const QString& errorString() const { return error_; }
 
-    std::filesystem::path socketPath() const { return dir_ / "instance.sock"; }
-    std::filesystem::path lockPath() const { return dir_ / "instance.lock"; }
+    std::filesystem::path socketPath() const {
+        return dir_ / std::string(window_instance::kSocketFile);
+    }
+    std::filesystem::path lockPath() const {
+        return dir_ / std::string(window_instance::kLockFile);
+    }
 
   signals:
     // A later start asked this one to show and restore its window.
     void showRequested();
+    // `mdx-gmouse quit` asked this one to end; the exit sequence must have run when the
+    // connected slots return.
+    void quitRequested();
 
   private:
     bool takeLock();

@@ -1,6 +1,6 @@
 #include "app/tray_icon.h"
 
-#include <QCursor>
+#include <QMenu>
 #include <QSystemTrayIcon>
 
 namespace mdx::app {
@@ -15,9 +15,6 @@ TrayIcon::TrayIcon(const QIcon& icon, QObject* parent)
                     case QSystemTrayIcon::DoubleClick:
                     case QSystemTrayIcon::Trigger:
                         emit showWindowRequested();
-                        break;
-                    case QSystemTrayIcon::Context:
-                        emit menuRequested(QCursor::pos());
                         break;
                     default:
                         break;
@@ -48,6 +45,14 @@ void TrayIcon::remove() {
 
 void TrayIcon::setTip(const QString& tip) {
     icon_->setToolTip(tip);
+}
+
+void TrayIcon::setMenu(QMenu* menu) {
+    icon_->setContextMenu(menu);
+}
+
+QMenu* TrayIcon::menu() const {
+    return icon_->contextMenu();
 }
 
 QString TrayIcon::tip() const {

@@ -2,13 +2,18 @@
 
 // The program's icon in the desktop's system tray: the way back to the hidden window and to
 // the tray menu. Adding an icon that is already there changes nothing, its tip included.
+//
+// The menu is handed to Qt, not popped up by hand: an XEmbed tray (X11) gets it from Qt at the
+// pointer, and a StatusNotifierItem panel (KDE Plasma, GNOME with an AppIndicator extension,
+// Wayland bars) gets it exported over D-Bus and shows it beside the icon itself. A program
+// cannot place a window beside a Wayland panel.
 
 #include <QIcon>
 #include <QObject>
-#include <QPoint>
 #include <QString>
 #include <functional>
 
+class QMenu;
 class QSystemTrayIcon;
 
 namespace mdx::app {
@@ -24,6 +29,9 @@ class TrayIcon : public QObject {
     void remove();
     // Changes the tip of the added icon (and of the next add).
     void setTip(const QString& tip);
+    // The menu of the icon (not owned; set again when it is replaced).
+    void setMenu(QMenu* menu);
+    QMenu* menu() const;
     bool isAdded() const { return added_; }
     QString tip() const;
 
@@ -35,8 +43,6 @@ class TrayIcon : public QObject {
   signals:
     // Double click (and the single activation of trays that know no double click).
     void showWindowRequested();
-    // Right click: the tray menu at the cursor.
-    void menuRequested(const QPoint& globalPos);
 
   private:
     QSystemTrayIcon* icon_;

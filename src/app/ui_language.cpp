@@ -20,6 +20,18 @@ int trayMenuResource(int uiLanguage) {
     return UiLanguage(uiLanguage).isEnglish() ? kTrayMenuEnglish : kTrayMenuChinese;
 }
 
+QString exitDriverText(int uiLanguage) {
+    for (const MenuNode& popup : menuResource(trayMenuResource(uiLanguage))) {
+        for (const MenuNode& item : popup.submenu) {
+            if (item.command == MenuCommand::ExitDriverEnglish ||
+                item.command == MenuCommand::ExitDriverChinese) {
+                return QString::fromUtf8(item.text.data(), qsizetype(item.text.size())).trimmed();
+            }
+        }
+    }
+    return QStringLiteral("Exit");
+}
+
 int macroMenuResource(int uiLanguage) {
     return UiLanguage(uiLanguage).isEnglish() ? kMacroMenuEnglish : kMacroMenuChinese;
 }

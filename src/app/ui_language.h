@@ -13,6 +13,8 @@ QString languageTitle(int uiLanguage);
 QString disconnectedTip(int uiLanguage);
 
 int trayMenuResource(int uiLanguage);
+// The tray menu's exit item, which the window's own menu offers too.
+QString exitDriverText(int uiLanguage);
 int macroMenuResource(int uiLanguage);
 
 }  // namespace mdx::app

@@ -1,5 +1,6 @@
 #include "app/window_recording.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMetaObject>
 #include <QPointer>
@@ -38,14 +39,20 @@ void WindowRecording::toggle(int macroListSelection) {
     }
     if (const Status started = session_.start(macroListSelection); !started) {
         window_.showMessage("mdx-gmouse: " + started.message());
-    } else if (session_.scope() == CaptureScope::FocusOnly && noticeHook_) {
-        noticeHook_(true);
+    } else if (session_.scope() == CaptureScope::FocusOnly) {
+        // Every key typed into any widget of the window: the step list's type-to-search and the
+        // fields would take printable keys before the window saw them.
+        qApp->installEventFilter(this);
+        if (noticeHook_) {
+            noticeHook_(true);
+        }
     }
     window_.update();
 }
 
 void WindowRecording::stop() {
     if (session_.recording()) {
+        qApp->removeEventFilter(this);
         session_.stop();
         if (noticeHook_) {
             noticeHook_(false);
@@ -55,17 +62,24 @@ void WindowRecording::stop() {
 }
 
 bool WindowRecording::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != &window_) {
-        return false;
-    }
     switch (event->type()) {
         case QEvent::Hide:
-            stop();
+            if (watched == &window_) {
+                stop();
+            }
             return false;
+        case QEvent::ShortcutOverride:
         case QEvent::KeyPress:
         case QEvent::KeyRelease: {
-            if (!session_.recording() || session_.scope() != CaptureScope::FocusOnly) {
+            const auto* widget = qobject_cast<const QWidget*>(watched);
+            if (!session_.recording() || session_.scope() != CaptureScope::FocusOnly || !widget ||
+                widget->window() != &window_) {
                 return false;
+            }
+            if (event->type() == QEvent::ShortcutOverride) {
+                // Claimed, so that no shortcut acts on it; it comes back as a key press.
+                event->accept();
+                return true;
             }
             const auto* key = static_cast<QKeyEvent*>(event);
             if (!key->isAutoRepeat()) {

@@ -21,6 +21,7 @@
 #include "platform/runtime_dir.h"
 #include "platform/system_settings.h"
 #include "platform/text_encoding.h"
+#include "platform/window_instance.h"
 #include "profile/profile_io.h"
 
 namespace mdx::cli {
@@ -233,7 +234,7 @@ DesktopSettingsFacts probeDesktopSettings() {
 RunningFacts probeRunning() {
     RunningFacts facts;
     if (const Result<fs::path> dir = runtimeDir()) {
-        facts.window = lockIsHeld(*dir / "instance.lock");
+        facts.window = lockIsHeld(*dir / std::string(window_instance::kLockFile));
         facts.simulated = socketAnswers(*dir / "sim.sock");
     }
     facts.resident = residentRuns();

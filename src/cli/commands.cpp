@@ -13,6 +13,7 @@ constexpr std::array kAdders{
     addShowCommand,     addSetCommand,    addExportCommand,    addImportCommand,
     addDefaultsCommand, addApplyCommand,  addFunctionsCommand, addLanguageCommand,
     addSimCommand,      addMacrosCommand, addResidentCommand,  addCheckCommand,
+    addQuitCommand,
 };
 
 // The innermost subcommand the parser reached, for error messages.

@@ -24,6 +24,7 @@ CommandRunner addSimCommand(CLI::App& app);
 CommandRunner addMacrosCommand(CLI::App& app);
 CommandRunner addResidentCommand(CLI::App& app);
 CommandRunner addCheckCommand(CLI::App& app);
+CommandRunner addQuitCommand(CLI::App& app);
 
 // The whole command line: the parser and, for each subcommand, what runs it.
 struct CommandLine {

@@ -17,116 +17,20 @@
 
 #include "device/simulated_mouse.h"
 #include "platform/runtime_dir.h"
+#include "platform/unix_socket.h"
 
 namespace mdx {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = SocketClock;
 
 constexpr auto kPeerDeadline = std::chrono::seconds(1);
 constexpr std::size_t kMaxPeers = 64;
 constexpr auto kReplyDeadline = std::chrono::seconds(3);
 
-// Closes a descriptor when it goes out of scope.
-class Fd {
-  public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
-
-bool makeAddress(const std::filesystem::path& path, sockaddr_un& address) {
-    const std::string& text = path.native();
-    if (text.empty() || text.size() >= sizeof(address.sun_path)) {
-        return false;
-    }
-    address = {};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    return true;
-}
-
 Status errnoError(std::string what) {
     return Status::error(std::move(what) + ": " + std::strerror(errno));
-}
-
-int connectTo(const sockaddr_un& address) {
-    Fd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (fd.get() < 0) {
-        return -1;
-    }
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-        return -1;
-    }
-    return fd.release();
-}
-
-// Waits until fd is readable, stopFd (when given) fires, or the deadline passes. True when fd is
-// readable.
-bool waitReadable(int fd, int stopFd, Clock::time_point deadline) {
-    for (;;) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            return false;
-        }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {stopFd, POLLIN, 0}};
-        const int ready = ::poll(fds, stopFd >= 0 ? 2 : 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready <= 0 || (stopFd >= 0 && fds[1].revents != 0)) {
-            return false;
-        }
-        return fds[0].revents != 0;
-    }
-}
-
-// Reads until a newline, EOF, maxLength bytes or the deadline. Returns the bytes read.
-std::string readLine(int fd, int stopFd, std::size_t maxLength, Clock::time_point deadline,
-                     bool& complete) {
-    std::string text;
-    complete = false;
-    char buffer[64];
-    while (text.size() <= maxLength && waitReadable(fd, stopFd, deadline)) {
-        const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;  // end of stream or error before a newline
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (text.find('\n') != std::string::npos) {
-            complete = true;
-            break;
-        }
-    }
-    return text;
-}
-
-void sendAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t sent = ::send(fd, text.data(), text.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) {
-            continue;
-        }
-        if (sent <= 0) {
-            return;
-        }
-        text.remove_prefix(static_cast<std::size_t>(sent));
-    }
 }
 
 }  // namespace
@@ -162,7 +66,7 @@ Result<std::filesystem::path> simSocketPath() {
 Result<std::unique_ptr<SimControlServer>> SimControlServer::start(
     SimulatedMouse& mouse, const std::filesystem::path& socketPath) {
     sockaddr_un address;
-    if (!makeAddress(socketPath, address)) {
+    if (!socketAddress(socketPath, address)) {
         return Status::error("socket path too long: " + socketPath.string());
     }
     struct stat info {};
@@ -170,13 +74,13 @@ Result<std::unique_ptr<SimControlServer>> SimControlServer::start(
         if (!S_ISSOCK(info.st_mode)) {
             return Status::error(socketPath.string() + " exists and is not a socket");
         }
-        if (Fd probe(connectTo(address)); probe.get() >= 0) {
+        if (UniqueFd probe(connectTo(address)); probe.get() >= 0) {
             return Status::error("a simulated mouse is already running (" + socketPath.string() +
                                  ")");
         }
         ::unlink(socketPath.c_str());  // left behind by a process that ended
     }
-    Fd listenFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    UniqueFd listenFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (listenFd.get() < 0) {
         return errnoError("socket");
     }
@@ -189,7 +93,7 @@ Result<std::unique_ptr<SimControlServer>> SimControlServer::start(
         ::unlink(socketPath.c_str());
         return status;
     }
-    Fd stopFd(::eventfd(0, EFD_CLOEXEC));
+    UniqueFd stopFd(::eventfd(0, EFD_CLOEXEC));
     if (stopFd.get() < 0) {
         ::unlink(socketPath.c_str());
         return errnoError("eventfd");
@@ -265,7 +169,7 @@ void SimControlServer::serve() {
 
 void SimControlServer::acceptPeers(std::vector<Peer>& peers, Clock::time_point now) {
     while (peers.size() < kMaxPeers) {
-        Fd client(::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        UniqueFd client(::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
         if (client.get() < 0) {
             return;  // nothing more pending
         }
@@ -345,30 +249,22 @@ std::string SimControlServer::execute(std::string_view line) {
 
 SimReply sendSimCommand(const std::filesystem::path& socketPath, std::string_view line) {
     using Outcome = SimReply::Outcome;
-    sockaddr_un address;
-    if (!makeAddress(socketPath, address)) {
-        return {Outcome::Failed, "socket path too long: " + socketPath.string()};
-    }
-    Fd fd(connectTo(address));
-    if (fd.get() < 0) {
-        if (errno == ENOENT || errno == ECONNREFUSED) {
+    const LineReply reply = requestLine(
+        socketPath, line, std::chrono::duration_cast<std::chrono::milliseconds>(kReplyDeadline));
+    switch (reply.outcome) {
+        case LineReply::Outcome::NotRunning:
             return {Outcome::NotRunning,
                     "no simulated mouse is running (start one with 'mdx-gmouse run --simulate')"};
-        }
-        return {Outcome::Failed, errnoError("cannot reach " + socketPath.string()).message()};
+        case LineReply::Outcome::Failed:
+            return {Outcome::Failed, reply.message};
+        case LineReply::Outcome::Answered:
+            break;
     }
-    sendAll(fd.get(), std::string(line) + "\n");
-    ::shutdown(fd.get(), SHUT_WR);
-    bool complete = false;
-    std::string reply = readLine(fd.get(), -1, 256, Clock::now() + kReplyDeadline, complete);
-    while (!reply.empty() && reply.back() == '\n') {
-        reply.pop_back();
-    }
-    if (reply == "ok") {
+    if (reply.line == "ok") {
         return {Outcome::Ok, ""};
     }
-    if (reply.starts_with("error: ")) {
-        return {Outcome::Refused, reply.substr(7)};
+    if (reply.line.starts_with("error: ")) {
+        return {Outcome::Refused, reply.line.substr(7)};
     }
     return {Outcome::Failed, "no answer from the simulated mouse"};
 }

@@ -100,12 +100,24 @@ PageEffects MainPageController::press(Point point, MouseProfile& profile) {
     return effects;
 }
 
+bool MainPageController::onBareSkin() const {
+    switch (currentPage_) {
+        case Page::Main:
+            return hoverArea_ == kNoArea;
+        case Page::Advanced:
+            return hoverAdvancedArea_ == kNoArea && hoverArea_ == kNoArea;
+        case Page::Colour:
+            return hoverColourArea_ == kNoArea && hoverArea_ == kNoArea;
+    }
+    return false;
+}
+
 void MainPageController::pressMain(MouseProfile& profile, PageEffects& effects) {
     if (menuOpen_) {
         add(effects, EffectKind::CloseFunctionMenu);
         menuOpen_ = false;
     }
-    if (hoverArea_ == kNoArea) {
+    if (onBareSkin()) {
         add(effects, EffectKind::StartSystemMove);
         return;
     }
@@ -159,7 +171,7 @@ void MainPageController::pressAdvanced(Point point, MouseProfile& profile, PageE
         goTo(Page::Colour, effects);
         return;
     }
-    if (hoverAdvancedArea_ == kNoArea && hoverArea_ == kNoArea) {
+    if (onBareSkin()) {
         add(effects, EffectKind::StartSystemMove);
         return;
     }
@@ -216,7 +228,7 @@ void MainPageController::pressColour(MouseProfile& profile, PageEffects& effects
         goTo(Page::Advanced, effects);
     } else if (hoverColourArea_ >= 0 && hoverColourArea_ <= kLastLedModeArea) {
         profile.ledStatus = static_cast<std::uint8_t>(hoverColourArea_);
-    } else if (hoverColourArea_ == kNoArea && hoverArea_ == kNoArea) {
+    } else if (onBareSkin()) {
         add(effects, EffectKind::StartSystemMove);
     }
 }

@@ -32,6 +32,9 @@ class MainPageController {
     int hoverAdvancedArea() const { return hoverAdvancedArea_; }
     bool pressActive() const { return pressActive_; }
     bool menuOpen() const { return menuOpen_; }
+    // The pointer is on none of the page's areas: a left press there moves the window, and a
+    // right press there opens the window's menu (the skin has no title bar).
+    bool onBareSkin() const;
     // The function area (25-32) whose menu was opened last; kNoArea before the first.
     int menuArea() const { return menuArea_; }
 

@@ -4,8 +4,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,13 +144,30 @@ TEST_F(MainWindowTest, ClosingHidesToTheTrayOrMinimisesWithoutOne) {
     EXPECT_FALSE(window->isVisible()) << "Alt+F4 closes to the tray too";
     window->showAndRestore();
 
+    // Without a tray, X11's window manager keeps a minimised window in its task list; a Wayland
+    // compositor may ignore a minimise, so the window hides and a second start shows it.
     window->trayIcon().setAvailabilityProbe([] { return false; });
     window->close();
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_TRUE(window->isMinimized());
+    if (QGuiApplication::platformName() == "xcb") {
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(window->isMinimized());
+    } else {
+        EXPECT_FALSE(window->isVisible());
+    }
     window->showAndRestore();
+    EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
     EXPECT_EQ(mouse->exits, 0);
+}
+
+TEST_F(MainWindowTest, TheTrayIconCarriesTheTrayMenuOfTheLanguage) {
+    for (const int uiLanguage : {0, 1}) {
+        window->setUiLanguage(uiLanguage);
+        window->applyLanguage();
+        ASSERT_NE(window->trayIcon().menu(), nullptr);
+        EXPECT_EQ(window->trayIcon().menu(), window->trayMenu().popupMenu())
+            << "the menu a panel shows is the one just loaded";
+    }
 }
 
 // A control of the macro editor: counts the keys that reach it.
@@ -190,17 +209,78 @@ TEST_F(MainWindowTest, EscapeEnterAndF10NeverReachTheControlsButTypingDoes) {
     EXPECT_EQ(elsewhere.seen.size(), 1u);
 }
 
-TEST_F(MainWindowTest, AltSpaceOpensTheWindowMenuWithTheAboutItem) {
+TEST_F(MainWindowTest, AltSpaceOpensTheWindowMenuWithAboutAndExit) {
+    ASSERT_TRUE(mouse->start());
     window->show();
     sendKey(window, QEvent::KeyPress, Qt::Key_Space, Qt::AltModifier);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_NE(menu, nullptr);
     QStringList texts;
+    QAction* exit = nullptr;
     for (QAction* action : menu->actions()) {
         texts << action->text();
+        if (action->text() == exitDriverText(window->uiLanguage())) {
+            exit = action;
+        }
     }
     EXPECT_TRUE(texts.contains("&About MDX_GMouse...")) << texts.join('|').toStdString();
+    ASSERT_NE(exit, nullptr) << "without a tray this is the way out";
+    exit->trigger();
+    EXPECT_EQ(mouse->exits, 1);
+    EXPECT_EQ(mouse->session->simulatedMouse()->state().exitReports, 1);
+}
+
+// The skin has no title bar: a right click where a left press would move the window opens the
+// window's menu (desktops take Alt+Space for themselves); elsewhere it does nothing.
+TEST_F(MainWindowTest, ARightClickOnTheBareSkinOpensTheWindowMenu) {
+    ASSERT_TRUE(mouse->start());
+    window->show();
+    const auto rightPress = [&](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(window->mapToGlobal(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &move);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(window->mapToGlobal(at)),
+                          Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &press);
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    const skin::LayoutArea& caption = mouse->skin->layouts().mainLayout[25];
+    EXPECT_EQ(rightPress({caption.x + 2, caption.y + 2}), nullptr) << "a function caption";
+    std::optional<QPoint> bare;
+    for (int y = 0; y < window->height() && !bare; y += 7) {
+        for (int x = 0; x < window->width() && !bare; x += 7) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(x, y),
+                             QPointF(window->mapToGlobal(QPoint(x, y))), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(window, &move);
+            if (mouse->skin->input().controller().onBareSkin()) {
+                bare = QPoint(x, y);
+            }
+        }
+    }
+    ASSERT_TRUE(bare.has_value());
+    QMenu* menu = rightPress(*bare);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_LE((menu->pos() - window->mapToGlobal(*bare)).manhattanLength(), 4) << "at the pointer";
     menu->close();
+}
+
+TEST_F(MainWindowTest, OutsideItsOutlineTheWindowIsSeeThrough) {
+    QRegion outline(QRect(QPoint(0, 0), MainWindow::kDefaultSize));
+    outline -= QRect(0, 0, 30, 30);  // a cut corner
+    window->setShape(outline);
+    window->setPageSource([](const QRegion&) {
+        QImage page(MainWindow::kDefaultSize, QImage::Format_RGB32);
+        page.fill(QColor(10, 200, 30));
+        return page;
+    });
+    QImage shot(MainWindow::kDefaultSize, QImage::Format_ARGB32_Premultiplied);
+    shot.fill(QColor(200, 0, 0));
+    // As the compositor gets it: the mask is only the input region there.
+    window->render(&shot, QPoint(), QRegion(), QWidget::DrawChildren | QWidget::IgnoreMask);
+    EXPECT_EQ(qAlpha(shot.pixel(5, 5)), 0) << "the cut corner";
+    EXPECT_EQ(shot.pixelColor(40, 40), QColor(10, 200, 30));
+    EXPECT_TRUE(window->testAttribute(Qt::WA_TranslucentBackground));
 }
 
 TEST_F(MainWindowTest, PaintsOneComposedPagePerPaint) {

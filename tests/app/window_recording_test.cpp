@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QListWidget>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -98,20 +99,26 @@ TEST_F(WindowRecordingTest, ARefusedGrabSaysWhyAndRecordsNothing) {
 
 TEST_F(WindowRecordingTest, WithTheFocusOnlyTheWindowsKeysAreRecordedAndTheNoticeShownMeanwhile) {
     start(std::make_unique<FocusKeyCapture>());
+    // A list that searches as the user types: it would take the letters for itself.
+    auto* list = new QListWidget(mouse->window.get());
+    list->addItems({"apple", "banana"});
+    list->setCurrentRow(1);
     std::vector<bool> notices;
     recording->setFocusOnlyNoticeHook([&](bool shown) { notices.push_back(shown); });
-    for (int round = 0; round < 2; ++round) {
+    for (QWidget* typedInto :
+         {static_cast<QWidget*>(mouse->window.get()), static_cast<QWidget*>(list)}) {
         recording->toggle(-1);
         ASSERT_TRUE(recording->recording());
         EXPECT_EQ(notices.back(), true);
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QKeyEvent key(type, Qt::Key_A, Qt::NoModifier, kKeycodeA, 0, 0, "a");
-            QCoreApplication::sendEvent(mouse->window.get(), &key);
+            QCoreApplication::sendEvent(typedInto, &key);
             EXPECT_TRUE(key.isAccepted());
         }
         recording->toggle(-1);
+        EXPECT_EQ(firstMacro().eventCount, 2) << typedInto->metaObject()->className();
     }
-    EXPECT_EQ(firstMacro().eventCount, 2);
+    EXPECT_EQ(list->currentRow(), 1) << "the list searched for the recorded key";
     EXPECT_EQ(firstMacro().steps[0].code, kUsageA);
     EXPECT_EQ(notices, std::vector<bool>({true, false, true, false}));
     EXPECT_TRUE(mouse->messages.empty()) << "the panel says it, no message box";
