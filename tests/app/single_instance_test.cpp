@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/single_instance.h"
+#include "platform/unix_socket.h"
 #include "support/patience.h"
 
 namespace mdx::app {
@@ -109,6 +110,28 @@ TEST_F(SingleInstanceTest, EndingTheFirstLetsTheNextStartRun) {
     }
     SingleInstance next(dir());
     EXPECT_EQ(next.start(), Role::Primary);
+}
+
+// `mdx-gmouse quit`: the reply comes only once the exit sequence (the slots) has run.
+TEST_F(SingleInstanceTest, AQuitRequestIsAnsweredAfterTheQuitHasRun) {
+    SingleInstance first(dir());
+    ASSERT_EQ(first.start(), Role::Primary);
+    auto quit = std::async(std::launch::async, [path = first.socketPath()] {
+        return requestLine(path, window_instance::kQuitRequest, test::kPatience);
+    });
+    QEventLoop loop;
+    bool answeredBeforeTheQuit = true;
+    QObject::connect(&first, &SingleInstance::quitRequested, &loop, [&] {
+        answeredBeforeTheQuit =
+            quit.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+        loop.quit();
+    });
+    QTimer::singleShot(test::kPatienceMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(answeredBeforeTheQuit);
+    const LineReply reply = quit.get();
+    EXPECT_EQ(reply.outcome, LineReply::Outcome::Answered) << reply.message;
+    EXPECT_EQ(reply.line, window_instance::kReply);
 }
 
 TEST_F(SingleInstanceTest, GarbageFromAPeerIsDroppedAndLaterRequestsStillWork) {

@@ -1,6 +1,7 @@
 // The apply and sim commands, run as the user runs them.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/sim_control.h"
@@ -17,10 +19,13 @@
 #include "platform/atomic_file.h"
 #include "platform/ini.h"
 #include "platform/runtime_dir.h"
+#include "platform/unix_socket.h"
+#include "platform/window_instance.h"
 #include "profile/init_settings.h"
 #include "profile/profile_io.h"
 #include "source_paths.h"
 #include "support/fake_settings.h"
+#include "support/patience.h"
 
 namespace mdx {
 namespace {
@@ -226,6 +231,36 @@ TEST_F(DeviceCommands, SimDrivesTheRunningSimulatedMouse) {
     EXPECT_EQ(mouse.readInputReport(report), ReadResult::Gone);
     EXPECT_EQ(run("sim press 7"), 1);
     EXPECT_NE(errors().find("unplugged"), std::string::npos) << errors();
+}
+
+// The window's side is its single-instance socket; here a stand-in that answers as it does.
+TEST_F(DeviceCommands, QuitAsksTheRunningWindowToEnd) {
+    EXPECT_EQ(run("quit"), 1);
+    EXPECT_NE(errors().find("no window of mdx-gmouse is running"), std::string::npos) << errors();
+
+    const fs::path socketPath =
+        runtimeDir_ / "mdx-gmouse" / std::string(window_instance::kSocketFile);
+    ASSERT_TRUE(ensurePrivateDir(socketPath.parent_path()));
+    sockaddr_un address;
+    ASSERT_TRUE(socketAddress(socketPath, address));
+    UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(::bind(listening.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+              0);
+    ASSERT_EQ(::listen(listening.get(), 1), 0);
+    for (const char* answer : {"ok\n", "busy\n"}) {
+        SCOPED_TRACE(answer);
+        std::string request;
+        std::thread window([&] {
+            UniqueFd peer(::accept(listening.get(), nullptr, nullptr));
+            bool complete = false;
+            request = readLine(peer.get(), -1, 64, SocketClock::now() + test::kPatience, complete);
+            sendAll(peer.get(), answer);
+        });
+        const int status = run("quit");
+        window.join();
+        EXPECT_EQ(request, "quit\n");
+        EXPECT_EQ(status, std::string(answer) == "ok\n" ? 0 : 1) << errors();
+    }
 }
 
 }  // namespace
