@@ -57,6 +57,21 @@ QRegion deviceRegion(const QRegion& region, qreal ratio) {
     return device;
 }
 
+// The base image where the paint shows it, nothing elsewhere: a hover would otherwise copy the
+// whole window (four times as many pixels at ratio 2) to repaint one area.
+QImage partCopy(const QImage& base, const QRegion& dirty) {
+    const qreal ratio = base.devicePixelRatio();
+    QImage canvas(base.size(), base.format());
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : deviceRegion(dirty, ratio)) {
+        painter.drawImage(rect, base, rect);
+    }
+    painter.end();
+    canvas.setDevicePixelRatio(ratio);
+    return canvas;
+}
+
 class PageSources {
   public:
     PageSources(SkinImages& images, Page page, qreal ratio) : images_(images), ratio_(ratio) {
@@ -188,10 +203,15 @@ QImage composePage(SkinImages& images, const SkinLayouts& layouts, const PageSta
     const Page page = static_cast<int>(state.currentPage) < 3 ? state.currentPage : Page::Main;
     const qreal shown = std::max<qreal>(ratio, 1);
 
-    QImage canvas = images.loadSkinImage(pageImageNames(page).base, shown);
-    if (canvas.isNull()) {
+    const QImage base = images.loadSkinImage(pageImageNames(page).base, shown);
+    QImage canvas;
+    if (base.isNull()) {
         const QImage mask = images.loadSkinImage(kMainMask);
         canvas = skinCanvas(images, QString(), mask.isNull() ? QSize(1, 1) : mask.size(), shown);
+    } else if (dirty.isEmpty()) {
+        canvas = base;
+    } else {
+        canvas = partCopy(base, dirty);
     }
     PageSources sources(images, page, shown);
     drawPlan(
