@@ -39,10 +39,14 @@ QRect deviceRect(const QRect& rect, qreal ratio) {
     if (ratio == 1) {
         return rect;
     }
-    const int left = static_cast<int>(std::floor(rect.x() * ratio));
-    const int top = static_cast<int>(std::floor(rect.y() * ratio));
-    const int right = static_cast<int>(std::ceil((qint64{rect.x()} + rect.width()) * ratio));
-    const int bottom = static_cast<int>(std::ceil((qint64{rect.y()} + rect.height()) * ratio));
+    // Kept in range at any ratio: the canvas itself is far smaller.
+    const auto pixel = [](double value) {
+        return static_cast<int>(std::clamp<double>(value, -kFarAway * 4.0, kFarAway * 4.0));
+    };
+    const int left = pixel(std::floor(rect.x() * ratio));
+    const int top = pixel(std::floor(rect.y() * ratio));
+    const int right = pixel(std::ceil((double(rect.x()) + rect.width()) * ratio));
+    const int bottom = pixel(std::ceil((double(rect.y()) + rect.height()) * ratio));
     return {left, top, right - left, bottom - top};
 }
 
