@@ -1,18 +1,22 @@
 // The pointer moving between two areas of the started window, from the move to the painted
 // frame, on the main and the advanced page (target p99 under 4 ms), against the same moves with
 // the whole window repainted at each change as the baseline. Also prints the area repainted per
-// move and the window's.
+// move and the window's, and the same hovers at desktop scales 1.5 and 2 (runs of this program
+// with QT_SCALE_FACTOR set, as Qt reads it at the start) beside those at scale 1.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -123,6 +127,74 @@ void printLine(const char* what, const char* name, const char* baselineName) {
         baseline.repaintedPixels, p99 > 0 ? baseP99 / p99 : 0.0);
 }
 
+// Set in the runs at another desktop scale: they hover only, and print their figures for the
+// first run to read.
+constexpr const char* kScaledRun = "MDX_BENCH_SCALED_RUN";
+constexpr const char* kFigureTag = "scaled-hover";
+constexpr std::array<const char*, 2> kPages{"main", "advanced"};
+
+struct Figures {
+    double p50 = 0;
+    double p99 = 0;
+};
+
+void printFigures() {
+    for (const char* page : kPages) {
+        std::printf("%s %s %.6f %.6f\n", kFigureTag, page, samples[page].percentile(0.5),
+                    samples[page].percentile(0.99));
+    }
+}
+
+// The figures of a run of this program at the given desktop scale, by page.
+std::map<std::string, Figures> hoverAtScale(const char* scale) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::fromLatin1(scale));
+    env.insert(QString::fromLatin1(kScaledRun), QStringLiteral("1"));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--benchmark_filter=BM_Hover(Main|Advanced)Page/")});
+    run.waitForFinished(-1);
+    std::map<std::string, Figures> figures;
+    std::istringstream lines(run.readAllStandardOutput().toStdString());
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string tag;
+        std::string page;
+        Figures read;
+        if (words >> tag >> page >> read.p50 >> read.p99 && tag == kFigureTag) {
+            figures[page] = read;
+        }
+    }
+    return figures;
+}
+
+void printScales() {
+    const std::array<const char*, 2> scales{"1.5", "2"};
+    std::map<std::string, std::map<std::string, Figures>> byScale;
+    for (const char* scale : scales) {
+        byScale[scale] = hoverAtScale(scale);
+    }
+    std::printf(
+        "\nhover at desktop scales (the page composed in the screen's pixels), same run:\n");
+    for (const char* page : kPages) {
+        const Figures one{samples[page].percentile(0.5), samples[page].percentile(0.99)};
+        std::printf("%-9s scale 1: p50 %6.3f ms, p99 %6.3f ms", page, one.p50, one.p99);
+        for (const char* scale : scales) {
+            const auto found = byScale[scale].find(page);
+            if (found == byScale[scale].end()) {
+                std::printf(" | scale %s: no figures", scale);
+                continue;
+            }
+            const Figures& f = found->second;
+            std::printf(" | scale %s: p50 %6.3f ms, p99 %6.3f ms (%s), ratio p99 %.1fx", scale,
+                        f.p50, f.p99, f.p99 < 4 ? "met" : "MISSED",
+                        one.p99 > 0 ? f.p99 / one.p99 : 0.0);
+        }
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,9 +202,15 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    if (qEnvironmentVariableIsSet(kScaledRun)) {
+        printFigures();
+        benchmark::Shutdown();
+        return 0;
+    }
     std::printf("\n");
     printLine("hover, main page", "main", "main, whole window");
     printLine("hover, advanced page", "advanced", "advanced, whole window");
+    printScales();
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Regenerates the skin layout files with the built generator and compares them with the
-# committed ones under res/skins. Usage: tools/check-generated.sh <build dir>
+# Regenerates the skin with the built generator (the layout files and every image, at window
+# size and at twice that) and compares it byte for byte with the committed files under
+# res/skins. Usage: tools/check-generated.sh <build dir>
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: check-generated.sh <build dir>}
@@ -11,23 +12,27 @@ if [ ! -x "$skingen" ]; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$skingen" "$work" --layouts-only
+# The generator's Qt wants a runtime folder of its own; none is needed for drawing.
+XDG_RUNTIME_DIR="$work" "$skingen" "$work/skins"
 status=0
-for file in "$work"/INI_*/*.ini; do
-    relative=${file#"$work"/}
+shopt -s nullglob
+for file in "$work"/skins/INI_*/*.ini "$work"/skins/*.jpg; do
+    relative=${file#"$work"/skins/}
     if ! cmp -s "$file" "res/skins/$relative"; then
-        echo "check-generated: res/skins/$relative differs from the generator's output:"
-        diff -u "res/skins/$relative" "$file" | head -40 || true
+        echo "check-generated: res/skins/$relative differs from the generator's output"
+        case $file in
+            *.ini) diff -u "res/skins/$relative" "$file" | head -40 || true ;;
+        esac
         status=1
     fi
 done
-for committed in res/skins/INI_*/*.ini; do
-    if [ ! -e "$work/${committed#res/skins/}" ]; then
+for committed in res/skins/INI_*/*.ini res/skins/*.jpg; do
+    if [ ! -e "$work/skins/${committed#res/skins/}" ]; then
         echo "check-generated: $committed is not made by the generator"
         status=1
     fi
 done
 if [ $status -eq 0 ]; then
-    echo "check-generated: skin layout files match the generator"
+    echo "check-generated: the skin's layout files and images match the generator"
 fi
 exit $status

@@ -188,7 +188,9 @@ skin::PageState WindowSkin::windowState() const {
 }
 
 QImage WindowSkin::composeWindow(const QRegion& dirty) {
-    return skin::composePage(images_, layouts_, windowState(), dirty);
+    // At a desktop scale above 1 the page is composed in the screen's pixels: the captions and
+    // the double-size images stay sharp.
+    return skin::composePage(images_, layouts_, windowState(), dirty, window_.devicePixelRatioF());
 }
 
 QImage WindowSkin::composePage(skin::Page page) {

@@ -55,7 +55,8 @@ class WindowSkin {
     QImage composePage(skin::Page page);
     // The page the window shows, hovered and pressed as the pointer left it.
     skin::PageState windowState() const;
-    // dirty: the region the paint shows (empty: all of it).
+    // dirty: the region the paint shows (empty: all of it). Composed at the window's device
+    // pixel ratio, in the pixels of its screen.
     QImage composeWindow(const QRegion& dirty = QRegion());
 
     MainPageInput& input() { return input_; }

@@ -1,6 +1,7 @@
-// skingen <skins dir> [--layouts-only]: draws the skin images and writes the layout files of
-// both languages. With --layouts-only only the layout files are written (the test command
-// compares them with the committed ones).
+// skingen <skins dir> [--layouts-only]: draws the skin images, at window size and at twice
+// that ("main_normal@2x.jpg"), and writes the layout files of both languages. With
+// --layouts-only only the layout files are written. tools/check-generated.sh compares the whole
+// output with the committed files.
 
 #include <QGuiApplication>
 #include <cstdio>

@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "design.h"
+#include "skin/double_size_name.h"
 #include "skin_painter.h"
 
 namespace skingen {
@@ -19,6 +20,9 @@ using mdx::skin::LayoutFile;
 using namespace palette;
 
 constexpr int kJpegQuality = 95;
+// Four times the pixels: each compression artefact is half as large on the screen, so a lower
+// quality looks the same and keeps the package small.
+constexpr int kDoubleSizeJpegQuality = 90;
 
 // The looks of the colour preview: pink, red and purple come with the three colour page
 // images, blue and the dark look have an image of their own.
@@ -40,9 +44,10 @@ QColor previewColour(PreviewLook look) {
     return {0x3A, 0x3F, 0x47};
 }
 
+// Drawn in the window's pixels; at scale 2 every edge and letter gets twice the pixels.
 class Canvas {
   public:
-    explicit Canvas(QSize size) : image_(size, QImage::Format_RGB32), painter_(&image_) {
+    Canvas(QSize size, int scale) : image_(scaled(size, scale)), painter_(&image_) {
         image_.fill(kBackBottom);
         painter_.setRenderHint(QPainter::Antialiasing);
         painter_.setRenderHint(QPainter::TextAntialiasing);
@@ -54,6 +59,12 @@ class Canvas {
     }
 
   private:
+    static QImage scaled(QSize size, int scale) {
+        QImage image(size * scale, QImage::Format_RGB32);
+        image.setDevicePixelRatio(scale);
+        return image;
+    }
+
     QImage image_;
     QPainter painter_;
 };
@@ -145,8 +156,8 @@ void drawPreview(QPainter& painter, PreviewLook look) {
     painter.drawRect(box);
 }
 
-QImage pageImage(LayoutFile page, State state, PreviewLook preview = PreviewLook::Pink) {
-    Canvas canvas(kMainSize);
+QImage pageImage(int scale, LayoutFile page, State state, PreviewLook preview = PreviewLook::Pink) {
+    Canvas canvas(kMainSize, scale);
     QPainter& painter = canvas.painter();
     drawBackdrop(painter, mainOutline());
     painter.setPen(QPen(kLine, 1));
@@ -202,8 +213,8 @@ QSize menuSize(int rows) {
 }
 
 // Every row is drawn in the state of the image; the window copies the row it needs.
-QImage menuImage(int rows, bool groups, State state) {
-    Canvas canvas(menuSize(rows));
+QImage menuImage(int scale, int rows, bool groups, State state) {
+    Canvas canvas(menuSize(rows), scale);
     QPainter& painter = canvas.painter();
     const QRect all(QPoint(0, 0), menuSize(rows));
     painter.fillRect(all, kPanel);
@@ -237,8 +248,8 @@ QImage menuImage(int rows, bool groups, State state) {
     return canvas.finish();
 }
 
-QImage warningImage(State buttons) {
-    Canvas canvas(kWarningSize);
+QImage warningImage(int scale, State buttons) {
+    Canvas canvas(kWarningSize, scale);
     QPainter& painter = canvas.painter();
     drawBackdrop(painter, warningOutline());
     const QPointF top(kWarningSize.width() / 2.0, 18);
@@ -253,9 +264,9 @@ QImage warningImage(State buttons) {
     return canvas.finish();
 }
 
-bool save(const QDir& dir, const QString& name, const QImage& image) {
+bool save(const QDir& dir, const QString& name, const QImage& image, int quality) {
     QImageWriter writer(dir.filePath(name), "jpeg");
-    writer.setQuality(kJpegQuality);
+    writer.setQuality(quality);
     if (!writer.write(image)) {
         std::fprintf(stderr, "skingen: cannot write %s: %s\n", qPrintable(dir.filePath(name)),
                      qPrintable(writer.errorString()));
@@ -264,43 +275,61 @@ bool save(const QDir& dir, const QString& name, const QImage& image) {
     return true;
 }
 
+// A mask gives the window's outline in window pixels: it has no double-size file.
+struct SkinImage {
+    const char* name;
+    std::function<QImage(int scale)> draw;
+    bool mask = false;
+};
+
 }  // namespace
 
 bool writeImages(const QString& skinsDir) {
     QDir().mkpath(skinsDir);
     const QDir dir(skinsDir);
-    const std::vector<std::pair<QString, std::function<QImage()>>> images{
-        {"main_mask.jpg", [] { return maskImage(kMainSize, mainOutline()); }},
-        {"main_normal.jpg", [] { return pageImage(LayoutFile::Main, State::Normal); }},
-        {"main_over.jpg", [] { return pageImage(LayoutFile::Main, State::Over); }},
-        {"main_down.jpg", [] { return pageImage(LayoutFile::Main, State::Down); }},
-        {"advanced_normal.jpg", [] { return pageImage(LayoutFile::Advanced, State::Normal); }},
-        {"advanced_over.jpg", [] { return pageImage(LayoutFile::Advanced, State::Over); }},
-        {"advanced_down.jpg", [] { return pageImage(LayoutFile::Advanced, State::Down); }},
-        {"color_normal_pink.jpg",
-         [] { return pageImage(LayoutFile::Colour, State::Normal, PreviewLook::Pink); }},
-        {"color_over_red.jpg",
-         [] { return pageImage(LayoutFile::Colour, State::Over, PreviewLook::Red); }},
-        {"color_down_purple.jpg",
-         [] { return pageImage(LayoutFile::Colour, State::Down, PreviewLook::Purple); }},
-        {"color_normal_gray.jpg",
-         [] { return pageImage(LayoutFile::Colour, State::Normal, PreviewLook::Dark); }},
-        {"color_over_blue.jpg",
-         [] { return pageImage(LayoutFile::Colour, State::Normal, PreviewLook::Blue); }},
-        {"menu_mask.jpg", [] { return solidMask(menuSize(kMenuRows)); }},
-        {"menu_normal.jpg", [] { return menuImage(kMenuRows, true, State::Normal); }},
-        {"menu_over.jpg", [] { return menuImage(kMenuRows, true, State::Over); }},
-        {"menu_down.jpg", [] { return menuImage(kMenuRows, true, State::Down); }},
-        {"advanced menu_mask.jpg", [] { return solidMask(menuSize(kSubmenuRows)); }},
-        {"advanced menu_normal.jpg", [] { return menuImage(kSubmenuRows, false, State::Normal); }},
-        {"advanced menu_over.jpg", [] { return menuImage(kSubmenuRows, false, State::Over); }},
-        {"advanced menu_down.jpg", [] { return menuImage(kSubmenuRows, false, State::Down); }},
-        {"warning_mask.jpg", [] { return maskImage(kWarningSize, warningOutline()); }},
-        {"warning_normal.jpg", [] { return warningImage(State::Normal); }},
-        {"warning_over.jpg", [] { return warningImage(State::Over); }},
+    const auto page = [](LayoutFile file, State state, PreviewLook preview = PreviewLook::Pink) {
+        return [=](int scale) { return pageImage(scale, file, state, preview); };
     };
-    for (const auto& [name, draw] : images) {
-        if (!save(dir, name, draw())) {
+    const auto menu = [](int rows, bool groups, State state) {
+        return [=](int scale) { return menuImage(scale, rows, groups, state); };
+    };
+    const auto warning = [](State buttons) {
+        return [=](int scale) { return warningImage(scale, buttons); };
+    };
+    const std::vector<SkinImage> images{
+        {"main_mask.jpg", [](int) { return maskImage(kMainSize, mainOutline()); }, true},
+        {"main_normal.jpg", page(LayoutFile::Main, State::Normal)},
+        {"main_over.jpg", page(LayoutFile::Main, State::Over)},
+        {"main_down.jpg", page(LayoutFile::Main, State::Down)},
+        {"advanced_normal.jpg", page(LayoutFile::Advanced, State::Normal)},
+        {"advanced_over.jpg", page(LayoutFile::Advanced, State::Over)},
+        {"advanced_down.jpg", page(LayoutFile::Advanced, State::Down)},
+        {"color_normal_pink.jpg", page(LayoutFile::Colour, State::Normal, PreviewLook::Pink)},
+        {"color_over_red.jpg", page(LayoutFile::Colour, State::Over, PreviewLook::Red)},
+        {"color_down_purple.jpg", page(LayoutFile::Colour, State::Down, PreviewLook::Purple)},
+        {"color_normal_gray.jpg", page(LayoutFile::Colour, State::Normal, PreviewLook::Dark)},
+        {"color_over_blue.jpg", page(LayoutFile::Colour, State::Normal, PreviewLook::Blue)},
+        {"menu_mask.jpg", [](int) { return solidMask(menuSize(kMenuRows)); }, true},
+        {"menu_normal.jpg", menu(kMenuRows, true, State::Normal)},
+        {"menu_over.jpg", menu(kMenuRows, true, State::Over)},
+        {"menu_down.jpg", menu(kMenuRows, true, State::Down)},
+        {"advanced menu_mask.jpg", [](int) { return solidMask(menuSize(kSubmenuRows)); }, true},
+        {"advanced menu_normal.jpg", menu(kSubmenuRows, false, State::Normal)},
+        {"advanced menu_over.jpg", menu(kSubmenuRows, false, State::Over)},
+        {"advanced menu_down.jpg", menu(kSubmenuRows, false, State::Down)},
+        {"warning_mask.jpg", [](int) { return maskImage(kWarningSize, warningOutline()); }, true},
+        {"warning_normal.jpg", warning(State::Normal)},
+        {"warning_over.jpg", warning(State::Over)},
+    };
+    for (const SkinImage& image : images) {
+        if (!save(dir, QString::fromLatin1(image.name), image.draw(1), kJpegQuality)) {
+            return false;
+        }
+        if (image.mask) {
+            continue;
+        }
+        const QString doubled = QString::fromStdString(mdx::skin::doubleSizeName(image.name));
+        if (!save(dir, doubled, image.draw(2), kDoubleSizeJpegQuality)) {
             return false;
         }
     }

@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <type_traits>
 
@@ -31,19 +33,55 @@ QColor qColour(Rgb colour) {
     return {colour.red, colour.green, colour.blue};
 }
 
-QImage blankCanvas(SkinImages& images) {
-    const QImage mask = images.loadSkinImage(kMainMask);
-    QImage canvas(mask.isNull() ? QSize(1, 1) : mask.size(), QImage::Format_RGB32);
-    canvas.fill(Qt::black);
+// A rectangle of window pixels in the pixels of a canvas of the given ratio: every pixel it
+// touches, so that no seam is left between neighbouring areas at fractional ratios.
+QRect deviceRect(const QRect& rect, qreal ratio) {
+    if (ratio == 1) {
+        return rect;
+    }
+    // Kept in range at any ratio: the canvas itself is far smaller.
+    const auto pixel = [](double value) {
+        return static_cast<int>(std::clamp<double>(value, -kFarAway * 4.0, kFarAway * 4.0));
+    };
+    const int left = pixel(std::floor(rect.x() * ratio));
+    const int top = pixel(std::floor(rect.y() * ratio));
+    const int right = pixel(std::ceil((double(rect.x()) + rect.width()) * ratio));
+    const int bottom = pixel(std::ceil((double(rect.y()) + rect.height()) * ratio));
+    return {left, top, right - left, bottom - top};
+}
+
+QRegion deviceRegion(const QRegion& region, qreal ratio) {
+    if (ratio == 1) {
+        return region;
+    }
+    QRegion device;
+    for (const QRect& rect : region) {
+        device += deviceRect(rect, ratio);
+    }
+    return device;
+}
+
+// The base image where the paint shows it, nothing elsewhere: a hover would otherwise copy the
+// whole window (four times as many pixels at ratio 2) to repaint one area.
+QImage partCopy(const QImage& base, const QRegion& dirty) {
+    const qreal ratio = base.devicePixelRatio();
+    QImage canvas(base.size(), base.format());
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& rect : deviceRegion(dirty, ratio)) {
+        painter.drawImage(rect, base, rect);
+    }
+    painter.end();
+    canvas.setDevicePixelRatio(ratio);
     return canvas;
 }
 
 class PageSources {
   public:
-    PageSources(SkinImages& images, Page page) : images_(images) {
+    PageSources(SkinImages& images, Page page, qreal ratio) : images_(images), ratio_(ratio) {
         const PageImageNames names = pageImageNames(page);
-        over_ = images.loadSkinImage(names.over);
-        down_ = images.loadSkinImage(names.down);
+        over_ = images.loadSkinImage(names.over, ratio);
+        down_ = images.loadSkinImage(names.down, ratio);
     }
 
     // The preview images are only decoded when a paint needs them.
@@ -54,15 +92,16 @@ class PageSources {
             case ImageSource::Down:
                 return down_;
             case ImageSource::PreviewBlue:
-                return images_.loadSkinImage(kPreviewBlue);
+                return images_.loadSkinImage(kPreviewBlue, ratio_);
             case ImageSource::PreviewGray:
-                return images_.loadSkinImage(kPreviewGray);
+                return images_.loadSkinImage(kPreviewGray, ratio_);
         }
         return {};
     }
 
   private:
     SkinImages& images_;
+    qreal ratio_;
     QImage over_;
     QImage down_;
 };
@@ -106,11 +145,27 @@ PageImageNames pageImageNames(Page page) {
             QStringLiteral("main_down.jpg")};
 }
 
+QImage skinCanvas(SkinImages& images, const QString& base, QSize logicalSize, qreal ratio) {
+    const qreal shown = std::max<qreal>(ratio, 1);
+    QImage canvas(deviceSize(logicalSize, shown), QImage::Format_RGB32);
+    canvas.fill(Qt::black);
+    const QImage image = base.isEmpty() ? QImage() : images.loadSkinImage(base, shown);
+    if (!image.isNull()) {
+        QPainter(&canvas).drawImage(image.rect(), image, image.rect());
+    }
+    canvas.setDevicePixelRatio(shown);
+    return canvas;
+}
+
 void drawPlan(QImage& canvas, const PagePlan& plan, const PlanSource& source, const QFont& font,
               const QRegion& dirty) {
+    // The copies and fills work in the canvas's own pixels: a copy from an image of the same
+    // ratio is then a plain blit, also at fractional ratios.
+    const qreal ratio = canvas.devicePixelRatio();
+    canvas.setDevicePixelRatio(1);
     QPainter painter(&canvas);
     if (!dirty.isEmpty()) {
-        painter.setClipRegion(dirty);
+        painter.setClipRegion(deviceRegion(dirty, ratio));
     }
     const auto shown = [&dirty](const QRect& rect) {
         return dirty.isEmpty() || dirty.intersects(rect);
@@ -123,34 +178,46 @@ void drawPlan(QImage& canvas, const PagePlan& plan, const PlanSource& source, co
                 if (!onCanvasScale(step.rect) || !shown(qRect(step.rect))) {
                     return;
                 }
+                const QRect rect = deviceRect(qRect(step.rect), ratio);
                 if constexpr (std::is_same_v<Step, CopyOp>) {
-                    const QRect rect = qRect(step.rect);
-                    painter.drawImage(rect.topLeft(), source(step.source), rect);
+                    // The target's size is given: the image's own ratio does not scale it.
+                    painter.drawImage(rect, source(step.source), rect);
                 } else {
-                    painter.fillRect(qRect(step.rect), qColour(step.colour));
+                    painter.fillRect(rect, qColour(step.colour));
                 }
             },
             op);
     }
+    // The captions are placed in window pixels and drawn at the canvas's resolution.
+    painter.scale(ratio, ratio);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setFont(font);
     const QFontMetrics metrics = painter.fontMetrics();
     for (const CaptionOp& caption : plan.captions) {
         drawCaption(painter, metrics, caption, dirty);
     }
+    painter.end();
+    canvas.setDevicePixelRatio(ratio);
 }
 
 QImage composePage(SkinImages& images, const SkinLayouts& layouts, const PageState& state,
-                   const QRegion& dirty) {
+                   const QRegion& dirty, qreal ratio) {
     PagePlan plan;
     planPage(layouts, state, plan);
     const Page page = static_cast<int>(state.currentPage) < 3 ? state.currentPage : Page::Main;
+    const qreal shown = std::max<qreal>(ratio, 1);
 
-    QImage canvas = images.loadSkinImage(pageImageNames(page).base);
-    if (canvas.isNull()) {
-        canvas = blankCanvas(images);
+    const QImage base = images.loadSkinImage(pageImageNames(page).base, shown);
+    QImage canvas;
+    if (base.isNull()) {
+        const QImage mask = images.loadSkinImage(kMainMask);
+        canvas = skinCanvas(images, QString(), mask.isNull() ? QSize(1, 1) : mask.size(), shown);
+    } else if (dirty.isEmpty()) {
+        canvas = base;
+    } else {
+        canvas = partCopy(base, dirty);
     }
-    PageSources sources(images, page);
+    PageSources sources(images, page, shown);
     drawPlan(
         canvas, plan, [&sources](ImageSource source) { return sources.image(source); },
         languageFont(state.uiLanguage), dirty);
