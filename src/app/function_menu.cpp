@@ -37,25 +37,21 @@ QSize maskSize(skin::SkinImages& images, const MenuImages& names) {
     return mask.isNull() ? names.fallbackMaskSize : mask.size();
 }
 
-// The base image with the hovered or pressed row and the captions; black where the skin has
-// no base image.
+// The base image with the hovered or pressed row and the captions, in the pixels of a screen
+// of the given device pixel ratio; black where the skin has no base image.
 QImage renderMenu(skin::SkinImages& images, const MenuImages& names,
                   const skin::MenuGeometry& geometry, int hoverRow, bool pressed,
-                  const PopupSkin& skin, int subRowOf) {
-    QImage canvas(std::max(geometry.width, 1), std::max(geometry.height(), 1),
-                  QImage::Format_RGB32);
-    canvas.fill(Qt::black);
-    {
-        QPainter painter(&canvas);
-        painter.drawImage(0, 0, images.loadSkinImage(names.normal));
-    }
+                  const PopupSkin& skin, int subRowOf, qreal ratio) {
+    QImage canvas =
+        skin::skinCanvas(images, names.normal,
+                         QSize(std::max(geometry.width, 1), std::max(geometry.height(), 1)), ratio);
     skin::PagePlan plan;
     skin::planMenu(geometry, hoverRow, pressed, skin.captions(), subRowOf, plan);
     skin::drawPlan(
         canvas, plan,
         [&](skin::ImageSource source) {
-            return images.loadSkinImage(source == skin::ImageSource::Down ? names.down
-                                                                          : names.over);
+            return images.loadSkinImage(source == skin::ImageSource::Down ? names.down : names.over,
+                                        ratio);
         },
         skin::languageFont(skin.uiLanguage));
     return canvas;
@@ -205,7 +201,8 @@ MenuRowsWindow* FunctionMenu::popupAt(QPoint globalPos) {
 }
 
 QImage FunctionMenu::render() {
-    return renderMenu(images_, kMenuImages, geometry_, hoverRow_, pressed_, skin_, 0);
+    return renderMenu(images_, kMenuImages, geometry_, hoverRow_, pressed_, skin_, 0,
+                      devicePixelRatioF());
 }
 
 void FunctionMenu::paintEvent(QPaintEvent*) {
@@ -268,7 +265,7 @@ FunctionSubMenu::FunctionSubMenu(FunctionMenu& menu, int menuRow)
 
 QImage FunctionSubMenu::render() {
     return renderMenu(menu_.images(), kSubMenuImages, geometry_, hoverRow_, pressed_, menu_.skin(),
-                      menuRow_);
+                      menuRow_, devicePixelRatioF());
 }
 
 void FunctionSubMenu::paintEvent(QPaintEvent*) {

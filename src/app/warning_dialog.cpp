@@ -71,19 +71,16 @@ void WarningDialog::hideEvent(QHideEvent*) {
 }
 
 QImage WarningDialog::render() {
-    QImage canvas(size(), QImage::Format_RGB32);
-    canvas.fill(Qt::black);
-    {
-        QPainter painter(&canvas);
-        painter.drawImage(0, 0, images_.loadSkinImage(kNormal));
-    }
+    const qreal ratio = devicePixelRatioF();
+    QImage canvas = skin::skinCanvas(images_, kNormal, size(), ratio);
     if (!skin_.layouts) {
         return canvas;
     }
     skin::PagePlan plan;
     skin::planWarning(*skin_.layouts, hover_, plan);
     skin::drawPlan(
-        canvas, plan, [this](skin::ImageSource) { return images_.loadSkinImage(kOver); },
+        canvas, plan,
+        [this, ratio](skin::ImageSource) { return images_.loadSkinImage(kOver, ratio); },
         skin::languageFont(skin_.uiLanguage));
     return canvas;
 }
