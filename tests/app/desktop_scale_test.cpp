@@ -21,23 +21,8 @@ namespace {
 
 constexpr const char* kScaledTest = "ScaledWindow.KeepsItsSizeOutlineAndHitAreas";
 
-class ScaledWindow : public WindowFixture {
+class ScaledWindow : public StartedWindowFixture {
   protected:
-    std::unique_ptr<WindowRig> mouse;
-    MainWindow* window = nullptr;
-    WindowSkin* skin = nullptr;
-
-    void SetUp() override {
-        WindowFixture::SetUp();
-        setLanguage("1");
-        mouse = rig(true);
-        window = mouse->window.get();
-        skin = mouse->skin.get();
-        ASSERT_TRUE(mouse->start());
-        window->show();
-    }
-    void TearDown() override { mouse.reset(); }
-
     // A left click at the middle of a main-layout area, in the window's own coordinates.
     void clickMain(int area) {
         const skin::LayoutArea& rect = skin->layouts().mainLayout[area];

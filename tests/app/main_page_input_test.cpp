@@ -25,23 +25,12 @@ using skin::Page;
 
 // The started window of the simulated mouse, driven with real mouse events at the places of the
 // layout files.
-class MainPageInputTest : public WindowFixture {
+class MainPageInputTest : public StartedWindowFixture {
   protected:
-    std::unique_ptr<WindowRig> mouse;
-    MainWindow* window = nullptr;
-    WindowSkin* skin = nullptr;
-
     void SetUp() override {
-        WindowFixture::SetUp();
-        setLanguage("1");
-        mouse = rig(true);
-        window = mouse->window.get();
-        skin = mouse->skin.get();
-        ASSERT_TRUE(mouse->start());
-        window->show();
+        StartedWindowFixture::SetUp();
         ASSERT_EQ(featureReports(log).size(), 15u);
     }
-    void TearDown() override { mouse.reset(); }
 
     const skin::SkinLayouts& layouts() const { return skin->layouts(); }
     MouseProfile profile() const { return mouse->session->profiles().profile().get(); }

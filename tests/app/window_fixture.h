@@ -94,4 +94,23 @@ class WindowFixture : public ::testing::Test {
     }
 };
 
+// The started and shown English window of the simulated mouse.
+class StartedWindowFixture : public WindowFixture {
+  protected:
+    std::unique_ptr<WindowRig> mouse;
+    MainWindow* window = nullptr;
+    WindowSkin* skin = nullptr;
+
+    void SetUp() override {
+        WindowFixture::SetUp();
+        setLanguage("1");
+        mouse = rig(true);
+        window = mouse->window.get();
+        skin = mouse->skin.get();
+        ASSERT_TRUE(mouse->start());
+        window->show();
+    }
+    void TearDown() override { mouse.reset(); }
+};
+
 }  // namespace mdx::app

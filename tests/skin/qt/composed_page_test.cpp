@@ -10,19 +10,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/notifier.h"
-#include "skin/layout_loaders.h"
+#include "skin/qt/composed_page_fixture.h"
 #include "skin/qt/page_compositor.h"
-#include "skin/qt/skin_images.h"
-#include "source_paths.h"
-#include "support/recording_notifier.h"
 
 namespace mdx::skin {
 namespace {
-
-QRect qRectOf(const LayoutArea& area) {
-    return {area.x, area.y, area.width, area.height};
-}
 
 bool clearlyDifferent(QRgb a, QRgb b) {
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
@@ -66,29 +58,10 @@ bool isWhite(QRgb p) {
     return qRed(p) > 225 && qGreen(p) > 225 && qBlue(p) > 225;
 }
 
-class ComposedPage : public ::testing::Test {
+class ComposedPage : public ComposedPageFixture {
   protected:
-    void SetUp() override {
-        loadAllLayouts(MDX_SOURCE_DIR "/res/skins", 1, layouts, notifier);
-        ASSERT_TRUE(notifier.messages.empty());
-        state.uiLanguage = 1;
-        state.currentConfig = 1;
-        state.profile.buttonFunction = {1, 2, 3, 5, 4, 16, 15, 13};
-        state.profile.dpiSet = {4, 6, 8, 10};
-        state.profile.dpiEnabled = {1, 1, 1, 1};
-        state.profile.fireTime = 50;
-    }
-
     QImage image(const char* name) { return images.loadSkinImage(QString::fromLatin1(name)); }
     QImage compose() { return composePage(images, layouts, state); }
-    QRect main(int n) const { return qRectOf(layouts.mainLayout[n]); }
-    QRect advanced(int n) const { return qRectOf(layouts.advancedLayout[n]); }
-    QRect colour(int n) const { return qRectOf(layouts.colourLayout[n]); }
-
-    mdx::test::RecordingNotifier notifier;
-    SkinLayouts layouts;
-    SkinImages images{MDX_SOURCE_DIR "/res/skins"};
-    PageState state;
 };
 
 TEST_F(ComposedPage, HoveredFunctionCaptionAndItsButtonPicture) {

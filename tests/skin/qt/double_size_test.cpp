@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "skin/layout_loaders.h"
+#include "skin/qt/composed_page_fixture.h"
 #include "skin/qt/page_compositor.h"
 #include "skin/qt/skin_images.h"
 #include "source_paths.h"
@@ -21,10 +22,6 @@ namespace {
 
 const QString kSkins = QStringLiteral(MDX_SOURCE_DIR "/res/skins");
 constexpr QSize kWindow{800, 600};
-
-QRect qRectOf(const LayoutArea& area) {
-    return {area.x, area.y, area.width, area.height};
-}
 
 QRect scaled(const QRect& rect, int factor) {
     return {rect.x() * factor, rect.y() * factor, rect.width() * factor, rect.height() * factor};
@@ -110,26 +107,11 @@ TEST(SkinImagesAtARatio, WithoutAUsableDoubleSizeFileTheFileIsScaledUp) {
     }
 }
 
-class PageAtARatio : public ::testing::Test {
+class PageAtARatio : public ComposedPageFixture {
   protected:
-    void SetUp() override {
-        loadAllLayouts(MDX_SOURCE_DIR "/res/skins", 1, layouts, notifier);
-        ASSERT_TRUE(notifier.messages.empty());
-        state.uiLanguage = 1;
-        state.currentConfig = 1;
-        state.profile.buttonFunction = {1, 2, 3, 5, 4, 16, 15, 13};
-        state.profile.dpiSet = {4, 6, 8, 10};
-        state.profile.dpiEnabled = {1, 1, 1, 1};
-    }
     QImage compose(qreal ratio, const QRegion& dirty = QRegion()) {
         return composePage(images, layouts, state, dirty, ratio);
     }
-    QRect main(int n) const { return qRectOf(layouts.mainLayout[n]); }
-
-    mdx::test::RecordingNotifier notifier;
-    SkinLayouts layouts;
-    SkinImages images{kSkins};
-    PageState state;
 };
 
 TEST_F(PageAtARatio, EveryPageHasTheWindowSizeInTheScreensPixels) {
