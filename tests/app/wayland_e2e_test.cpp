@@ -8,9 +8,11 @@
 #include <QImage>
 #include <QLibraryInfo>
 #include <QRegularExpression>
+#include <cmath>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 
 #include "platform/ini.h"
 #include "profile/profile_io.h"
@@ -58,8 +60,8 @@ double shownShare(const QImage& shot, QPoint at, const QImage& image, const QReg
                 }
                 const QColor a = shot.pixelColor(on);
                 const QColor b = image.pixelColor(x, y);
-                same += std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
-                        std::abs(a.blue() - b.blue()) <= 8;
+                same += std::abs(a.red() - b.red()) <= 4 && std::abs(a.green() - b.green()) <= 4 &&
+                        std::abs(a.blue() - b.blue()) <= 4;
                 ++all;
             }
         }
@@ -170,6 +172,23 @@ TEST_F(WaylandDesktop, ApplySendsTheFifteenReports) {
               std::vector(sent.begin() + 15, sent.end()));
 }
 
+// At desktop scales 1.5 and 2 the window keeps its size in layout coordinates, and its areas
+// are where the layout puts them: a click on apply sends the reports.
+TEST_F(WaylandDesktop, AtOutputScalesTheWindowKeepsItsSizeAndHitAreas) {
+    for (const double scale : {1.5, 2.0}) {
+        SCOPED_TRACE(scale);
+        SwayOptions options;
+        options.scale = scale;
+        ASSERT_NO_FATAL_FAILURE(startDesktop(options));
+        ASSERT_NO_FATAL_FAILURE(startWindow());
+        EXPECT_EQ(session->screenshot().width(), std::lround(SwaySession::kWidth * scale))
+            << "the output's pixels";
+        ASSERT_TRUE(session->click(centreOfMain(3)));
+        EXPECT_TRUE(waitUntil([&] { return reports() == 30; })) << reports() << " reports";
+        session.reset();
+    }
+}
+
 // The window is shaped: inside its rectangle, where the mask leaves a cut corner, the desktop's
 // colour shows, not the window's black.
 TEST_F(WaylandDesktop, TheCutCornerShowsTheDesktop) {
@@ -213,8 +232,9 @@ TEST_F(WaylandDesktop, FunctionMenuOpensUnderItsCaptionAndRowFiveAssignsItsCode)
     const QPoint at = menuPlace(kButton);
     double share = 0;
     ASSERT_TRUE(waitUntil([&] {
-        // Captions cover part of the rows.
-        return (share = shownShare(session->screenshot(), at, image, shape)) > 0.6;
+        // Captions cover part of the rows; the window's dark page, where the menu is not, shows
+        // about half of the pixels alike.
+        return (share = shownShare(session->screenshot(), at, image, shape)) > 0.85;
     })) << "the menu's image under the caption, at "
         << at.x() << "," << at.y() << ": " << share << " of its pixels";
 
@@ -253,7 +273,7 @@ TEST_F(WaylandDesktop, SubMenuOpensBesideItsRowAndAssignsItsCode) {
     ASSERT_TRUE(session->click(centreOfMain(mdx::skin::kFirstFunctionArea + kButton)));
     const QPoint menuAt = menuPlace(kButton);
     ASSERT_TRUE(waitUntil([&] {
-        return shownShare(session->screenshot(), menuAt, menuImage, menuShape) > 0.6;
+        return shownShare(session->screenshot(), menuAt, menuImage, menuShape) > 0.85;
     })) << "the menu opens under its caption";
 
     ASSERT_TRUE(session->moveTo(
@@ -268,11 +288,11 @@ TEST_F(WaylandDesktop, SubMenuOpensBesideItsRowAndAssignsItsCode) {
         const QImage shot = session->screenshot();
         subShare = shownShare(shot, subAt, subImage, subShape);
         menuShare = shownShare(shot, menuAt, menuImage, menuShape);
-        return subShare > 0.6;
+        return subShare > 0.85;
     })) << "the submenu beside row "
         << kRow << ", at " << subAt.x() << "," << subAt.y() << ": " << subShare << " of its pixels";
     // One row of the menu is lit; the submenu covers none of it.
-    EXPECT_GT(menuShare, 0.5) << "the menu stays visible beside its submenu";
+    EXPECT_GT(menuShare, 0.7) << "the menu stays visible beside its submenu";
 
     ASSERT_TRUE(session->click(
         subAt + QPoint(sub.width / 2, (kSubRow - 1) * sub.rowHeight + sub.rowHeight / 2)));
@@ -282,7 +302,7 @@ TEST_F(WaylandDesktop, SubMenuOpensBesideItsRowAndAssignsItsCode) {
 }
 
 // Recording with the window focused takes letters too, whichever of its widgets has the focus:
-// "abc" typed becomes three presses and three releases of three keys. (wtype brings its own
+// "abc" and F5 typed become four presses and four releases of four keys. (wtype brings its own
 // keymap, so the keys' codes are not those of a standard keyboard.)
 TEST_F(WaylandDesktop, LettersTypedWhileRecordingBecomeSteps) {
     ASSERT_NO_FATAL_FAILURE(startDesktop());
@@ -298,7 +318,7 @@ TEST_F(WaylandDesktop, LettersTypedWhileRecordingBecomeSteps) {
     // The first macro of the list, then record.
     ASSERT_TRUE(session->click(origin + QPoint(list.left + 20, list.top + 8)));
     ASSERT_TRUE(session->click(centre(layouts.advancedLayout[4])));
-    ASSERT_TRUE(session->type("abc"));
+    ASSERT_TRUE(session->type({"abc", "-k", "F5"}));
     ASSERT_TRUE(session->click(centre(layouts.advancedLayout[4])));  // stop
     ASSERT_TRUE(session->click(centre(layouts.advancedLayout[5])));  // save the macros
 
@@ -316,15 +336,15 @@ TEST_F(WaylandDesktop, LettersTypedWhileRecordingBecomeSteps) {
         return true;
     })) << "a macro is recorded and saved";
     const nlohmann::json& events = recorded["events"];
-    ASSERT_EQ(events.size(), 6u) << recorded.dump();
-    for (std::size_t k = 0; k < 6; k += 2) {
+    ASSERT_EQ(events.size(), 8u) << recorded.dump();
+    std::set<int> keys;
+    for (std::size_t k = 0; k < events.size(); k += 2) {
         EXPECT_EQ(events[k]["action"], 1) << "press " << events[k].dump();
         EXPECT_EQ(events[k + 1]["action"], 2) << "release " << events[k + 1].dump();
         EXPECT_EQ(events[k]["code"], events[k + 1]["code"]);
+        keys.insert(events[k]["code"].get<int>());
     }
-    EXPECT_NE(events[0]["code"], events[2]["code"]);
-    EXPECT_NE(events[2]["code"], events[4]["code"]);
-    EXPECT_NE(events[0]["code"], events[4]["code"]);
+    EXPECT_EQ(keys.size(), 4u) << recorded.dump();
 }
 
 // Without a tray (no bar, no session bus) closing hides the window, a second start shows it
@@ -390,10 +410,10 @@ TEST_F(WaylandDesktop, TheTrayMenuIsExportedAndOpensNoWindow) {
     const QString path =
         entry.contains('/') ? "/" + entry.section('/', 1) : QStringLiteral("/StatusNotifierItem");
     const QString itemIface = QStringLiteral("org.kde.StatusNotifierItem");
-    const QString menuPath = QRegularExpression("objectpath '([^']+)'")
-                                 .match(property(service, path, itemIface, "Menu"))
-                                 .captured(1);
-    ASSERT_FALSE(menuPath.isEmpty() || menuPath == "/NO_DBUSMENU") << "the item has a menu";
+    const QString menu = property(service, path, itemIface, "Menu");
+    const QString menuPath = QRegularExpression("objectpath '([^']+)'").match(menu).captured(1);
+    ASSERT_FALSE(menuPath.isEmpty() || menuPath == "/NO_DBUSMENU")
+        << "the item " << entry.toStdString() << " has a menu: " << menu.toStdString();
     const QString layout =
         gdbus(service, menuPath, "com.canonical.dbusmenu.GetLayout", {"0", "-1", "[]"});
     EXPECT_TRUE(layout.contains("Show Window")) << layout.toStdString();

@@ -1,11 +1,12 @@
 #pragma once
 
-// A private Wayland desktop for a test: a headless sway (pixman renderer, one 1280x1024 output,
-// a solid background), with its clients run as the user the session belongs to. sway refuses to
-// run as root, so a test running as root gives the session to `nobody`: the session's folder
-// (runtime dir, home, copies of the programs) is that user's, and every command runs through
-// setpriv. Each session has its own folder, runtime dir and sockets, so tests in other processes
-// run theirs beside it. Every process it started is ended with it.
+// A private Wayland desktop for a test: a headless sway (pixman renderer, one output of
+// 1280x1024 in layout coordinates at a chosen scale, a solid background), with its clients run as
+// the user the session belongs to. sway refuses to run as root, so a test running as root gives the
+// session to `nobody`: the session's folder (runtime dir, home, copies of the programs) is that
+// user's, and every command runs through setpriv. Each session has its own folder, runtime dir and
+// sockets, so tests in other processes run theirs beside it. Every process it started is ended with
+// it.
 
 #include <grp.h>
 #include <pwd.h>
@@ -24,6 +25,7 @@
 #include <QRect>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cmath>
 #include <filesystem>
 #include <list>
 #include <optional>
@@ -34,6 +36,7 @@
 namespace mdx::test {
 
 struct SwayOptions {
+    // The output's scale: its pixels are its 1280x1024 of layout coordinates times this.
     double scale = 1;
     // A bar (swaybar) with its tray, which needs a session bus.
     bool bar = false;
@@ -115,11 +118,9 @@ class SwaySession {
     // their own, and the session bus when there is one.
     const QProcessEnvironment& environment() const { return env_; }
     QProcessEnvironment& environment() { return env_; }
-    // The output's size in layout coordinates: the pixels over the scale.
-    QSize layoutSize() const {
-        return {static_cast<int>(kWidth / options_.scale),
-                static_cast<int>(kHeight / options_.scale)};
-    }
+    // The output is kWidth x kHeight in layout coordinates at any scale; its pixels (and the
+    // screenshot's) are that times the scale.
+    QSize layoutSize() const { return {kWidth, kHeight}; }
 
     // A copy of a program or a data folder where the session's user can read it, as that
     // user's: a test's build may sit where the user cannot go (a clone under /root).
@@ -221,9 +222,9 @@ class SwaySession {
     bool moveTo(QPoint at) {
         return pointer({QStringLiteral("move %1 %2").arg(at.x()).arg(at.y())});
     }
-    // Text typed on the virtual keyboard of wtype (its own keymap: the key codes are not the
-    // standard ones).
-    bool type(const QString& text) { return run("wtype", {text}).exitCode == 0; }
+    // Keys typed by wtype, with its arguments ("abc", "-k", "F5"): its virtual keyboard has a
+    // keymap of its own, so the key codes are not a standard keyboard's.
+    bool type(const QStringList& args) { return run("wtype", args).exitCode == 0; }
 
   private:
     static bool awaitLine(QProcess& process, const QByteArray& expected) {
@@ -320,8 +321,8 @@ class SwaySession {
                            // written once sway takes clients.
                            "exec sh -c 'printf \"%s\\n%s\\n\" \"$WAYLAND_DISPLAY\" "
                            "\"$SWAYSOCK\" > %5.part && mv %5.part %5'\n")
-                           .arg(kWidth)
-                           .arg(kHeight)
+                           .arg(std::lround(kWidth * options_.scale))
+                           .arg(std::lround(kHeight * options_.scale))
                            .arg(options_.scale)
                            .arg(options_.background, ready);
         if (options_.bar) {
