@@ -17,8 +17,8 @@
 #include "skin/function_menu_plan.h"
 #include "skin/layout_loaders.h"
 #include "skin/page_areas.h"
-#include "skin/qt/mask_region.h"
 #include "source_paths.h"
+#include "support/mask_hole.h"
 #include "support/patience.h"
 #include "support/recording_notifier.h"
 #include "support/xvfb_server.h"
@@ -160,21 +160,6 @@ class DesktopSession : public ::testing::Test {
         xdotool({"click", "1"});
     }
 
-    // A point inside the window's bounding box that its shape leaves out, well away from the
-    // shape's edge.
-    static std::optional<QPoint> holeOf(const QImage& mask) {
-        const QRegion shape = mdx::skin::shapeFromMask(mask);
-        const QRect box = shape.boundingRect();
-        for (int y = box.top() + 4; y < box.bottom() - 4; y += 4) {
-            for (int x = box.left() + 4; x < box.right() - 4; x += 4) {
-                if (!shape.intersects(QRect(x - 4, y - 4, 9, 9))) {
-                    return QPoint(x, y);
-                }
-            }
-        }
-        return std::nullopt;
-    }
-
     void pressAltF4() {
         const QString window = xdotool({"search", "--onlyvisible", "--name", "MIRODEX"});
         xdotool({"windowfocus", "--sync", window.section('\n', 0, 0)});
@@ -297,7 +282,7 @@ TEST_F(DesktopSession, FunctionMenuDpiAndApplyWithARealPointer) {
 
     // A hole of the shape: the window under the pointer there is not ours.
     const QImage shape(QString::fromStdString((skins / "main_mask.jpg").string()));
-    const std::optional<QPoint> hole = holeOf(shape);
+    const std::optional<QPoint> hole = mdx::test::holeOf(shape);
     ASSERT_TRUE(hole.has_value());
     moveTo(origin + *hole);
     const QString under = xdotool({"getmouselocation", "--shell"});
