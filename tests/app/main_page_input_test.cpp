@@ -13,9 +13,12 @@
 #include "device/simulated_mouse.h"
 #include "macro/macro_file.h"
 #include "macro/macro_panel_text.h"
+#include "platform/ini.h"
 #include "profile/profile_io.h"
+#include "session/apply_profile.h"
 #include "skin/colour_preview.h"
 #include "skin/page_areas.h"
+#include "support/patience.h"
 #include "support/recording_notifier.h"
 
 namespace mdx::app {
@@ -30,10 +33,14 @@ class MainPageInputTest : public WindowFixture {
     std::unique_ptr<WindowRig> mouse;
     MainWindow* window = nullptr;
     WindowSkin* skin = nullptr;
+    bool keepRunning = false;
 
     void SetUp() override {
         WindowFixture::SetUp();
         setLanguage("1");
+        if (keepRunning) {
+            ASSERT_TRUE(ini::writeString(data / "config.ini", "Options", "KeepRunning", "1"));
+        }
         mouse = rig(true);
         window = mouse->window.get();
         skin = mouse->skin.get();
@@ -102,6 +109,30 @@ TEST_F(MainPageInputTest, ClicksEditOnlyTheProfileInMemoryUntilApplySendsIt) {
     EXPECT_EQ(section(1), expected);
     EXPECT_EQ(section(6), expected);
     EXPECT_EQ(mouse->session->applied().appliedLedStatus.load(), 3);
+}
+
+// The program that stays when the mouse goes.
+class KeepRunningInputTest : public MainPageInputTest {
+  protected:
+    KeepRunningInputTest() { keepRunning = true; }
+};
+
+TEST_F(KeepRunningInputTest, ApplyWithoutTheMouseSaysThatNothingReachedIt) {
+    clickMain(113);  // stage 3 to step 11
+    mouse->session->simulatedMouse()->unplug();
+    mouse->session->waitForApplies();  // the removal is handled there
+    ASSERT_FALSE(mouse->session->hasMouse());
+
+    clickMain(3);  // apply
+    mouse->session->waitForApplies();
+    ASSERT_TRUE(test::waitUntil([&] {
+        QApplication::processEvents();
+        return !mouse->messages.empty();
+    }));
+    EXPECT_EQ(mouse->messages.back().toStdString(),
+              "mdx-gmouse: " + storedWithoutMouseMessage(1, mouse->session->desktopSet()));
+    EXPECT_EQ(featureReports(log).size(), 15u) << "the log holds only what the mouse took";
+    EXPECT_EQ(section(1).dpiSet[3], 11) << "stored all the same";
 }
 
 QRect rect(const skin::LayoutArea& area) {
