@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -12,12 +13,16 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
+
+#include "app/menu_resources.h"
+#include "app/skin_menu.h"
 #include "platform/ini.h"
 #include "profile/profile_io.h"
 #include "skin/function_menu_plan.h"
 #include "skin/layout_loaders.h"
 #include "skin/page_areas.h"
 #include "skin/qt/mask_region.h"
+#include "skin/qt/skin_fonts.h"
 #include "source_paths.h"
 #include "support/patience.h"
 #include "support/recording_notifier.h"
@@ -204,6 +209,10 @@ TEST_F(DesktopSession, SecondStartAltF4AndTheTrayMenuExit) {
     std::optional<QRect> icon;
     ASSERT_TRUE(waitUntil([&] { return (icon = programWindowOfSize("22x22")).has_value(); }));
     const QPoint iconCentre = icon->center();
+    mdx::app::SkinMenu trayMenu;
+    trayMenu.setItemFont(mdx::skin::languageFont(1));
+    trayMenu.load(mdx::app::menuResource(mdx::app::kTrayMenuEnglish));
+    const QSize traySize = trayMenu.popupMenu()->sizeHint();
     std::optional<QRect> menu;
     // A click that reaches the panel before the icon is embedded is lost: click again.
     ASSERT_TRUE(waitUntil([&] {
@@ -211,7 +220,8 @@ TEST_F(DesktopSession, SecondStartAltF4AndTheTrayMenuExit) {
                  "click", "3"});
         return waitUntil(
             [&] {
-                menu = programWindowOfSize("102x40");
+                menu = programWindowOfSize(
+                    QStringLiteral("%1x%2").arg(traySize.width()).arg(traySize.height()));
                 return menu.has_value() &&
                        !xdotool({"search", "--onlyvisible", "--classname", "mdx-gmouse"}).isEmpty();
             },
