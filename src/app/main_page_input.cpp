@@ -66,6 +66,9 @@ bool MainPageInput::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseMove:
             carryOut(controller_.mouseMove(pointOf(*static_cast<QMouseEvent*>(event))));
             return true;
+        case QEvent::Leave:
+            carryOut(controller_.pointerLeft());
+            return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {  // a quick second click is a press like any other
             const auto* mouse = static_cast<QMouseEvent*>(event);

@@ -182,6 +182,17 @@ TEST_F(MainPageInputTest, AHoverRepaintsTheAreasItChangedNotTheWindow) {
     settle();
     EXPECT_EQ(recorder.paints, 0) << "no change, no paint";
 
+    // The pointer leaves (through a cut corner, or onto a menu or a dialog): the highlight goes.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window, &leave);
+    EXPECT_EQ(settle(), QRegion(rect(main[26])) + rect(main[26 + 90]));
+    EXPECT_EQ(skin->input().controller().hoverArea(), skin::kNoArea);
+    QApplication::sendEvent(window, &leave);
+    settle();
+    EXPECT_EQ(recorder.paints, 0) << "nothing was hovered";
+    moveTo(main[26]);
+    EXPECT_EQ(settle(), QRegion(rect(main[26])) + rect(main[26 + 90]));
+
     // A press paints the whole window, as far as its outline goes.
     send(QEvent::MouseButtonPress, rect(main[26]).center(), Qt::LeftButton);
     EXPECT_EQ(settle(), window->mask().isEmpty() ? QRegion(window->rect()) : window->mask());
