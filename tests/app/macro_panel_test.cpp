@@ -219,6 +219,14 @@ TEST_F(MacroPanelTest, ControlsSitAtTheLayoutRectanglesInTheLanguageFontAndLeave
     panel->applySkin(layouts, 0);
     EXPECT_EQ(panel->eventList()->font(), skin::chineseFont());
     EXPECT_EQ(panel->uiLanguage(), 0);
+    // Lines of the Chinese font do not touch: each row is higher than the font.
+    chooseMacro(1);
+    ASSERT_GT(events().count(), 1);
+    for (QListWidget* list : {&macros(), static_cast<QListWidget*>(&events())}) {
+        const int row =
+            list->visualItemRect(list->item(1)).top() - list->visualItemRect(list->item(0)).top();
+        EXPECT_GT(row, list->fontMetrics().height());
+    }
 
     panel->leavePage();
     EXPECT_FALSE(panel->eventList()->isVisible());
