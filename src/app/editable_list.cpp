@@ -95,17 +95,20 @@ void EditableList::endEditing(bool keep) {
     emit editingEnded();
 }
 
-int EditableList::lineHeight() const {
-    return count() > 0 ? sizeHintForRow(0) : fontMetrics().height();
-}
-
 int EditableList::lineAt(QPoint globalPos) const {
-    const int height = lineHeight();
-    if (height <= 0) {
-        return 0;
+    const QPoint at = viewport()->mapFromGlobal(globalPos);
+    if (const QModelIndex index = indexAt(at); index.isValid()) {
+        return index.row();
     }
-    const int y = viewport()->mapFromGlobal(globalPos).y();
-    return (height * verticalScrollBar()->value() + y) / height;
+    if (count() == 0) {
+        const int height = fontMetrics().height();
+        return height > 0 ? at.y() / height : 0;
+    }
+    // Past the lines: counted on from the first line where the view draws it, in steps of the
+    // distance between two lines, which holds the spacing between them.
+    const QRect first = visualItemRect(item(0));
+    const int step = count() > 1 ? visualItemRect(item(1)).top() - first.top() : first.height();
+    return step > 0 ? (at.y() - first.top()) / step : 0;
 }
 
 bool EditableList::containsGlobal(QPoint globalPos) const {

@@ -49,9 +49,9 @@ class EditableList : public QListWidget {
     int editLine() const { return editLine_; }
     InPlaceEdit* inPlaceEdit() const { return edit_; }
 
-    // The line a global position falls on, counted by the uniform line height from the first
-    // line and the scroll position: it may lie past the last line, or before the first above
-    // the list. 0 when the lines have no height.
+    // The line a global position falls on, as the view draws its lines (a list scrolled to its
+    // end may show a part of its top line). Past the lines it counts on in steps of one line:
+    // it may lie past the last line, or before the first above the list.
     int lineAt(QPoint globalPos) const;
     bool containsGlobal(QPoint globalPos) const;
 
@@ -70,7 +70,6 @@ class EditableList : public QListWidget {
     void scrollContentsBy(int dx, int dy) override;
 
   private:
-    int lineHeight() const;
     void placeFooter();
 
     const QValidator* validator_ = nullptr;

@@ -14,6 +14,7 @@
 #include "app/skin_menu.h"
 #include "macro/macro_editor.h"
 #include "platform/key_capture.h"
+#include "platform/ui_language.h"
 #include "skin/qt/layout_rect.h"
 #include "skin/qt/skin_fonts.h"
 
@@ -22,6 +23,9 @@ namespace mdx::app {
 namespace {
 
 constexpr int kMaxDelayMs = std::numeric_limits<std::uint16_t>::max();
+// The Chinese font's lines are as high as its characters: without a gap the lines of a list
+// touch.
+constexpr int kChineseLineGap = 3;
 
 QPalette whiteOnBlack(QPalette colours) {
     for (const auto role : {QPalette::Window, QPalette::Base, QPalette::Button}) {
@@ -87,6 +91,9 @@ void MacroPanel::applySkin(const skin::SkinLayouts& layouts, int uiLanguage) {
     uiLanguage_ = uiLanguage;
     setFont(skin::languageFont(uiLanguage));
     setPalette(whiteOnBlack(palette()));
+    for (QListWidget* list : {macroList_, static_cast<QListWidget*>(eventList_)}) {
+        list->setSpacing(UiLanguage(uiLanguage).isEnglish() ? 0 : kChineseLineGap);
+    }
 
     const std::pair<QWidget*, QRect> placements[] = {
         {repeatField_, skin::toQRect(layouts.repeatFieldRect)},

@@ -10,6 +10,7 @@
 #include "app/macro_transfer.h"
 #include "app/main_window.h"
 #include "app/profile_transfer.h"
+#include "session/apply_profile.h"
 #include "session/session.h"
 #include "skin/page_areas.h"
 #include "skin/qt/layout_rect.h"
@@ -65,6 +66,9 @@ bool MainPageInput::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseMove:
             carryOut(controller_.mouseMove(pointOf(*static_cast<QMouseEvent*>(event))));
             return true;
+        case QEvent::Leave:
+            carryOut(controller_.pointerLeft());
+            return false;
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {  // a quick second click is a press like any other
             const auto* mouse = static_cast<QMouseEvent*>(event);
@@ -145,7 +149,7 @@ void MainPageInput::carryOut(const skin::PageEffect& effect, QRegion& dirty) {
         case EffectKind::ApplyProfile:
             // The window keeps painting while the mouse takes the reports; a second apply waits
             // its turn.
-            session_.applyInBackground(reportFromWorker());
+            session_.applyInBackground(reportApplyFromWorker());
             break;
         case EffectKind::HideToTray:
             // Unapplied edits are dropped: the window shows what the mouse has when it is back.
@@ -164,7 +168,7 @@ void MainPageInput::carryOut(const skin::PageEffect& effect, QRegion& dirty) {
         case EffectKind::RestoreDefaults:
             // The factory macros replace the user's: the panel's list follows once they are in.
             session_.restoreDefaultsInBackground(
-                [this, report = reportFromWorker()](Status status) {
+                [this, report = reportApplyFromWorker()](Status status) {
                     report(status);
                     QMetaObject::invokeMethod(
                         this,
@@ -278,6 +282,18 @@ std::function<void(Status)> MainPageInput::reportFromWorker() {
         if (!status) {
             notifier.showMessage("mdx-gmouse: " + status.message());
         }
+    };
+}
+
+std::function<void(Status)> MainPageInput::reportApplyFromWorker() {
+    // Without a mouse the apply stores the profile and sends into the void: the user must not
+    // take it for a success. The number is the one the apply stores, taken as it is queued.
+    return [&session = session_, currentConfig = session_.profiles().currentConfig(),
+            report = reportFromWorker()](Status status) {
+        if (status && !session.hasMouse()) {
+            status = Status::error(storedWithoutMouseMessage(currentConfig, session.desktopSet()));
+        }
+        report(status);
     };
 }
 

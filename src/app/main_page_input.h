@@ -76,6 +76,8 @@ class MainPageInput : public QObject {
     void report(const Status& status);
     // For the end of a background apply, on the session's thread.
     std::function<void(Status)> reportFromWorker();
+    // The same for an apply, which also says when no mouse took the reports.
+    std::function<void(Status)> reportApplyFromWorker();
     // Runs the preview while the colour page is shown on a visible, not minimised window.
     void followVisibility(bool visible);
 

@@ -1,11 +1,13 @@
 #include "app/skin_menu.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
 #include <QPolygon>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
+#include <algorithm>
 
 namespace mdx::app {
 
@@ -15,7 +17,6 @@ constexpr int kCharWidth = 8;
 constexpr int kItemHeight = 20;
 constexpr int kSeparatorHeight = 1;
 constexpr int kSeparatorIndent = 25;
-constexpr int kTextIndent = 10;
 
 int gradientChannel(int start, int end, int y, int height) {
     const int step = static_cast<int>(static_cast<double>(end - start) / height);
@@ -65,7 +66,7 @@ class SkinMenuStyle final : public QProxyStyle {
                            const QWidget* widget) const override {
         if (type == CT_MenuItem) {
             if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
-                return SkinMenu::measureItem(recordOf(*item)) + QSize(SkinMenu::kCheckMarkRoom, 0);
+                return SkinMenu::itemSize(recordOf(*item), item->fontMetrics);
             }
         }
         return QProxyStyle::sizeFromContents(type, option, size, widget);
@@ -179,6 +180,15 @@ QSize SkinMenu::measureItem(const SkinMenuRecord& record) {
     const int height =
         record.command == SkinMenuRecord::kSeparator ? kSeparatorHeight : kItemHeight;
     return {kCharWidth * int(record.text.size()), height};
+}
+
+QSize SkinMenu::itemSize(const SkinMenuRecord& record, const QFontMetrics& font) {
+    QSize size = measureItem(record) + QSize(kCheckMarkRoom, 0);
+    if (record.command != SkinMenuRecord::kSeparator) {
+        size.setWidth(
+            std::max(size.width(), kTextIndent + font.horizontalAdvance(record.text) + kArrowRoom));
+    }
+    return size;
 }
 
 QColor SkinMenu::gradientLine(int y, int innerHeight) {

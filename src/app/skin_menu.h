@@ -18,6 +18,7 @@
 
 #include "app/menu_resources.h"
 
+class QFontMetrics;
 class QMenu;
 class QPainter;
 class QStyle;
@@ -61,8 +62,15 @@ class SkinMenu : public QObject {
     // Opens the popup with its top-left corner at a global position.
     void popup(const QPoint& globalPos);
 
+    // Where an item's text starts, and the room right of it, which holds a submenu's arrow.
+    static constexpr int kTextIndent = 10;
+    static constexpr int kArrowRoom = 16;
+
     // Width 8 per character, height 20 (1 for a separator).
     static QSize measureItem(const SkinMenuRecord& record);
+    // The size a menu gives an item: the measured one with the check mark room, widened where the
+    // text in the menu's font needs more, beside its indent and the arrow room.
+    static QSize itemSize(const SkinMenuRecord& record, const QFontMetrics& font);
     static void drawItem(QPainter& painter, const QRect& rect, const SkinMenuRecord& record,
                          bool selected);
     // The colour of line y of the highlight gradient with the given inner height.

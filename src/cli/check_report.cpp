@@ -256,7 +256,9 @@ void judgeSession(const CheckFacts& facts, CheckReport& report) {
         case DisplaySession::X11:
             report.findings.push_back(
                 {"session", Verdict::Ok,
-                 "X11: macro recording takes the keys typed into the mdx-gmouse window", ""});
+                 "X11: macro recording grabs the keyboard while it records, so it takes the "
+                 "keys typed into any window",
+                 ""});
             break;
         case DisplaySession::Wayland:
             report.findings.push_back(

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/data_folder.h"
 #include "profile/profile_io.h"
+#include "session/apply_profile.h"
 #include "session/session.h"
 
 namespace mdx::cli {
@@ -25,10 +26,8 @@ void reportNoMouse(const Session& session) {
 
 int reportStoredWithoutMouse(const Session& session) {
     // What the desktop refused was said during the apply.
-    const char* const desktop = session.desktopSet() ? " and set on the desktop" : "";
     return fail(kApplyCommand,
-                "profile " + std::to_string(session.profiles().currentConfig()) + " is stored" +
-                    desktop + "; nothing reached the mouse",
+                storedWithoutMouseMessage(session.profiles().currentConfig(), session.desktopSet()),
                 kExitNoMouse);
 }
 

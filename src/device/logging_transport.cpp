@@ -103,8 +103,12 @@ LoggingTransport::~LoggingTransport() {
 }
 
 bool LoggingTransport::sendFeatureReport(std::span<const std::uint8_t> report) {
-    log("feature", report);
-    return inner_->sendFeatureReport(report);
+    // Only what the mouse took: a log of refused reports would show settings it never got.
+    const bool accepted = inner_->sendFeatureReport(report);
+    if (accepted) {
+        log("feature", report);
+    }
+    return accepted;
 }
 
 ReadResult LoggingTransport::readInputReport(std::vector<std::uint8_t>& report) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// A transport that writes every feature report sent and every input report delivered to a log
-// file, one JSON object per line:
+// A transport that writes every feature report the mouse accepted and every input report
+// delivered to a log file, one JSON object per line:
 //   {"t_us": 1234, "dir": "feature", "data": "0710010000000000"}
 // t_us counts microseconds on the steady clock since the program started; data is the whole
 // report in lower-case hex. Works on top of either backend.

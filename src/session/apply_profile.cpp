@@ -66,6 +66,11 @@ Status applyProfile(const std::filesystem::path& configPath, int currentConfig,
     return stored ? current : stored;
 }
 
+std::string storedWithoutMouseMessage(int currentConfig, bool desktopSet) {
+    return "profile " + std::to_string(currentConfig) + " is stored" +
+           (desktopSet ? " and set on the desktop" : "") + "; nothing reached the mouse";
+}
+
 DesktopOutcome exitDevice(DeviceLink& device, SystemSettings& settings) {
     device.sendReport(encodeExit());
     return setNeutralPointerSpeed(settings);

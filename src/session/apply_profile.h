@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 #include "platform/desktop_outcome.h"
 #include "platform/notifier.h"
@@ -52,6 +53,10 @@ constexpr int pointerSpeedOfStep(std::uint8_t step) {
 // the config.ini writes, so a caller that reports errors can say the profile was not stored.
 Status applyProfile(const std::filesystem::path& configPath, int currentConfig,
                     const MouseProfile& profile, ApplyTargets& targets);
+
+// What an apply that no mouse took says: the profile is stored (and set on the desktop when
+// desktopSet), but the mouse still has its old settings.
+std::string storedWithoutMouseMessage(int currentConfig, bool desktopSet);
 
 // The device part of the stop sequence: the exit report (when a mouse is connected), then the
 // pointer speed back to 10 when the desktop's speed can be read. The wheel lines stay.

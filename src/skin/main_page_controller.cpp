@@ -35,7 +35,18 @@ PageEffects MainPageController::mouseMove(Point point) {
                          currentPage_ == Page::Main ? kLastMainAreaOnMainPage : kLastCommonArea);
     hoverColourArea_ = hitTest(point, layouts_.colourLayout, kLastColourArea);
     hoverAdvancedArea_ = hitTest(point, layouts_.advancedLayout, kLastAdvancedArea);
+    return hoverChanged();
+}
 
+PageEffects MainPageController::pointerLeft() {
+    hoverArea_ = kNoArea;
+    hoverColourArea_ = kNoArea;
+    hoverAdvancedArea_ = kNoArea;
+    return hoverChanged();
+}
+
+PageEffects MainPageController::hoverChanged() {
+    const auto& main = layouts_.mainLayout;
     // Each index is remembered on every page, but only the page shown has to be repainted.
     PageEffects effects;
     if (hoverArea_ != previousHoverArea_) {

@@ -19,6 +19,9 @@ class MainPageController {
     explicit MainPageController(const SkinLayouts& layouts) : layouts_(layouts) {}
 
     PageEffects mouseMove(Point point);
+    // The pointer is no longer over the window (it left, maybe through a cut corner, or a menu
+    // or a dialog took it): nothing is hovered.
+    PageEffects pointerLeft();
     // Edits profile; call with the profile's lock held.
     PageEffects press(Point point, MouseProfile& profile);
     PageEffects release(Point point);
@@ -45,6 +48,8 @@ class MainPageController {
     void pressMain(MouseProfile& profile, PageEffects& effects);
     void pressAdvanced(Point point, MouseProfile& profile, PageEffects& effects);
     void pressColour(MouseProfile& profile, PageEffects& effects);
+    // Repaints what changed since the last hover indices and remembers the new ones.
+    PageEffects hoverChanged();
     void goTo(Page page, PageEffects& effects);
     void openFunctionMenu(int area, const MouseProfile& profile, PageEffects& effects);
     // The areas whose look changes when a hover index goes from before to after.

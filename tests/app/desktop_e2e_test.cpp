@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -12,11 +13,21 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <optional>
+
+#include <QApplication>
+#include <QFrame>
+#include <string_view>
+
+#include "app/editable_list.h"
+#include "app/menu_resources.h"
+#include "app/skin_menu.h"
 #include "platform/ini.h"
 #include "profile/profile_io.h"
 #include "skin/function_menu_plan.h"
 #include "skin/layout_loaders.h"
 #include "skin/page_areas.h"
+#include "skin/qt/layout_rect.h"
+#include "skin/qt/skin_fonts.h"
 #include "source_paths.h"
 #include "support/mask_hole.h"
 #include "support/patience.h"
@@ -189,6 +200,10 @@ TEST_F(DesktopSession, SecondStartAltF4AndTheTrayMenuExit) {
     std::optional<QRect> icon;
     ASSERT_TRUE(waitUntil([&] { return (icon = programWindowOfSize("22x22")).has_value(); }));
     const QPoint iconCentre = icon->center();
+    mdx::app::SkinMenu trayMenu;
+    trayMenu.setItemFont(mdx::skin::languageFont(1));
+    trayMenu.load(mdx::app::menuResource(mdx::app::kTrayMenuEnglish));
+    const QSize traySize = trayMenu.popupMenu()->sizeHint();
     std::optional<QRect> menu;
     // A click that reaches the panel before the icon is embedded is lost: click again.
     ASSERT_TRUE(waitUntil([&] {
@@ -196,7 +211,8 @@ TEST_F(DesktopSession, SecondStartAltF4AndTheTrayMenuExit) {
                  "click", "3"});
         return waitUntil(
             [&] {
-                menu = programWindowOfSize("102x40");
+                menu = programWindowOfSize(
+                    QStringLiteral("%1x%2").arg(traySize.width()).arg(traySize.height()));
                 return menu.has_value() &&
                        !xdotool({"search", "--onlyvisible", "--classname", "mdx-gmouse"}).isEmpty();
             },
@@ -306,6 +322,124 @@ TEST_F(DesktopSession, FunctionMenuDpiAndApplyWithARealPointer) {
     ASSERT_GE(sent.size(), 30);
     EXPECT_EQ(sent.mid(15, 15), featureLines(reference).mid(0, 15));
     EXPECT_NE(sent.mid(0, 15), sent.mid(15, 15)) << "the new bytes were sent";
+}
+
+// A 12-step macro fills the step list past its end. A right click on a line near its end and
+// Delete remove the step of that line; with the mouse unplugged (the program stays, as
+// KeepRunning asks), apply says so and the report log gains nothing.
+TEST_F(DesktopSession, RightClickDeleteInAScrolledListAndApplyWhileDisconnected) {
+    using namespace mdx;
+    const std::filesystem::path data = std::filesystem::path(temp.path().toStdString()) / "data";
+    std::filesystem::create_directories(data);
+    for (const char* file : {"config.ini", "Macro_EN.dat", "Macro_CN.dat", "constMacro.dat"}) {
+        std::filesystem::copy_file(std::filesystem::path(MDX_SOURCE_DIR) / "res" / file,
+                                   data / file);
+    }
+    ASSERT_TRUE(ini::writeString(data / "config.ini", "Init", "VER_SEL", "1"));
+    ASSERT_TRUE(ini::writeString(data / "config.ini", "Options", "KeepRunning", "1"));
+    const QString dataDir = QString::fromStdString(data.string());
+    QStringList steps;
+    for (const char key : std::string_view("abcdefghijkl")) {
+        steps << QStringLiteral("%1:down 10").arg(key);
+    }
+    constexpr int kMacro = 6;  // the last of the factory macros
+    QProcess edit;
+    edit.setProcessEnvironment(env);
+    edit.start(MDX_BINARY, {"macros", "steps", QString::number(kMacro), steps.join(", "),
+                            "--data-dir", dataDir});
+    ASSERT_TRUE(edit.waitForFinished(mdx::test::kPatienceMs));
+    ASSERT_EQ(edit.exitCode(), 0) << edit.readAllStandardError().toStdString();
+
+    const QString log = temp.filePath("reports.jsonl");
+    program.setProcessEnvironment(env);
+    program.start(MDX_BINARY, {"--simulate", "--report-log", log, "--data-dir", dataDir});
+    ASSERT_TRUE(program.waitForStarted());
+    ASSERT_TRUE(waitUntil([this] { return windowShown(); }))
+        << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return featureLines(log).size() == 15; }));
+
+    const std::filesystem::path skins = std::filesystem::path(MDX_SOURCE_DIR) / "res/skins";
+    skin::SkinLayouts layouts;
+    test::RecordingNotifier notifier;
+    skin::loadAllLayouts(skins, 1, layouts, notifier);
+    const QString window =
+        xdotool({"search", "--onlyvisible", "--name", "MIRODEX"}).section('\n', 0, 0);
+    const QPoint origin = windowOrigin(window);
+    const auto centre = [&](const skin::LayoutArea& area) {
+        return origin + QPoint(area.x + area.width / 2, area.y + area.height / 2);
+    };
+    clickAt(centre(layouts.mainLayout[skin::kAdvancedTabArea]));
+
+    // The lists as the program lays them out, in its font and size: the macro's row in the
+    // macro list, and the step list scrolled to its end.
+    const QRect macroRect = skin::toQRect(layouts.macroListRect);
+    const QRect eventRect = skin::toQRect(layouts.eventListRect);
+    app::EditableList lines;
+    lines.setFont(skin::englishFont());
+    lines.setFrameShape(QFrame::NoFrame);
+    lines.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (int line = 0; line < 2 * steps.size() - 1; ++line) {
+        lines.addItem(QString::number(line));
+    }
+    lines.resize(eventRect.size());
+    lines.show();
+    const int rowHeight = lines.sizeHintForRow(0);
+    clickAt(origin + macroRect.topLeft() + QPoint(20, (kMacro - 1) * rowHeight + rowHeight / 2));
+    lines.scrollToBottom();
+    QApplication::processEvents();
+    // Line 20 holds the press of the eleventh key, k.
+    constexpr int kLine = 20;
+    const QPoint onLine =
+        origin + eventRect.topLeft() + lines.visualItemRect(lines.item(kLine)).center();
+    moveTo(onLine);
+    xdotool({"click", "3"});
+    app::SkinMenu macroMenu;
+    macroMenu.setItemFont(skin::englishFont());
+    macroMenu.load(app::menuResource(app::kMacroMenuEnglish));
+    const QSize menuSize = macroMenu.popupMenu()->sizeHint();
+    ASSERT_TRUE(waitUntil([&] {
+        return programWindowOfSize(
+                   QStringLiteral("%1x%2").arg(menuSize.width()).arg(menuSize.height()))
+            .has_value();
+    })) << "the step's menu opens";
+    // Up from nothing chosen reaches the menu's last item, Delete.
+    xdotool({"key", "--delay", "100", "Up", "Return"});
+    clickAt(centre(layouts.advancedLayout[5]));  // save
+
+    const auto savedSteps = [&] {
+        QProcess list;
+        list.setProcessEnvironment(env);
+        list.start(MDX_BINARY, {"macros", "--data-dir", dataDir});
+        list.waitForFinished(mdx::test::kPatienceMs);
+        const QString text = QString::fromUtf8(list.readAllStandardOutput());
+        const QRegularExpression stepsOf(QStringLiteral("steps: (.*)"));
+        QString last;
+        for (auto it = stepsOf.globalMatch(text); it.hasNext();) {
+            last = it.next().captured(1).trimmed();
+        }
+        return last;
+    };
+    EXPECT_TRUE(waitUntil([&] { return savedSteps().count(", ") == 10; }))
+        << savedSteps().toStdString();
+    const QString saved = savedSteps();
+    EXPECT_FALSE(saved.contains("K:down")) << saved.toStdString();
+    EXPECT_TRUE(saved.contains("J:down") && saved.contains("L:down")) << saved.toStdString();
+
+    // Unplugged, then apply.
+    QProcess unplug;
+    unplug.setProcessEnvironment(env);
+    unplug.start(MDX_BINARY, {"sim", "unplug"});
+    ASSERT_TRUE(unplug.waitForFinished(mdx::test::kPatienceMs));
+    ASSERT_EQ(unplug.exitCode(), 0) << unplug.readAllStandardError().toStdString();
+    EXPECT_FALSE(program.waitForFinished(300)) << "KeepRunning keeps the program";
+    const auto messageBoxes = [&] {
+        return xdotool({"search", "--onlyvisible", "--name", "^mdx-gmouse$"});
+    };
+    ASSERT_TRUE(messageBoxes().isEmpty());
+    clickAt(centre(layouts.mainLayout[3]));  // apply
+    EXPECT_TRUE(waitUntil([&] { return !messageBoxes().isEmpty(); }))
+        << "the window says that nothing reached the mouse";
+    EXPECT_EQ(featureLines(log).size(), 15) << "nothing the mouse took";
 }
 
 }  // namespace

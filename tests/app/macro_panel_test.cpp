@@ -22,6 +22,7 @@
 #include "macro/macro_file.h"
 #include "platform/key_capture.h"
 #include "skin/qt/skin_fonts.h"
+#include "support/key_events.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
 
@@ -62,23 +63,18 @@ QStringList linesOf(const MacroSlot& slot) {
     return lines;
 }
 
-void sendKey(QWidget* to, QEvent::Type type, int key, const QString& text = {}) {
-    QKeyEvent event(type, key, Qt::NoModifier, text);
-    QApplication::sendEvent(to, &event);
-}
-
 // Presses and releases each character's key, as typing does.
 void type(QWidget* to, const QString& text) {
     for (const QChar c : text) {
         const int key = c.toUpper().unicode();
-        sendKey(to, QEvent::KeyPress, key, c);
-        sendKey(to, QEvent::KeyRelease, key, c);
+        test::sendKey(to, QEvent::KeyPress, key, {}, c);
+        test::sendKey(to, QEvent::KeyRelease, key, {}, c);
     }
 }
 
 void hit(QWidget* to, int key) {
-    sendKey(to, QEvent::KeyPress, key);
-    sendKey(to, QEvent::KeyRelease, key);
+    test::sendKey(to, QEvent::KeyPress, key);
+    test::sendKey(to, QEvent::KeyRelease, key);
 }
 
 // The panel on the window of a session without a mouse, in English, on the advanced page, with
@@ -219,6 +215,14 @@ TEST_F(MacroPanelTest, ControlsSitAtTheLayoutRectanglesInTheLanguageFontAndLeave
     panel->applySkin(layouts, 0);
     EXPECT_EQ(panel->eventList()->font(), skin::chineseFont());
     EXPECT_EQ(panel->uiLanguage(), 0);
+    // Lines of the Chinese font do not touch: each row is higher than the font.
+    chooseMacro(1);
+    ASSERT_GT(events().count(), 1);
+    for (QListWidget* list : {&macros(), static_cast<QListWidget*>(&events())}) {
+        const int row =
+            list->visualItemRect(list->item(1)).top() - list->visualItemRect(list->item(0)).top();
+        EXPECT_GT(row, list->fontMetrics().height());
+    }
 
     panel->leavePage();
     EXPECT_FALSE(panel->eventList()->isVisible());

@@ -13,9 +13,12 @@
 #include "device/simulated_mouse.h"
 #include "macro/macro_file.h"
 #include "macro/macro_panel_text.h"
+#include "platform/ini.h"
 #include "profile/profile_io.h"
+#include "session/apply_profile.h"
 #include "skin/colour_preview.h"
 #include "skin/page_areas.h"
+#include "support/patience.h"
 #include "support/recording_notifier.h"
 
 namespace mdx::app {
@@ -93,6 +96,30 @@ TEST_F(MainPageInputTest, ClicksEditOnlyTheProfileInMemoryUntilApplySendsIt) {
     EXPECT_EQ(mouse->session->applied().appliedLedStatus.load(), 3);
 }
 
+// The program that stays when the mouse goes.
+class KeepRunningInputTest : public MainPageInputTest {
+  protected:
+    KeepRunningInputTest() { keepRunning = true; }
+};
+
+TEST_F(KeepRunningInputTest, ApplyWithoutTheMouseSaysThatNothingReachedIt) {
+    clickMain(113);  // stage 3 to step 11
+    mouse->session->simulatedMouse()->unplug();
+    mouse->session->waitForApplies();  // the removal is handled there
+    ASSERT_FALSE(mouse->session->hasMouse());
+
+    clickMain(3);  // apply
+    mouse->session->waitForApplies();
+    ASSERT_TRUE(test::waitUntil([&] {
+        QApplication::processEvents();
+        return !mouse->messages.empty();
+    }));
+    EXPECT_EQ(mouse->messages.back().toStdString(),
+              "mdx-gmouse: " + storedWithoutMouseMessage(1, mouse->session->desktopSet()));
+    EXPECT_EQ(featureReports(log).size(), 15u) << "the log holds only what the mouse took";
+    EXPECT_EQ(section(1).dpiSet[3], 11) << "stored all the same";
+}
+
 QRect rect(const skin::LayoutArea& area) {
     return QRect(area.x, area.y, area.width, area.height);
 }
@@ -139,6 +166,17 @@ TEST_F(MainPageInputTest, AHoverRepaintsTheAreasItChangedNotTheWindow) {
     moveTo(main[26]);
     settle();
     EXPECT_EQ(recorder.paints, 0) << "no change, no paint";
+
+    // The pointer leaves (through a cut corner, or onto a menu or a dialog): the highlight goes.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window, &leave);
+    EXPECT_EQ(settle(), QRegion(rect(main[26])) + rect(main[26 + 90]));
+    EXPECT_EQ(skin->input().controller().hoverArea(), skin::kNoArea);
+    QApplication::sendEvent(window, &leave);
+    settle();
+    EXPECT_EQ(recorder.paints, 0) << "nothing was hovered";
+    moveTo(main[26]);
+    EXPECT_EQ(settle(), QRegion(rect(main[26])) + rect(main[26 + 90]));
 
     // A press paints the whole window, as far as its outline goes.
     send(QEvent::MouseButtonPress, rect(main[26]).center(), Qt::LeftButton);

@@ -17,14 +17,15 @@
 #include "app/window_fixture.h"
 #include "device/simulated_mouse.h"
 #include "skin/qt/skin_fonts.h"
+#include "support/key_events.h"
 #include "support/patience.h"
 
 namespace mdx::app {
 namespace {
 
+// Typing: the A key carries its letter.
 void sendKey(QWidget* to, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = {}) {
-    QKeyEvent event(type, key, modifiers, key == Qt::Key_A ? QStringLiteral("a") : QString());
-    QApplication::sendEvent(to, &event);
+    test::sendKey(to, type, key, modifiers, key == Qt::Key_A ? QStringLiteral("a") : QString());
 }
 
 // The window of the simulated mouse's session, started or not.

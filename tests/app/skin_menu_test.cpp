@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <algorithm>
 #include <vector>
 
 #include "app/menu_resources.h"
@@ -139,28 +140,49 @@ TEST(SkinMenu, MeasuresEightPixelsPerCharacterAndTwentyOrOneHigh) {
     }
 }
 
-TEST(SkinMenu, PopupIsAsWideAsTheWidestItemPlusCheckMarkRoom) {
-    struct Case {
+// Every item of every level holds its text in the menu's font beside the indent and the
+// submenu arrow's room, and never less than the measured width with the check mark room; a
+// menu is as wide as its widest item.
+void expectItemsHoldTheirTexts(QMenu& menu) {
+    menu.ensurePolished();
+    menu.adjustSize();
+    int widest = 0;
+    for (QAction* action : menu.actions()) {
+        SCOPED_TRACE(action->text().toStdString());
+        const QRect item = menu.actionGeometry(action);
+        widest = std::max(widest, item.width());
+        if (action->isSeparator()) {
+            EXPECT_EQ(item.height(), 1);
+            continue;
+        }
+        EXPECT_EQ(item.height(), 20);
+        const SkinMenuRecord record{action->text(), action->menu() ? SkinMenuRecord::kSubmenu : 1};
+        EXPECT_GE(item.width(), SkinMenu::measureItem(record).width() + SkinMenu::kCheckMarkRoom);
+        EXPECT_GE(item.width(), SkinMenu::kTextIndent +
+                                    menu.fontMetrics().horizontalAdvance(action->text()) +
+                                    SkinMenu::kArrowRoom);
+        if (action->menu()) {
+            expectItemsHoldTheirTexts(*action->menu());
+        }
+    }
+    EXPECT_EQ(menu.sizeHint().width(), widest);
+}
+
+TEST(SkinMenu, EveryItemIsWideEnoughForItsTextAndTheSubmenuArrow) {
+    const struct {
         int resource;
         int uiLanguage;
-        int width;
-    };
-    for (const Case c : {Case{kTrayMenuEnglish, 1, 88}, Case{kTrayMenuChinese, 0, 56}}) {
+    } cases[] = {{kTrayMenuEnglish, 1},
+                 {kTrayMenuChinese, 0},
+                 {kMacroMenuEnglish, 1},
+                 {kMacroMenuChinese, 0}};
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.resource);
         SkinMenu menu;
         menu.setItemFont(skin::languageFont(c.uiLanguage));
         menu.load(menuResource(c.resource));
-        QMenu* popup = menu.popupMenu();
-        ASSERT_NE(popup, nullptr);
-        popup->ensurePolished();
-        popup->adjustSize();
-        const QList<QAction*> actions = popup->actions();
-        ASSERT_EQ(actions.size(), 2);
-        for (QAction* action : actions) {
-            EXPECT_EQ(popup->actionGeometry(action).size(),
-                      QSize(c.width + SkinMenu::kCheckMarkRoom, 20));
-        }
-        EXPECT_EQ(popup->sizeHint(), QSize(c.width + SkinMenu::kCheckMarkRoom, 40));
+        ASSERT_NE(menu.popupMenu(), nullptr);
+        expectItemsHoldTheirTexts(*menu.popupMenu());
     }
 }
 

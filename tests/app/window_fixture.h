@@ -100,10 +100,15 @@ class StartedWindowFixture : public WindowFixture {
     std::unique_ptr<WindowRig> mouse;
     MainWindow* window = nullptr;
     WindowSkin* skin = nullptr;
+    // "KeepRunning" on in config.ini before the start.
+    bool keepRunning = false;
 
     void SetUp() override {
         WindowFixture::SetUp();
         setLanguage("1");
+        if (keepRunning) {
+            ASSERT_TRUE(ini::writeString(data / "config.ini", "Options", "KeepRunning", "1"));
+        }
         mouse = rig(true);
         window = mouse->window.get();
         skin = mouse->skin.get();

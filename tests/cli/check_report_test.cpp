@@ -81,7 +81,7 @@ class CheckFixture : public testing::Test {
             udevRunning_ ? dir_ / "control" : dir_ / "no-control",
             [this] { return desktop_; },
             [this] { return tray_; },
-            [] { return DisplaySession::X11; },
+            [this] { return session_; },
             [] { return RunningFacts{}; },
         };
         return judgeCheckFacts(gatherCheckFacts(system, search_));
@@ -95,6 +95,7 @@ class CheckFixture : public testing::Test {
     bool udevRunning_ = true;
     DesktopSettingsFacts desktop_{"kde", true, true};
     TrayPresence tray_ = TrayPresence::Present;
+    DisplaySession session_ = DisplaySession::X11;
 };
 
 std::vector<const Finding*> findingsOf(const CheckReport& report, std::string_view topic) {
@@ -292,6 +293,25 @@ TEST_F(CheckFixture, NoTrayOrDesktopSettingsAreWarningsWithAFix) {
     EXPECT_EQ(only(report, "tray").verdict, Verdict::Warning);
     EXPECT_NE(only(report, "tray").fix.find("mdx-gmouse run"), std::string::npos);
     EXPECT_EQ(only(report, "desktop settings").verdict, Verdict::Warning);
+}
+
+// X11 recording grabs the whole keyboard; on Wayland keys come only with the window's focus.
+TEST_F(CheckFixture, TheSessionFindingSaysWhichKeysRecordingTakes) {
+    const struct {
+        DisplaySession session;
+        const char* says;
+    } cases[] = {
+        {DisplaySession::X11,
+         "grabs the keyboard while it records, so it takes the keys typed "
+         "into any window"},
+        {DisplaySession::Wayland, "takes only keys typed into the mdx-gmouse window"},
+    };
+    for (const auto& c : cases) {
+        session_ = c.session;
+        const Finding& session = only(check(), "session");
+        EXPECT_EQ(session.verdict, Verdict::Ok);
+        EXPECT_NE(session.detail.find(c.says), std::string::npos) << session.detail;
+    }
 }
 
 TEST_F(CheckFixture, JsonCarriesTheFactsAndTheFindings) {

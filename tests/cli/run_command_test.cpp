@@ -177,10 +177,12 @@ TEST_F(RunCommand, EndsThroughTheExitSequenceWhenTheMouseIsUnplugged) {
     const pid_t pid = startResident();
     EXPECT_EQ(sim("unplug"), 0);
     EXPECT_EQ(exitStatus(pid), 0) << stderrText();
+    // The exit sequence ran: the desktop's speed is back. Its exit report reached no mouse, and
+    // the log holds only what the mouse took.
+    EXPECT_EQ(desktopSpeed(), "10");
     const auto reports = loggedReports();
     ASSERT_FALSE(reports.empty());
-    EXPECT_EQ(reports.back(), kExitReport);
-    EXPECT_EQ(desktopSpeed(), "10");
+    EXPECT_NE(reports.back(), kExitReport);
 }
 
 // One report of each apply, and the consumer key button 1 sends.

@@ -61,6 +61,18 @@ TEST_F(ReportLogTest, WritesOneLinePerReportInBothDirections) {
     EXPECT_EQ(input, (Bytes{0x06, 0xF1, 0x80, 0, 0, 0, 0, 0xAB}));
 }
 
+TEST_F(ReportLogTest, ARefusedFeatureReportIsNotLogged) {
+    auto wrapped = LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_), path_,
+                                          steppingClock({5us, 9us}));
+    ASSERT_TRUE(wrapped) << wrapped.message();
+    auto transport = std::move(wrapped).value();
+    record_->refuseFeatureReports = true;
+    EXPECT_FALSE(transport->sendFeatureReport(Bytes{0x07, 0x10}));
+    record_->refuseFeatureReports = false;
+    EXPECT_TRUE(transport->sendFeatureReport(Bytes{0x07, 0x20}));
+    EXPECT_EQ(logText(), "{\"t_us\": 5, \"dir\": \"feature\", \"data\": \"0720\"}\n");
+}
+
 TEST_F(ReportLogTest, AppendsToAnExistingLog) {
     std::ofstream(path_) << "earlier line\n";
     auto wrapped = LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_), path_,

@@ -200,9 +200,10 @@ scenario_run_answers_input() {
     head -n "$after_macro" "$dir/sim.txt" >"$dir/sim-plugged.txt"
     check "run: the virtual mouse got the simulated run's bytes" \
         same "$dir/sim-plugged.txt" "$dir/mouse.txt"
-    check "run: the report log matches the simulated run's, exit report included" \
-        same "$dir/sim.txt" "$dir/real.txt"
-    check "run: the exit report is the last one sent" [ "$(tail -n 1 "$dir/real.txt")" = "$exit_report" ]
+    check "run: the report log matches the simulated run's" same "$dir/sim.txt" "$dir/real.txt"
+    # The exit report goes to the unplugged mouse: nothing took it, so the log leaves it out.
+    check "run: the exit report that reached no mouse is not logged" \
+        [ "$(tail -n 1 "$dir/real.txt")" != "$exit_report" ]
     stop_devices
 }
 
