@@ -1,5 +1,7 @@
 #include "app/function_menu.h"
 
+#include <QEnterEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -88,6 +90,10 @@ void MenuRowsWindow::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     pointerMoved(event->position().toPoint(), event->buttons());
+}
+
+void MenuRowsWindow::enterEvent(QEnterEvent* event) {
+    pointerMoved(event->position().toPoint(), QGuiApplication::mouseButtons());
 }
 
 void MenuRowsWindow::pointerMoved(QPoint point, Qt::MouseButtons buttons) {

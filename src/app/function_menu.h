@@ -41,6 +41,8 @@ class MenuRowsWindow : public QWidget {
     explicit MenuRowsWindow(QWidget* parent);
 
     void mouseMoveEvent(QMouseEvent* event) override;
+    // A Wayland pointer that jumps onto a popup enters it without a move.
+    void enterEvent(QEnterEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEnterEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -233,6 +234,16 @@ TEST_F(FunctionMenuTest, ThePointerOverTheMenuReachesItThroughTheSubmenu) {
               Qt::NoButton);
     EXPECT_EQ(buttons()[2], 4);
     EXPECT_EQ(menuDone, 1);
+}
+
+// On Wayland a pointer that jumps onto the popup only enters it.
+TEST_F(FunctionMenuTest, APointerEnteringARowHoversIt) {
+    ASSERT_TRUE(open(2));
+    const QPoint row7 = rowCentre(menu->rowGeometry(), 7);
+    QEnterEvent enter{QPointF(row7), QPointF(row7), QPointF(menu->mapToGlobal(row7))};
+    QApplication::sendEvent(menu, &enter);
+    EXPECT_EQ(menu->hoverRow(), 7);
+    ASSERT_NE(menu->subMenu(), nullptr);
 }
 
 TEST_F(FunctionMenuTest, APressOutsideClosesTheMenuAndTheOpeningReleaseChoosesNothing) {
