@@ -378,12 +378,12 @@ TEST_F(WaylandDesktop, TheTrayMenuIsExportedAndOpensNoWindow) {
     ASSERT_NO_FATAL_FAILURE(startDesktop(options));
     const auto gdbus = [&](const QString& dest, const QString& object, const QString& method,
                            const QStringList& args) {
-        return QString::fromUtf8(
-            session
-                ->run("gdbus", QStringList{"call", "--session", "--dest", dest, "--object-path",
-                                           object, "--method", method} +
-                                   args)
-                .out);
+        // What it printed, or why it failed.
+        const mdx::test::CommandResult result =
+            session->run("gdbus", QStringList{"call", "--session", "--dest", dest, "--object-path",
+                                              object, "--method", method, "--"} +
+                                      args);
+        return QString::fromUtf8(result.exitCode == 0 ? result.out : result.err);
     };
     const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
     const auto property = [&](const QString& dest, const QString& object, const QString& iface,
