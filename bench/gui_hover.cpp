@@ -31,14 +31,6 @@ using namespace mdx::app;
 using mdx::bench::PaintRecorder;
 using mdx::bench::StartedWindow;
 
-long pixels(const QRegion& region) {
-    long sum = 0;
-    for (const QRect& rect : region) {
-        sum += long{rect.width()} * rect.height();
-    }
-    return sum;
-}
-
 struct Samples {
     std::vector<double> millis;
     long repaintedPixels = 0;
@@ -81,7 +73,7 @@ void hover(benchmark::State& state, skin::Page page, bool wholeWindow, const cha
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
         state.SetIterationTime(took.count());
         out.millis.push_back(took.count() * 1e3);
-        out.repaintedPixels += pixels(started.recorder.painted);
+        out.repaintedPixels += mdx::bench::regionPixels(started.recorder.painted);
         ++out.moves;
     }
     const QRect whole = started.window->rect();

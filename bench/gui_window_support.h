@@ -35,6 +35,15 @@ inline void offscreenUnlessChosen() {
     }
 }
 
+// The pixels a region covers.
+inline long regionPixels(const QRegion& region) {
+    long sum = 0;
+    for (const QRect& rect : region) {
+        sum += long{rect.width()} * rect.height();
+    }
+    return sum;
+}
+
 // Sums the regions of the paint events the window gets.
 class PaintRecorder : public QObject {
   public:

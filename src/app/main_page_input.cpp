@@ -72,8 +72,10 @@ bool MainPageInput::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick: {  // a quick second click is a press like any other
             const auto* mouse = static_cast<QMouseEvent*>(event);
+            // The press acts on what lies under it, moved onto or not: a popup that closed
+            // without a move (Escape, a click on the caption that opened it) took the hover away.
+            carryOut(controller_.mouseMove(pointOf(*mouse)));
             if (mouse->button() == Qt::RightButton) {
-                carryOut(controller_.mouseMove(pointOf(*mouse)));
                 if (controller_.onBareSkin()) {
                     window_.openWindowMenu(mouse->globalPosition().toPoint());
                     return true;

@@ -291,6 +291,17 @@ TEST_F(MainPageInputTest, TheWarningComesBeforeTheMenuOfTheLastPrimaryClick) {
     EXPECT_EQ(warnings, 2);
     ASSERT_EQ(menus.size(), 2u);
     EXPECT_EQ(menus[1].first, 2);
+
+    // The menu took the pointer (the window got a leave) and was closed with Escape; the next
+    // press on the same caption comes with no move.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window, &leave);
+    const skin::LayoutArea& third = layouts().mainLayout[27];
+    const QPoint at(third.x + third.width / 2, third.y + third.height / 2);
+    send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton);
+    ASSERT_EQ(menus.size(), 3u) << "the press opens the menu, it does not move the window";
+    EXPECT_EQ(menus[2].first, 2);
 }
 
 TEST_F(MainPageInputTest, ProfileTransfersGoThroughTheChosenFile) {
