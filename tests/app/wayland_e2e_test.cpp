@@ -278,9 +278,9 @@ TEST_F(WaylandDesktop, SubMenuOpensBesideItsRowAndAssignsItsCode) {
 
     ASSERT_TRUE(session->moveTo(
         menuAt + QPoint(menu.width / 2, (kRow - 1) * menu.rowHeight + menu.rowHeight / 2)));
-    const QSize output = session->layoutSize();
-    const mdx::skin::Point corner = mdx::skin::subMenuPosition(
-        {menuAt.x(), menuAt.y()}, menu, sub, kRow, {0, 0, output.width(), output.height()});
+    const mdx::skin::Point corner =
+        mdx::skin::subMenuPosition({menuAt.x(), menuAt.y()}, menu, sub, kRow,
+                                   {0, 0, SwaySession::kWidth, SwaySession::kHeight});
     const QPoint subAt(corner.x, corner.y);
     double subShare = 0;
     double menuShare = 0;
