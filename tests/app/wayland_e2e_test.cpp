@@ -419,15 +419,21 @@ TEST_F(WaylandDesktop, TheTrayMenuIsExportedAndOpensNoWindow) {
     EXPECT_TRUE(layout.contains("Show Window")) << layout.toStdString();
     EXPECT_TRUE(layout.contains("Exit Driver")) << layout.toStdString();
 
-    // Hidden to the tray; the panel's right click, then its left click, which shows the
-    // window: what the right click opened is on screen by then.
-    ASSERT_TRUE(session->click(centreOfMain(13)));
-    ASSERT_TRUE(waitUntil([&] { return !mainWindow().has_value(); }));
+    // sway's window events from here on, one a line; the window's hiding shows they flow.
+    QProcess& events = session->start(
+        "stdbuf", {"-oL", "swaymsg", "-r", "-m", "-t", "subscribe", R"(["window"])"});
+    const auto changes = [&](const char* change) {
+        return session->output(events).count(QByteArray("\"change\": \"") + change + '"');
+    };
+    ASSERT_TRUE(session->click(centreOfMain(13)));  // hidden to the tray
+    ASSERT_TRUE(waitUntil([&] { return !mainWindow().has_value() && changes("close") > 0; }));
+    // The panel's right click, then its left click, which shows the window again: a window the
+    // right click opened was made before it, and a menu closes when the window comes.
     gdbus(service, path, itemIface + ".ContextMenu", {"600", "10"});
     gdbus(service, path, itemIface + ".Activate", {"600", "10"});
-    ASSERT_TRUE(waitUntil([&] { return mainWindow().has_value(); }));
-    EXPECT_EQ(session->windowsOf(window->processId()).size(), 1)
-        << "the tray menu is no window of its own";
+    ASSERT_TRUE(waitUntil([&] { return mainWindow().has_value() && changes("new") > 0; }));
+    EXPECT_EQ(changes("new"), 1) << "the tray menu is no window of its own:\n"
+                                 << session->output(events).toStdString();
 }
 
 }  // namespace
