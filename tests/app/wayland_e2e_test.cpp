@@ -153,7 +153,7 @@ class WaylandDesktop : public ::testing::Test {
         return mdx::loadProfile(fs::path(dataDir.toStdString()) / "config.ini", 1, false, 1);
     }
 
-    // Opens the function menu of a button from its caption; where the menu shows on screen.
+    // Where the function menu of a button opens: under its caption, at the caption's left.
     QPoint menuPlace(int button) const {
         const mdx::skin::LayoutArea& caption =
             layouts.mainLayout[mdx::skin::kFirstFunctionArea + button];
