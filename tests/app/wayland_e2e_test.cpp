@@ -376,14 +376,14 @@ TEST_F(WaylandDesktop, TheTrayMenuIsExportedAndOpensNoWindow) {
     SwayOptions options;
     options.bar = true;
     ASSERT_NO_FATAL_FAILURE(startDesktop(options));
+    // The reply of a method call, or gdbus's error; the arguments may be negative numbers.
     const auto gdbus = [&](const QString& dest, const QString& object, const QString& method,
                            const QStringList& args) {
-        return QString::fromUtf8(
-            session
-                ->run("gdbus", QStringList{"call", "--session", "--dest", dest, "--object-path",
-                                           object, "--method", method} +
-                                   args)
-                .out);
+        const mdx::test::CommandResult result =
+            session->run("gdbus", QStringList{"call", "--session", "--dest", dest, "--object-path",
+                                              object, "--method", method, "--"} +
+                                      args);
+        return QString::fromUtf8(result.out + result.err);
     };
     const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
     const auto property = [&](const QString& dest, const QString& object, const QString& iface,
@@ -415,7 +415,7 @@ TEST_F(WaylandDesktop, TheTrayMenuIsExportedAndOpensNoWindow) {
     ASSERT_FALSE(menuPath.isEmpty() || menuPath == "/NO_DBUSMENU")
         << "the item " << entry.toStdString() << " has a menu: " << menu.toStdString();
     const QString layout =
-        gdbus(service, menuPath, "com.canonical.dbusmenu.GetLayout", {"0", "-1", "[]"});
+        gdbus(service, menuPath, "com.canonical.dbusmenu.GetLayout", {"0", "-1", "@as []"});
     EXPECT_TRUE(layout.contains("Show Window")) << layout.toStdString();
     EXPECT_TRUE(layout.contains("Exit Driver")) << layout.toStdString();
 

@@ -215,8 +215,12 @@ class SwaySession {
     bool click(QPoint at, const QString& button = QStringLiteral("left")) {
         return pointer({QStringLiteral("move %1 %2").arg(at.x()).arg(at.y()), "click " + button});
     }
+    // A pointer that comes to rest at `at`, the last pixel of the way in a motion of its own as
+    // a hand makes it: a client learns where the pointer entered it from the enter event alone,
+    // and may light what is under the pointer only on a motion.
     bool moveTo(QPoint at) {
-        return pointer({QStringLiteral("move %1 %2").arg(at.x()).arg(at.y())});
+        return pointer({QStringLiteral("move %1 %2").arg(at.x() - 1).arg(at.y()),
+                        QStringLiteral("move %1 %2").arg(at.x()).arg(at.y())});
     }
     // Keys typed by wtype, with its arguments ("abc", "-k", "F5"): its virtual keyboard has a
     // keymap of its own, so the key codes are not a standard keyboard's.
