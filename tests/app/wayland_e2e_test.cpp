@@ -153,7 +153,7 @@ class WaylandDesktop : public ::testing::Test {
         return mdx::loadProfile(fs::path(dataDir.toStdString()) / "config.ini", 1, false, 1);
     }
 
-    // Opens the function menu of a button from its caption; where the menu shows on screen.
+    // Where the function menu of a button opens: under its caption, at the caption's left.
     QPoint menuPlace(int button) const {
         const mdx::skin::LayoutArea& caption =
             layouts.mainLayout[mdx::skin::kFirstFunctionArea + button];
@@ -278,9 +278,9 @@ TEST_F(WaylandDesktop, SubMenuOpensBesideItsRowAndAssignsItsCode) {
 
     ASSERT_TRUE(session->moveTo(
         menuAt + QPoint(menu.width / 2, (kRow - 1) * menu.rowHeight + menu.rowHeight / 2)));
-    const QSize output = session->layoutSize();
-    const mdx::skin::Point corner = mdx::skin::subMenuPosition(
-        {menuAt.x(), menuAt.y()}, menu, sub, kRow, {0, 0, output.width(), output.height()});
+    const mdx::skin::Point corner =
+        mdx::skin::subMenuPosition({menuAt.x(), menuAt.y()}, menu, sub, kRow,
+                                   {0, 0, SwaySession::kWidth, SwaySession::kHeight});
     const QPoint subAt(corner.x, corner.y);
     double subShare = 0;
     double menuShare = 0;
@@ -376,14 +376,14 @@ TEST_F(WaylandDesktop, TheTrayMenuIsExportedAndOpensNoWindow) {
     SwayOptions options;
     options.bar = true;
     ASSERT_NO_FATAL_FAILURE(startDesktop(options));
+    // The reply of a method call, or gdbus's error; the arguments may be negative numbers.
     const auto gdbus = [&](const QString& dest, const QString& object, const QString& method,
                            const QStringList& args) {
-        // What it printed, or why it failed.
         const mdx::test::CommandResult result =
             session->run("gdbus", QStringList{"call", "--session", "--dest", dest, "--object-path",
                                               object, "--method", method, "--"} +
                                       args);
-        return QString::fromUtf8(result.exitCode == 0 ? result.out : result.err);
+        return QString::fromUtf8(result.out + result.err);
     };
     const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
     const auto property = [&](const QString& dest, const QString& object, const QString& iface,
@@ -415,19 +415,25 @@ TEST_F(WaylandDesktop, TheTrayMenuIsExportedAndOpensNoWindow) {
     ASSERT_FALSE(menuPath.isEmpty() || menuPath == "/NO_DBUSMENU")
         << "the item " << entry.toStdString() << " has a menu: " << menu.toStdString();
     const QString layout =
-        gdbus(service, menuPath, "com.canonical.dbusmenu.GetLayout", {"0", "-1", "[]"});
+        gdbus(service, menuPath, "com.canonical.dbusmenu.GetLayout", {"0", "-1", "@as []"});
     EXPECT_TRUE(layout.contains("Show Window")) << layout.toStdString();
     EXPECT_TRUE(layout.contains("Exit Driver")) << layout.toStdString();
 
-    // Hidden to the tray; the panel's right click, then its left click, which shows the
-    // window: what the right click opened is on screen by then.
-    ASSERT_TRUE(session->click(centreOfMain(13)));
-    ASSERT_TRUE(waitUntil([&] { return !mainWindow().has_value(); }));
+    // sway's window events from here on, one a line; the window's hiding shows they flow.
+    QProcess& events = session->start(
+        "stdbuf", {"-oL", "swaymsg", "-r", "-m", "-t", "subscribe", R"(["window"])"});
+    const auto changes = [&](const char* change) {
+        return session->output(events).count(QByteArray("\"change\": \"") + change + '"');
+    };
+    ASSERT_TRUE(session->click(centreOfMain(13)));  // hidden to the tray
+    ASSERT_TRUE(waitUntil([&] { return !mainWindow().has_value() && changes("close") > 0; }));
+    // The panel's right click, then its left click, which shows the window again: a window the
+    // right click opened was made before it, and a menu closes when the window comes.
     gdbus(service, path, itemIface + ".ContextMenu", {"600", "10"});
     gdbus(service, path, itemIface + ".Activate", {"600", "10"});
-    ASSERT_TRUE(waitUntil([&] { return mainWindow().has_value(); }));
-    EXPECT_EQ(session->windowsOf(window->processId()).size(), 1)
-        << "the tray menu is no window of its own";
+    ASSERT_TRUE(waitUntil([&] { return mainWindow().has_value() && changes("new") > 0; }));
+    EXPECT_EQ(changes("new"), 1) << "the tray menu is no window of its own:\n"
+                                 << session->output(events).toStdString();
 }
 
 }  // namespace

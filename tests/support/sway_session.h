@@ -8,10 +8,8 @@
 // sockets, so tests in other processes run theirs beside it. Every process it started is ended with
 // it.
 
-#include <grp.h>
 #include <pwd.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -38,9 +36,8 @@ namespace mdx::test {
 struct SwayOptions {
     // The output's scale: its pixels are its 1280x1024 of layout coordinates times this.
     double scale = 1;
-    // A bar (swaybar) with its tray, which needs a session bus.
+    // A bar (swaybar) with its tray, on a session bus of the session's own.
     bool bar = false;
-    bool sessionBus = false;
     QString background = QStringLiteral("#204060");
 };
 
@@ -53,6 +50,8 @@ struct CommandResult {
 
 class SwaySession {
   public:
+    // The output in layout coordinates, at any scale; its pixels (and the screenshot's) are
+    // that times the scale.
     static constexpr int kWidth = 1280;
     static constexpr int kHeight = 1024;
 
@@ -118,9 +117,6 @@ class SwaySession {
     // their own, and the session bus when there is one.
     const QProcessEnvironment& environment() const { return env_; }
     QProcessEnvironment& environment() { return env_; }
-    // The output is kWidth x kHeight in layout coordinates at any scale; its pixels (and the
-    // screenshot's) are that times the scale.
-    QSize layoutSize() const { return {kWidth, kHeight}; }
 
     // A copy of a program or a data folder where the session's user can read it, as that
     // user's: a test's build may sit where the user cannot go (a clone under /root).
@@ -219,8 +215,12 @@ class SwaySession {
     bool click(QPoint at, const QString& button = QStringLiteral("left")) {
         return pointer({QStringLiteral("move %1 %2").arg(at.x()).arg(at.y()), "click " + button});
     }
+    // A pointer that comes to rest at `at`, the last pixel of the way in a motion of its own as
+    // a hand makes it: a client learns where the pointer entered it from the enter event alone,
+    // and may light what is under the pointer only on a motion.
     bool moveTo(QPoint at) {
-        return pointer({QStringLiteral("move %1 %2").arg(at.x()).arg(at.y())});
+        return pointer({QStringLiteral("move %1 %2").arg(at.x() - 1).arg(at.y()),
+                        QStringLiteral("move %1 %2").arg(at.x()).arg(at.y())});
     }
     // Keys typed by wtype, with its arguments ("abc", "-k", "F5"): its virtual keyboard has a
     // keymap of its own, so the key codes are not a standard keyboard's.
@@ -242,9 +242,8 @@ class SwaySession {
     // command. Each wtype then types with a keyboard of its own.
     bool startInput() {
         const QString program = install(MDX_WL_POINTER, "bin/wl-pointer");
-        const QSize size = layoutSize();
-        launch(pointer_, program,
-               {"--extent", QStringLiteral("%1x%2").arg(size.width()).arg(size.height())}, env_);
+        launch(pointer_, program, {"--extent", QStringLiteral("%1x%2").arg(kWidth).arg(kHeight)},
+               env_);
         launch(keyboard_, "wtype", {"-s", "3600000"}, env_);
         // sway gives the seat its pointer with the device's first motion.
         if (!awaitLine(pointer_, "ready") || !pointer({"move 0 0"})) {
@@ -339,7 +338,7 @@ class SwaySession {
         writeConfig();
         giveToUser(std::filesystem::path(dir_.path().toStdString()));
         QProcessEnvironment compositor = env_;
-        if (options_.sessionBus || options_.bar) {
+        if (options_.bar) {
             const QString address = "unix:path=" + path("runtime/bus");
             bus_.emplace();
             launch(
