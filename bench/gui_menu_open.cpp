@@ -53,6 +53,8 @@ class FrameClock : public QObject {
     QRegion painted;
     QWidget* window = nullptr;
     std::function<void()> onFrame;
+    // Called as the input arrives, before the window acts on it.
+    std::function<void()> onInput;
 
     void arm() {
         inputAt.reset();
@@ -63,8 +65,14 @@ class FrameClock : public QObject {
   protected:
     bool eventFilter(QObject* object, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (object == window && !inputAt && type == startsOn) {
+        // Quick clicks at one place arrive as double clicks, which the window takes as presses.
+        const bool starts = type == startsOn || (startsOn == QEvent::MouseButtonPress &&
+                                                 type == QEvent::MouseButtonDblClick);
+        if (object == window && !inputAt && starts) {
             inputAt = Clock::now();
+            if (onInput) {
+                onInput();
+            }
         }
         if (type == QEvent::Paint && inputAt && !millis && watched && watched(object)) {
             painted += static_cast<QPaintEvent*>(event)->region();
@@ -96,12 +104,14 @@ bool runAlongside(const QString& program, const QStringList& args) {
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// XTest input reaches the server in order: a click after a move lands where the move went.
+// (xdotool's --sync would wait for ever for a move to where the pointer already is.)
 class XdotoolPointer final : public Pointer {
   public:
     bool command(const QString& line) override {
         const QStringList words = line.split(' ');
         if (words[0] == "move") {
-            return runAlongside("xdotool", {"mousemove", "--sync", words[1], words[2]});
+            return runAlongside("xdotool", {"mousemove", words[1], words[2]});
         }
         return runAlongside("xdotool", {"click", "1"});
     }
@@ -112,6 +122,11 @@ class VirtualPointer final : public Pointer {
     VirtualPointer() {
         process_.start(qEnvironmentVariable(kPointerProgram), {});
         ready_ = awaitLine("ready");
+        if (!ready_) {
+            std::fprintf(stderr, "the virtual pointer did not start: %s %s\n",
+                         qPrintable(process_.errorString()),
+                         process_.readAllStandardError().constData());
+        }
     }
     ~VirtualPointer() override {
         process_.closeWriteChannel();
@@ -195,14 +210,28 @@ void printFigures(const char* what, const std::vector<double>& figures, long pix
 
 // One display server: clicks on a caption and on profile buttons, then hovers.
 int runChild(bool wayland) {
+    // The window's session moves XDG_RUNTIME_DIR to a folder of its own: the display's socket
+    // is named by its full path for the virtual pointer.
+    const QByteArray display = qgetenv("WAYLAND_DISPLAY");
+    if (wayland && !display.startsWith('/')) {
+        qputenv("WAYLAND_DISPLAY", qgetenv("XDG_RUNTIME_DIR") + '/' + display);
+    }
     bench::StartedWindow started;
     if (!started.started) {
         std::fprintf(stderr, "the start sequence ended\n");
         return 1;
     }
     app::MainWindow& window = *started.window;
-    const std::optional<QPoint> corner =
-        wayland ? swayWindowCorner() : std::optional(window.mapToGlobal(QPoint(0, 0)));
+    std::optional<QPoint> corner = window.mapToGlobal(QPoint(0, 0));
+    if (wayland) {
+        // Listed once the compositor has mapped it.
+        test::waitUntil(
+            [&] {
+                QCoreApplication::processEvents();
+                return (corner = swayWindowCorner()).has_value();
+            },
+            std::chrono::milliseconds(100));
+    }
     if (!corner) {
         std::fprintf(stderr, "the window is not in sway's tree\n");
         return 1;
@@ -248,14 +277,13 @@ int runChild(bool wayland) {
     long pixels = 0;
     const auto hovers = [&](bool wholeWindow) {
         pixels = 0;
+        clock.onInput = [&] {
+            if (wholeWindow) {
+                window.update();
+            }
+        };
         return measure(
-            clock, kMoves,
-            [&](int i) {
-                if (wholeWindow) {
-                    window.update();
-                }
-                return moveTo(hover[i % 2]);
-            },
+            clock, kMoves, [&](int i) { return moveTo(hover[i % 2]); },
             [&] { pixels += bench::regionPixels(clock.painted); });
     };
     std::vector<double> own = hovers(false);
@@ -326,8 +354,10 @@ std::map<std::string, Figures> onSway() {
     child.waitForFinished(-1);
     const QByteArray output = session.output(child);
     std::map<std::string, Figures> figures = readFigures(output);
-    if (figures.empty()) {
-        std::fprintf(stderr, "the Wayland run said:\n%s\n", output.constData());
+    for (const QByteArray& line : output.split('\n')) {
+        if (!line.startsWith("figure ") && !line.isEmpty()) {
+            std::fprintf(stderr, "Wayland run: %s\n", line.constData());
+        }
     }
     return figures;
 }
