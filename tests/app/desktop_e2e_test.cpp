@@ -157,6 +157,28 @@ class DesktopSession : public ::testing::Test {
         return {x.match(shell).captured(1).toInt(), y.match(shell).captured(1).toInt()};
     }
 
+    // The English window of the simulated mouse on dataDir, shown, with the fifteen reports of
+    // its start in log; layouts and origin tell where its areas are on the screen.
+    void startWindow(const QString& dataDir, const QString& log) {
+        program.setProcessEnvironment(env);
+        program.start(MDX_BINARY, {"--simulate", "--report-log", log, "--data-dir", dataDir});
+        ASSERT_TRUE(program.waitForStarted());
+        ASSERT_TRUE(waitUntil([this] { return windowShown(); }))
+            << program.readAllStandardError().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return featureLines(log).size() == 15; }));
+        mdx::test::RecordingNotifier notifier;
+        mdx::skin::loadAllLayouts(std::filesystem::path(MDX_SOURCE_DIR) / "res/skins", 1, layouts,
+                                  notifier);
+        windowId = xdotool({"search", "--onlyvisible", "--name", "MIRODEX"}).section('\n', 0, 0);
+        origin = windowOrigin(windowId);
+    }
+    mdx::skin::SkinLayouts layouts;
+    QString windowId;
+    QPoint origin;
+    QPoint centre(const mdx::skin::LayoutArea& area) const {
+        return origin + QPoint(area.x + area.width / 2, area.y + area.height / 2);
+    }
+
     static QString sizeOf(const mdx::skin::MenuGeometry& menu) {
         return QStringLiteral("%1x%2").arg(menu.width).arg(menu.rows * menu.rowHeight + 1);
     }
@@ -245,23 +267,8 @@ TEST_F(DesktopSession, FunctionMenuDpiAndApplyWithARealPointer) {
     ASSERT_TRUE(ini::writeString(data / "config.ini", "Init", "VER_SEL", "1"));
     const QString dataDir = QString::fromStdString(data.string());
     const QString log = temp.filePath("reports.jsonl");
-    program.setProcessEnvironment(env);
-    program.start(MDX_BINARY, {"--simulate", "--report-log", log, "--data-dir", dataDir});
-    ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(waitUntil([this] { return windowShown(); }))
-        << program.readAllStandardError().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return featureLines(log).size() == 15; }));
-
+    ASSERT_NO_FATAL_FAILURE(startWindow(dataDir, log));
     const std::filesystem::path skins = std::filesystem::path(MDX_SOURCE_DIR) / "res/skins";
-    skin::SkinLayouts layouts;
-    test::RecordingNotifier notifier;
-    skin::loadAllLayouts(skins, 1, layouts, notifier);
-    const QString window =
-        xdotool({"search", "--onlyvisible", "--name", "MIRODEX"}).section('\n', 0, 0);
-    const QPoint origin = windowOrigin(window);
-    const auto centre = [&](const skin::LayoutArea& area) {
-        return origin + QPoint(area.x + area.width / 2, area.y + area.height / 2);
-    };
 
     // Button 2's caption opens the menu; its row 7 opens a submenu beside it.
     constexpr int kButton = 2;
@@ -302,7 +309,8 @@ TEST_F(DesktopSession, FunctionMenuDpiAndApplyWithARealPointer) {
     ASSERT_TRUE(hole.has_value());
     moveTo(origin + *hole);
     const QString under = xdotool({"getmouselocation", "--shell"});
-    EXPECT_FALSE(under.contains("WINDOW=" + window + "\n") || under.endsWith("WINDOW=" + window))
+    EXPECT_FALSE(under.contains("WINDOW=" + windowId + "\n") ||
+                 under.endsWith("WINDOW=" + windowId))
         << under.toStdString();
 
     program.terminate();
@@ -351,23 +359,7 @@ TEST_F(DesktopSession, RightClickDeleteInAScrolledListAndApplyWhileDisconnected)
     ASSERT_EQ(edit.exitCode(), 0) << edit.readAllStandardError().toStdString();
 
     const QString log = temp.filePath("reports.jsonl");
-    program.setProcessEnvironment(env);
-    program.start(MDX_BINARY, {"--simulate", "--report-log", log, "--data-dir", dataDir});
-    ASSERT_TRUE(program.waitForStarted());
-    ASSERT_TRUE(waitUntil([this] { return windowShown(); }))
-        << program.readAllStandardError().toStdString();
-    ASSERT_TRUE(waitUntil([&] { return featureLines(log).size() == 15; }));
-
-    const std::filesystem::path skins = std::filesystem::path(MDX_SOURCE_DIR) / "res/skins";
-    skin::SkinLayouts layouts;
-    test::RecordingNotifier notifier;
-    skin::loadAllLayouts(skins, 1, layouts, notifier);
-    const QString window =
-        xdotool({"search", "--onlyvisible", "--name", "MIRODEX"}).section('\n', 0, 0);
-    const QPoint origin = windowOrigin(window);
-    const auto centre = [&](const skin::LayoutArea& area) {
-        return origin + QPoint(area.x + area.width / 2, area.y + area.height / 2);
-    };
+    ASSERT_NO_FATAL_FAILURE(startWindow(dataDir, log));
     clickAt(centre(layouts.mainLayout[skin::kAdvancedTabArea]));
 
     // The lists as the program lays them out, in its font and size: the macro's row in the
