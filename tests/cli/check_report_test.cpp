@@ -308,7 +308,7 @@ TEST_F(CheckFixture, TheSessionFindingSaysWhichKeysRecordingTakes) {
     };
     for (const auto& c : cases) {
         session_ = c.session;
-        const Finding& session = only(check(), "session");
+        const Finding session = only(check(), "session");  // a copy: the report is a temporary
         EXPECT_EQ(session.verdict, Verdict::Ok);
         EXPECT_NE(session.detail.find(c.says), std::string::npos) << session.detail;
     }
