@@ -245,6 +245,37 @@ TEST_F(WaylandDesktop, FunctionMenuOpensUnderItsCaptionAndRowFiveAssignsItsCode)
         << "stored: " << int{storedProfile().buttonFunction[kButton]};
 }
 
+// Button 1 holds the only primary click: the warning opens where its menu would, under the
+// caption, and its confirm button opens the menu there.
+TEST_F(WaylandDesktop, TheWarningOpensUnderTheCaptionAndConfirmOpensTheMenu) {
+    ASSERT_NO_FATAL_FAILURE(startDesktop());
+    ASSERT_NO_FATAL_FAILURE(startWindow());
+    constexpr int kButton = 0;
+    const QImage warningMask = skinImage("warning_mask.jpg");
+    const QImage menuMask = skinImage("menu_mask.jpg");
+    const mdx::skin::MenuGeometry menu =
+        mdx::skin::menuGeometry(menuMask.width(), menuMask.height());
+    const QPoint at = menuPlace(kButton);
+
+    ASSERT_TRUE(session->click(centreOfMain(mdx::skin::kFirstFunctionArea + kButton)));
+    double share = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        return (share = shownShare(session->screenshot(), at, skinImage("warning_normal.jpg"),
+                                   mdx::skin::shapeFromMask(warningMask))) > 0.85;
+    })) << "the warning under the caption, at "
+        << at.x() << "," << at.y() << ": " << share << " of its pixels";
+
+    const mdx::skin::LayoutArea& confirm = layouts.warningLayout[0];
+    ASSERT_TRUE(
+        session->click(at + QPoint(confirm.x + confirm.width / 2, confirm.y + confirm.height / 2)));
+    EXPECT_TRUE(waitUntil([&] {
+        return (share = shownShare(session->screenshot(), at, skinImage("menu_normal.jpg"),
+                                   mdx::skin::shapeFromMask(menuMask) &
+                                       QRect(0, 0, menu.width, menu.height()))) > 0.85;
+    })) << "the menu in its place: "
+        << share << " of its pixels";
+}
+
 // Row 7 opens its submenu beside the row, not over the menu, which stays on screen; a click on
 // the submenu's row 2 stores that function.
 TEST_F(WaylandDesktop, SubMenuOpensBesideItsRowAndAssignsItsCode) {
