@@ -157,6 +157,19 @@ class DesktopSession : public ::testing::Test {
         return {x.match(shell).captured(1).toInt(), y.match(shell).captured(1).toInt()};
     }
 
+    // A data folder of the shipped files, the interface in English.
+    std::filesystem::path englishDataFolder() {
+        const std::filesystem::path data =
+            std::filesystem::path(temp.path().toStdString()) / "data";
+        std::filesystem::create_directories(data);
+        for (const char* file : {"config.ini", "Macro_EN.dat", "Macro_CN.dat", "constMacro.dat"}) {
+            std::filesystem::copy_file(std::filesystem::path(MDX_SOURCE_DIR) / "res" / file,
+                                       data / file);
+        }
+        EXPECT_TRUE(mdx::ini::writeString(data / "config.ini", "Init", "VER_SEL", "1"));
+        return data;
+    }
+
     // The English window of the simulated mouse on dataDir, shown, with the fifteen reports of
     // its start in log; layouts and origin tell where its areas are on the screen.
     void startWindow(const QString& dataDir, const QString& log) {
@@ -258,13 +271,7 @@ TEST_F(DesktopSession, SecondStartAltF4AndTheTrayMenuExit) {
 // profile. A click in a hole of the window's shape goes to the window below.
 TEST_F(DesktopSession, FunctionMenuDpiAndApplyWithARealPointer) {
     using namespace mdx;
-    const std::filesystem::path data = std::filesystem::path(temp.path().toStdString()) / "data";
-    std::filesystem::create_directories(data);
-    for (const char* file : {"config.ini", "Macro_EN.dat", "Macro_CN.dat", "constMacro.dat"}) {
-        std::filesystem::copy_file(std::filesystem::path(MDX_SOURCE_DIR) / "res" / file,
-                                   data / file);
-    }
-    ASSERT_TRUE(ini::writeString(data / "config.ini", "Init", "VER_SEL", "1"));
+    const std::filesystem::path data = englishDataFolder();
     const QString dataDir = QString::fromStdString(data.string());
     const QString log = temp.filePath("reports.jsonl");
     ASSERT_NO_FATAL_FAILURE(startWindow(dataDir, log));
@@ -337,13 +344,7 @@ TEST_F(DesktopSession, FunctionMenuDpiAndApplyWithARealPointer) {
 // KeepRunning asks), apply says so and the report log gains nothing.
 TEST_F(DesktopSession, RightClickDeleteInAScrolledListAndApplyWhileDisconnected) {
     using namespace mdx;
-    const std::filesystem::path data = std::filesystem::path(temp.path().toStdString()) / "data";
-    std::filesystem::create_directories(data);
-    for (const char* file : {"config.ini", "Macro_EN.dat", "Macro_CN.dat", "constMacro.dat"}) {
-        std::filesystem::copy_file(std::filesystem::path(MDX_SOURCE_DIR) / "res" / file,
-                                   data / file);
-    }
-    ASSERT_TRUE(ini::writeString(data / "config.ini", "Init", "VER_SEL", "1"));
+    const std::filesystem::path data = englishDataFolder();
     ASSERT_TRUE(ini::writeString(data / "config.ini", "Options", "KeepRunning", "1"));
     const QString dataDir = QString::fromStdString(data.string());
     QStringList steps;
