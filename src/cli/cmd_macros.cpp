@@ -228,6 +228,15 @@ int editMacro(const MacrosOptions& options, const MacroTarget& target, MacroStor
 namespace {
 
 int runMacros(const MacrosOptions& options) {
+    if (options.file && options.file->empty()) {
+        return fail(kMacrosCommand, "--file names no file", kExitUsage);
+    }
+    const bool takesPath = options.action == MacroAction::Export ||
+                           options.action == MacroAction::Import ||
+                           options.action == MacroAction::ImportJson;
+    if (takesPath && options.path.empty()) {
+        return fail(kMacrosCommand, "an empty FILE names no file; nothing was written", kExitUsage);
+    }
     const std::optional<MacroTarget> target = macroTarget(options);
     if (!target) {
         return kExitFailure;
@@ -239,6 +248,13 @@ int runMacros(const MacrosOptions& options) {
             const fs::path source = fs::absolute(options.path);
             if (!isFile(source)) {
                 return fail(kMacrosCommand, missingFileMessage(source, target->uiLanguage),
+                            kExitFailure);
+            }
+            // Anything else would import as no macros and erase the user's.
+            if (!hasMacroTable(source)) {
+                return fail(kMacrosCommand,
+                            source.string() +
+                                " holds no macro table ([Macros] macroNum); nothing was written",
                             kExitFailure);
             }
             loadMacroFile(*store, source, MacroTable::User, target->uiLanguage, notifier);

@@ -20,6 +20,12 @@ constexpr std::size_t kRecordBuffer = kRecordLength + 1;
 
 }  // namespace
 
+bool hasMacroTable(const std::filesystem::path& path) {
+    const std::string count = ini::readString(path, kSection, kCountKey, kCountBuffer);
+    return !count.empty() && std::all_of(count.begin(), count.end(),
+                                         [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+}
+
 void loadMacroFile(MacroStore& store, const std::filesystem::path& path, MacroTable table,
                    int uiLanguage, Notifier& notifier) {
     std::error_code error;

@@ -20,6 +20,10 @@ namespace mdx {
 void loadMacroFile(MacroStore& store, const std::filesystem::path& path, MacroTable table,
                    int uiLanguage, Notifier& notifier);
 
+// Whether the file declares a macro table: a "macroNum" of section "Macros" that is a number.
+// Anything else (an empty file, a profile file) is not a macro file.
+bool hasMacroTable(const std::filesystem::path& path);
+
 // Writes "macroNum" and the records of user macros 0 .. userMacroCount-1 in one atomic
 // replacement; other keys of the file stay.
 Status saveMacroFile(const MacroStore& store, const std::filesystem::path& path);

@@ -118,6 +118,7 @@ TEST_F(MacroEditCommand, EveryLimitIsCheckedAndNothingIsWritten) {
     writeFile(folder_.dir() / "bad.json", R"({"macros": [{"name": "x", "repeatEnabled": 0,
         "repeatCount": 70000, "eventCount": 0, "events": []}]})");
     writeFile(folder_.dir() / "broken.json", "{");
+    writeFile(folder_.dir() / "empty.dat", "");
     struct Case {
         std::vector<std::string> words;
         int status;
@@ -140,6 +141,14 @@ TEST_F(MacroEditCommand, EveryLimitIsCheckedAndNothingIsWritten) {
         {{"import-json", (folder_.dir() / "bad.json").string()}, 64, "repeatCount"},
         {{"import-json", (folder_.dir() / "broken.json").string()}, 1, "cannot read JSON"},
         {{"import", (folder_.dir() / "absent.dat").string()}, 1, "absent.dat"},
+        // Files without a macro table would import as no macros, erasing every macro.
+        {{"import", (folder_.dir() / "empty.dat").string()}, 1, "holds no macro table"},
+        {{"import", (folder_.data() / "config.ini").string()}, 1, "holds no macro table"},
+        {{"import", "/proc/self/status"}, 1, "holds no macro table"},
+        {{"import", ""}, 64, "names no file"},
+        {{"export", ""}, 64, "names no file"},
+        {{"import-json", ""}, 64, "names no file"},
+        {{"--file", "", "new", "x"}, 64, "--file names no file"},
         {{"frobnicate"}, 64, ""},
     };
     for (const Case& c : cases) {
