@@ -266,6 +266,10 @@ int runMacros(const MacrosOptions& options) {
             return kExitOk;
         }
         case MacroAction::ImportJson: {
+            // A folder, a FIFO or a device is no JSON file: reading it would fail or never end.
+            if (!isFile(options.path)) {
+                return fail(kMacrosCommand, options.path + " is not a readable file", kExitFailure);
+            }
             std::ifstream in(options.path);
             const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
             if (!in.is_open() || json.is_discarded()) {

@@ -2,6 +2,7 @@
 // bytes of the macro file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -119,6 +120,7 @@ TEST_F(MacroEditCommand, EveryLimitIsCheckedAndNothingIsWritten) {
         "repeatCount": 70000, "eventCount": 0, "events": []}]})");
     writeFile(folder_.dir() / "broken.json", "{");
     writeFile(folder_.dir() / "empty.dat", "");
+    ASSERT_EQ(::mkfifo((folder_.dir() / "fifo").c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> words;
         int status;
@@ -148,6 +150,9 @@ TEST_F(MacroEditCommand, EveryLimitIsCheckedAndNothingIsWritten) {
         {{"import", ""}, 64, "names no file"},
         {{"export", ""}, 64, "names no file"},
         {{"import-json", ""}, 64, "names no file"},
+        {{"import-json", folder_.data().string()}, 1, "is not a readable file"},
+        {{"import-json", (folder_.dir() / "fifo").string()}, 1, "is not a readable file"},
+        {{"import-json", "/dev/zero"}, 1, "is not a readable file"},
         {{"--file", "", "new", "x"}, 64, "--file names no file"},
         {{"frobnicate"}, 64, ""},
     };
