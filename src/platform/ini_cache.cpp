@@ -1,13 +1,12 @@
 #include "platform/ini_cache.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 #include <optional>
+
+#include "platform/regular_file.h"
 
 namespace mdx::ini {
 namespace {
@@ -39,48 +38,24 @@ struct DiskRead {
     }
 };
 
-// Only regular files are read (O_NONBLOCK: a FIFO in the file's place must not hang us).
+// Only regular files are read; a folder in the file's place counts as no file.
 DiskRead readFile(const std::filesystem::path& file) {
     const std::int64_t start = now();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        return DiskRead::failed(errno == ENOENT || errno == ENOTDIR ? FileState::Missing
-                                                                    : FileState::Unreadable);
+    RegularFileRead read = readRegularFile(file, kMaxSettingsFileBytes);
+    using State = RegularFileRead::State;
+    if (read.state == State::Missing || read.state == State::Folder) {
+        return DiskRead::failed(FileState::Missing);
     }
-    struct stat before {};
-    struct stat after {};
-    if (::fstat(fd, &before) != 0 || !S_ISREG(before.st_mode)) {
-        ::close(fd);
-        return DiskRead::failed(S_ISDIR(before.st_mode) ? FileState::Missing
-                                                        : FileState::Unreadable);
+    if (read.state != State::Read) {
+        return DiskRead::failed(FileState::Unreadable);
     }
     DiskRead disk;
     disk.readStart = start;
-    disk.bytes.resize(static_cast<std::size_t>(before.st_size));
-    std::size_t size = 0;
-    for (;;) {
-        if (size == disk.bytes.size()) {
-            disk.bytes.resize(size + 4096);  // the file grew while we read
-        }
-        const ssize_t got = ::read(fd, disk.bytes.data() + size, disk.bytes.size() - size);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            ::close(fd);
-            return DiskRead::failed(FileState::Unreadable);
-        }
-        if (got == 0) {
-            break;
-        }
-        size += static_cast<std::size_t>(got);
-    }
-    disk.bytes.resize(size);
+    disk.bytes = std::move(read.bytes);
     disk.state = FileState::Read;
-    if (::fstat(fd, &after) == 0 && stampOf(before) == stampOf(after)) {
-        disk.stamp = stampOf(after);
+    if (stampOf(read.opened) == stampOf(read.closed)) {
+        disk.stamp = stampOf(read.closed);
     }
-    ::close(fd);
     return disk;
 }
 
