@@ -22,7 +22,9 @@ constexpr const char* kDeviceInterface = "org.kde.KWin.InputDevice";
 constexpr const char* kAccelerationProperty = "pointerAcceleration";
 constexpr const char* kAccelerationKey = "PointerAcceleration";
 constexpr const char* kX11AccelerationKey = "XLbInptPointerAcceleration";
-constexpr std::size_t kValueBuffer = 64;
+constexpr const char* kMouseGroup = "Mouse";
+constexpr const char* kGlobalsGroup = "KDE";
+constexpr const char* kWheelLinesKey = "WheelScrollLines";
 constexpr int kKdeDefaultWheelLines = 3;
 // KGlobalSettings::notifyChange(SettingsChanged, SETTINGS_MOUSE)
 constexpr int kSettingsChanged = 3;
@@ -95,9 +97,13 @@ class KdeSettings final : public SystemSettings {
 
     std::string_view name() const override { return session_.wayland ? "kwin" : "kde-x11"; }
 
+    // A file that cannot be read keeps its setting from being changed: KWin's value too, so
+    // that the session and the next one agree.
     DesktopSupport support() const override {
-        return {session_.wayland ? "KDE Plasma (Wayland)" : "KDE Plasma (X11)",
-                pointerSpeedProblem_, ""};
+        const std::string speedProblem =
+            pointerSpeedProblem_.empty() ? kdeConfigProblem(inputFile_) : pointerSpeedProblem_;
+        return {session_.wayland ? "KDE Plasma (Wayland)" : "KDE Plasma (X11)", speedProblem,
+                kdeConfigProblem(globalsFile_)};
     }
 
     std::optional<int> pointerSpeed() override {
@@ -125,9 +131,12 @@ class KdeSettings final : public SystemSettings {
         const double acceleration = accelerationOfSpeed(speed);
         const std::string text = formatAcceleration(acceleration);
         if (!session_.wayland) {
-            Status status = ini::writeString(inputFile_, "Mouse", kX11AccelerationKey, text);
+            Status status = writeKdeConfig(inputFile_, {kMouseGroup}, kX11AccelerationKey, text);
             notify(status);
             return status;
+        }
+        if (std::string problem = kdeConfigProblem(inputFile_); !problem.empty()) {
+            return Status::error(problem);
         }
         std::string problem;
         const std::vector<KWinDevice> devices = mouseDevices(problem);
@@ -155,12 +164,15 @@ class KdeSettings final : public SystemSettings {
     // A missing key is KDE's default of three lines.
     std::optional<int> wheelScrollLines() override {
         const std::lock_guard lock(mutex_);
-        const std::string text =
-            ini::readString(globalsFile_, "KDE", "WheelScrollLines", kValueBuffer);
-        if (text.empty()) {
+        const Result<std::optional<std::string>> text =
+            readKdeConfig(globalsFile_, {kGlobalsGroup}, kWheelLinesKey);
+        if (!text) {
+            return std::nullopt;
+        }
+        if (!*text || (*text)->empty()) {
             return kKdeDefaultWheelLines;
         }
-        const int lines = ini::toInt(text);
+        const int lines = ini::toInt(**text);
         if (lines <= 0) {
             return std::nullopt;
         }
@@ -170,7 +182,7 @@ class KdeSettings final : public SystemSettings {
     Status setWheelScrollLines(int lines) override {
         const std::lock_guard lock(mutex_);
         Status status =
-            ini::writeString(globalsFile_, "KDE", "WheelScrollLines", std::to_string(lines));
+            writeKdeConfig(globalsFile_, {kGlobalsGroup}, kWheelLinesKey, std::to_string(lines));
         notify(status);
         return status;
     }
@@ -178,12 +190,15 @@ class KdeSettings final : public SystemSettings {
   private:
     // A missing key is KDE's default: no acceleration change.
     std::optional<int> x11PointerSpeed() const {
-        const std::string text =
-            ini::readString(inputFile_, "Mouse", kX11AccelerationKey, kValueBuffer);
-        if (text.empty()) {
+        const Result<std::optional<std::string>> text =
+            readKdeConfig(inputFile_, {kMouseGroup}, kX11AccelerationKey);
+        if (!text) {
+            return std::nullopt;
+        }
+        if (!*text || (*text)->empty()) {
             return kNeutralPointerSpeed;
         }
-        const std::optional<double> acceleration = parseAcceleration(text);
+        const std::optional<double> acceleration = parseAcceleration(**text);
         if (!acceleration) {
             return std::nullopt;
         }
