@@ -1,5 +1,8 @@
 #include "platform/desktop_session.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -34,6 +37,8 @@ constexpr std::string_view kNoWaylandApi =
     "this Wayland compositor has no interface through which a program can set the pointer speed";
 constexpr std::string_view kNoWaylandWheel =
     "this Wayland compositor has no interface through which a program can set the wheel lines";
+constexpr std::string_view kRootForUser =
+    "left alone when running as root for a user's session (run mdx-gmouse as that user)";
 
 bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -94,8 +99,18 @@ DesktopSession currentDesktopSession(MouseIds mouse) {
     session.configDir = !config.empty() && config[0] == '/'
                             ? std::filesystem::path(config)
                             : std::filesystem::path(envOr("HOME", "/")) / ".config";
+    session.rootForUser = isRootForUser(session.configDir);
     session.mouse = mouse;
     return session;
+}
+
+bool isRootForUser(const std::filesystem::path& configDir) {
+    if (::geteuid() != 0) {
+        return false;
+    }
+    struct stat folder {};
+    return ::stat(configDir.c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode) ||
+           folder.st_uid != 0;
 }
 
 DesktopFamily desktopFamilyOf(const DesktopSession& session) {
@@ -115,6 +130,10 @@ DesktopFamily desktopFamilyOf(const DesktopSession& session) {
 
 std::unique_ptr<SystemSettings> desktopSettingsForSession(const DesktopSession& session) {
     const DesktopFamily family = desktopFamilyOf(session);
+    if (session.rootForUser && family != DesktopFamily::NoDisplay) {
+        return makeUnsupportedSettings("run as root", std::string(kRootForUser),
+                                       std::string(kRootForUser));
+    }
     switch (family) {
         case DesktopFamily::Gnome:
         case DesktopFamily::Cinnamon: {

@@ -21,18 +21,24 @@ struct DesktopSession {
     bool x11Display = false;          // $DISPLAY is set
     bool waylandDisplay = false;      // $WAYLAND_DISPLAY is set
     std::filesystem::path configDir;  // $XDG_CONFIG_HOME or ~/.config
+    bool rootForUser = false;         // run as root (sudo) in a user's session
     MouseIds mouse;
 };
 
 // The running session, for the mouse with these ids.
 DesktopSession currentDesktopSession(MouseIds mouse);
 
+// Whether this process runs as root for a session other than root's own: the config folder is
+// not root's (or is missing). Root would then write the user's files and follow the user's
+// links, so the desktop is left alone.
+bool isRootForUser(const std::filesystem::path& configDir);
+
 // Which family the session belongs to, from the names alone.
 DesktopFamily desktopFamilyOf(const DesktopSession& session);
 
 // The backend for the session. A GNOME or Cinnamon session whose schema is missing falls back to
 // XInput when it runs on X11; a Wayland compositor other than GNOME's and KDE's offers no way to
-// set the pointer speed, which support() says.
+// set the pointer speed, which support() says; so does root in a user's session.
 std::unique_ptr<SystemSettings> desktopSettingsForSession(const DesktopSession& session);
 
 // One line for the log and the check command: the family, and each setting that cannot be set

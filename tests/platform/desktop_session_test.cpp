@@ -1,6 +1,12 @@
 #include "platform/desktop_session.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/desktop_outcome.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {
@@ -62,6 +68,41 @@ TEST(DesktopSession, OtherWaylandCompositorsSayThePointerSpeedCannotBeSet) {
               "X11: wheel lines cannot be set: no such setting");
     EXPECT_EQ(describeSupport({"GNOME", "", ""}),
               "GNOME: pointer speed and wheel lines can be set");
+}
+
+}  // namespace
+}  // namespace mdx
+
+namespace mdx {
+namespace {
+
+// Root in a user's session would write the user's files as root and follow the user's links;
+// it leaves the desktop alone and says so. In root's own session it is any other user.
+TEST(DesktopSession, RootLeavesAUsersDesktopAlone) {
+    const test::TempDir home;
+    if (::geteuid() == 0) {
+        EXPECT_FALSE(isRootForUser(home.path()));
+        EXPECT_TRUE(isRootForUser(home / "missing"));
+        ASSERT_EQ(::chown(home.path().c_str(), 65534, 65534), 0);
+        EXPECT_TRUE(isRootForUser(home.path()));
+    } else {
+        EXPECT_FALSE(isRootForUser(home.path()));
+        EXPECT_FALSE(isRootForUser(home / "missing"));
+    }
+
+    DesktopSession session;
+    session.sessionType = "x11";
+    session.currentDesktop = "KDE";
+    session.x11Display = true;
+    session.configDir = home.path();
+    session.rootForUser = true;
+    auto settings = desktopSettingsForSession(session);
+    const DesktopOutcome outcome = setDesktopSettings(*settings, 14, 3);
+    EXPECT_EQ(outcome.summary(),
+              "not set on the desktop: pointer speed (14): left alone when running as root for a "
+              "user's session (run mdx-gmouse as that user); wheel lines (3): left alone when "
+              "running as root for a user's session (run mdx-gmouse as that user)");
+    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
 }  // namespace
