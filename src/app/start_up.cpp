@@ -79,6 +79,11 @@ constexpr StartStep kStartSteps[] = {
          return true;
      }},
     {"open mouse", false, [](MainWindow& window, WindowSkin&) { return window.openMouse(); }},
+    {"release held keys", false,
+     [](MainWindow& window, WindowSkin&) {
+         window.session().releaseHeldInput();
+         return true;
+     }},
     {"apply profile", false,
      [](MainWindow& window, WindowSkin&) {
          std::this_thread::sleep_for(kApplyDelay);

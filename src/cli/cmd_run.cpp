@@ -89,6 +89,7 @@ int runResident(const ResidentOptions& args) {
     if (const Status sendable = session.profiles().checkCurrentSendable(); !sendable) {
         return fail(kRunCommand, sendable.message(), kExitFailure);
     }
+    session.releaseHeldInput();
     std::this_thread::sleep_for(kApplyDelay);
     if (const Status status = session.apply(); !status) {
         std::cerr << "mdx-gmouse " << kRunCommand << ": " << status.message() << '\n';
