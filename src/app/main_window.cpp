@@ -156,8 +156,17 @@ void MainWindow::showMessageHere(const QString& text) {
         messageHandler_(text);
         return;
     }
-    QMessageBox::information(isVisible() ? this : nullptr, QCoreApplication::applicationName(),
-                             text, QMessageBox::Ok);
+    auto* box = new QMessageBox(QMessageBox::Information, QCoreApplication::applicationName(), text,
+                                QMessageBox::Ok, isVisible() ? this : nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    ++openMessages_;
+    connect(box, &QDialog::finished, this, [this] {
+        if (--openMessages_ == 0) {
+            emit messagesClosed();
+        }
+    });
+    box->show();
 }
 
 void MainWindow::requestRepaint() {

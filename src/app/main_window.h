@@ -72,13 +72,16 @@ class MainWindow : public QWidget, public Notifier {
     // The outline: the input region everywhere (the X shape on X11), and the edge of what is
     // painted; outside it the window is see-through where the desktop composites.
     void setShape(const QRegion& region);
-    // Where messages go; a message box by default.
+    // Where messages go; by default a message box that does not hold up the caller: no event
+    // loop of its own, so the start goes on and a signal still ends the program.
     void setMessageHandler(std::function<void(const QString&)> handler) {
         messageHandler_ = std::move(handler);
     }
 
     // Notifier, for the core: safe from any thread.
     void showMessage(std::string_view text) override;
+    // Whether a message box is open; the last one closed emits messagesClosed().
+    bool hasOpenMessages() const { return openMessages_ > 0; }
     void requestRepaint() override;
     void requestExit() override;
 
@@ -90,6 +93,7 @@ class MainWindow : public QWidget, public Notifier {
 
   signals:
     void driverExited();
+    void messagesClosed();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -106,6 +110,7 @@ class MainWindow : public QWidget, public Notifier {
     TrayIcon tray_;
     int uiLanguage_ = 0;
     bool exited_ = false;
+    int openMessages_ = 0;
     std::atomic<bool> exitRequested_ = false;
     std::function<QImage(const QRegion& dirty)> pageSource_;
     std::function<void(const QString&)> messageHandler_;
