@@ -266,7 +266,7 @@ TEST_F(DesktopSession, SecondStartAltF4AndTheTrayMenuExit) {
     QFile reports(log);
     ASSERT_TRUE(reports.open(QFile::ReadOnly));
     const QList<QByteArray> lines = reports.readAll().trimmed().split('\n');
-    EXPECT_EQ(lines.size(), 16);
+    EXPECT_EQ(lines.size(), kStartLines + 1);
     EXPECT_TRUE(lines.back().contains("\"0720000000000000\"")) << lines.back().toStdString();
 }
 
