@@ -107,7 +107,9 @@ int Application::exec() {
     // The start runs no event loop: a signal that came during it is read once the start is
     // done, and ends the program through the exit sequence then, after every report of the
     // start.
+    window.holdMessages();
     if (!startUp(window, skin, StartMode::Window)) {
+        window.showHeldMessages();
         waitForOpenMessages(window, termination, instance);
         return 0;
     }
@@ -119,6 +121,7 @@ int Application::exec() {
     } else if (!window.trayIcon().isAvailable()) {
         window.showMinimized();
     }
+    window.showHeldMessages();
     QApplication::exec();
     window.exitDriver();
     return 0;

@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QRegion>
+#include <QStringList>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -80,6 +81,10 @@ class MainWindow : public QWidget, public Notifier {
 
     // Notifier, for the core: safe from any thread.
     void showMessage(std::string_view text) override;
+    // From holdMessages() to showHeldMessages() message boxes wait, so that the start's open
+    // after the window is shown, above it.
+    void holdMessages() { holdingMessages_ = true; }
+    void showHeldMessages();
     // Whether a message box is open; the last one closed emits messagesClosed().
     bool hasOpenMessages() const { return openMessages_ > 0; }
     void requestRepaint() override;
@@ -102,6 +107,7 @@ class MainWindow : public QWidget, public Notifier {
   private:
     void onTrayCommand(int command);
     void showMessageHere(const QString& text);
+    void openMessageBox(const QString& text);
 
     Session& session_;
     SkinMenu trayMenu_;
@@ -111,6 +117,8 @@ class MainWindow : public QWidget, public Notifier {
     int uiLanguage_ = 0;
     bool exited_ = false;
     int openMessages_ = 0;
+    bool holdingMessages_ = false;
+    QStringList heldMessages_;
     std::atomic<bool> exitRequested_ = false;
     std::function<QImage(const QRegion& dirty)> pageSource_;
     std::function<void(const QString&)> messageHandler_;
