@@ -81,14 +81,14 @@ class MainWindow : public QWidget, public Notifier {
 
     // Notifier, for the core: safe from any thread.
     void showMessage(std::string_view text) override;
-    // From holdMessages() to showHeldMessages() message boxes wait, so that the start's open
-    // after the window is shown, above it.
+    void requestRepaint() override;
+    void requestExit() override;
+    // From holdMessages() to showHeldMessages() message boxes wait: the start's boxes open once
+    // the window is shown, above it.
     void holdMessages() { holdingMessages_ = true; }
     void showHeldMessages();
     // Whether a message box is open; the last one closed emits messagesClosed().
     bool hasOpenMessages() const { return openMessages_ > 0; }
-    void requestRepaint() override;
-    void requestExit() override;
 
     // The window's own menu (Restore, Minimise, Close, About, Exit) at a global position, or at
     // the window's corner.
