@@ -4,7 +4,9 @@
 #include <QTextStream>
 #include <algorithm>
 #include <iostream>
+#include <optional>
 
+#include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/start_up.h"
@@ -20,6 +22,20 @@ namespace {
 
 constexpr std::string_view kWindowOptions[] = {"--hidden", "--simulate", "--report-log",
                                                "--data-dir", "--screenshot"};
+
+// A start that ended the program may leave a message open (the plug-in prompt). The program
+// waits for it to be closed; a signal or `mdx-gmouse quit` ends the wait.
+void waitForOpenMessages(MainWindow& window, TerminationSignals& termination,
+                         SingleInstance& instance) {
+    if (!window.hasOpenMessages()) {
+        return;
+    }
+    QObject::connect(&window, &MainWindow::messagesClosed, qApp, &QCoreApplication::quit);
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, qApp,
+                     &QCoreApplication::quit);
+    QObject::connect(&instance, &SingleInstance::quitRequested, qApp, &QCoreApplication::quit);
+    QApplication::exec();
+}
 
 }  // namespace
 
@@ -84,21 +100,28 @@ int Application::exec() {
     QObject::connect(&instance, &SingleInstance::quitRequested, &window, &MainWindow::exitDriver);
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
                      &MainWindow::exitDriver);
-    QObject::connect(
-        &window, &MainWindow::driverExited, qApp, [] { QApplication::exit(0); },
-        Qt::QueuedConnection);
     // However the event loop ends (a session manager's quit, for one), the mouse and the
     // pointer speed are put back.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, &MainWindow::exitDriver);
 
+    // The start runs no event loop: a signal that came during it is read once the start is
+    // done, and ends the program through the exit sequence then, after every report of the
+    // start.
+    window.holdMessages();
     if (!startUp(window, skin, StartMode::Window)) {
+        window.showHeldMessages();
+        waitForOpenMessages(window, termination, instance);
         return 0;
     }
+    QObject::connect(
+        &window, &MainWindow::driverExited, qApp, [] { QApplication::exit(0); },
+        Qt::QueuedConnection);
     if (!options_.hidden) {
         window.show();
     } else if (!window.trayIcon().isAvailable()) {
         window.showMinimized();
     }
+    window.showHeldMessages();
     QApplication::exec();
     window.exitDriver();
     return 0;
@@ -127,8 +150,14 @@ int runWindow(int argc, char** argv) {
     }
     if (options->screenshotDir) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    } else if (const std::optional<std::string> missing =
+                   missingDisplayMessage(DisplayEnvironment::ofProcess())) {
+        std::cerr << *missing << '\n';
+        return 1;
     }
+    std::optional<DisplayFailureGuard> displayFailure(std::in_place);
     QApplication app(argc, argv);
+    displayFailure.reset();
     QApplication::setApplicationName(QStringLiteral("mdx-gmouse"));
     QApplication::setApplicationVersion(QStringLiteral(MDX_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("mdx-gmouse"));

@@ -9,6 +9,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <QWindow>
+#include <utility>
 
 #include "app/about_dialog.h"
 #include "app/key_filter.h"
@@ -156,8 +157,32 @@ void MainWindow::showMessageHere(const QString& text) {
         messageHandler_(text);
         return;
     }
-    QMessageBox::information(isVisible() ? this : nullptr, QCoreApplication::applicationName(),
-                             text, QMessageBox::Ok);
+    if (holdingMessages_) {
+        heldMessages_.append(text);
+        return;
+    }
+    openMessageBox(text);
+}
+
+void MainWindow::showHeldMessages() {
+    holdingMessages_ = false;
+    for (const QString& text : std::exchange(heldMessages_, {})) {
+        openMessageBox(text);
+    }
+}
+
+void MainWindow::openMessageBox(const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Information, QCoreApplication::applicationName(), text,
+                                QMessageBox::Ok, isVisible() ? this : nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    ++openMessages_;
+    connect(box, &QDialog::finished, this, [this] {
+        if (--openMessages_ == 0) {
+            emit messagesClosed();
+        }
+    });
+    box->show();
 }
 
 void MainWindow::requestRepaint() {

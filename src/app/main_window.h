@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QRegion>
+#include <QStringList>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -72,7 +73,8 @@ class MainWindow : public QWidget, public Notifier {
     // The outline: the input region everywhere (the X shape on X11), and the edge of what is
     // painted; outside it the window is see-through where the desktop composites.
     void setShape(const QRegion& region);
-    // Where messages go; a message box by default.
+    // Where messages go; by default a message box that does not hold up the caller: no event
+    // loop of its own, so the start goes on and a signal still ends the program.
     void setMessageHandler(std::function<void(const QString&)> handler) {
         messageHandler_ = std::move(handler);
     }
@@ -81,6 +83,12 @@ class MainWindow : public QWidget, public Notifier {
     void showMessage(std::string_view text) override;
     void requestRepaint() override;
     void requestExit() override;
+    // From holdMessages() to showHeldMessages() message boxes wait: the start's boxes open once
+    // the window is shown, above it.
+    void holdMessages() { holdingMessages_ = true; }
+    void showHeldMessages();
+    // Whether a message box is open; the last one closed emits messagesClosed().
+    bool hasOpenMessages() const { return openMessages_ > 0; }
 
     // The window's own menu (Restore, Minimise, Close, About, Exit) at a global position, or at
     // the window's corner.
@@ -90,6 +98,7 @@ class MainWindow : public QWidget, public Notifier {
 
   signals:
     void driverExited();
+    void messagesClosed();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -98,6 +107,7 @@ class MainWindow : public QWidget, public Notifier {
   private:
     void onTrayCommand(int command);
     void showMessageHere(const QString& text);
+    void openMessageBox(const QString& text);
 
     Session& session_;
     SkinMenu trayMenu_;
@@ -106,6 +116,9 @@ class MainWindow : public QWidget, public Notifier {
     TrayIcon tray_;
     int uiLanguage_ = 0;
     bool exited_ = false;
+    int openMessages_ = 0;
+    bool holdingMessages_ = false;
+    QStringList heldMessages_;
     std::atomic<bool> exitRequested_ = false;
     std::function<QImage(const QRegion& dirty)> pageSource_;
     std::function<void(const QString&)> messageHandler_;

@@ -12,8 +12,8 @@ namespace mdx::app {
 
 namespace {
 
-// The mouse takes the first profile only a moment after it was opened.
-constexpr auto kApplyDelay = std::chrono::milliseconds(5);
+// The mouse takes the first report only a moment after it was opened.
+constexpr auto kFirstReportDelay = std::chrono::milliseconds(5);
 
 struct StartStep {
     std::string_view name;
@@ -79,9 +79,14 @@ constexpr StartStep kStartSteps[] = {
          return true;
      }},
     {"open mouse", false, [](MainWindow& window, WindowSkin&) { return window.openMouse(); }},
+    {"release held keys", false,
+     [](MainWindow& window, WindowSkin&) {
+         std::this_thread::sleep_for(kFirstReportDelay);
+         window.session().releaseHeldInput();
+         return true;
+     }},
     {"apply profile", false,
      [](MainWindow& window, WindowSkin&) {
-         std::this_thread::sleep_for(kApplyDelay);
          if (const Status stored = window.session().apply(); !stored) {
              window.showMessage("mdx-gmouse: " + stored.message());
          }

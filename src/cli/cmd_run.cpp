@@ -20,7 +20,8 @@ namespace mdx::cli {
 namespace {
 
 constexpr std::string_view kRunCommand = "run";
-constexpr auto kApplyDelay = std::chrono::milliseconds(5);
+// The mouse takes the first report only a moment after it was opened.
+constexpr auto kFirstReportDelay = std::chrono::milliseconds(5);
 
 // SIGUSR1 is the program's own exit request (the mouse was removed); the others come from the
 // user or the session.
@@ -89,7 +90,8 @@ int runResident(const ResidentOptions& args) {
     if (const Status sendable = session.profiles().checkCurrentSendable(); !sendable) {
         return fail(kRunCommand, sendable.message(), kExitFailure);
     }
-    std::this_thread::sleep_for(kApplyDelay);
+    std::this_thread::sleep_for(kFirstReportDelay);
+    session.releaseHeldInput();
     if (const Status status = session.apply(); !status) {
         std::cerr << "mdx-gmouse " << kRunCommand << ": " << status.message() << '\n';
     }

@@ -79,6 +79,11 @@ Status Session::openMouse() {
     return {};
 }
 
+void Session::releaseHeldInput() {
+    link_->releaseMouseButtons();
+    link_->releaseKeys();
+}
+
 Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile) {
     // A profile without a primary click (or of a section that is not there) would leave the user
     // without a left button: refused before anything is written or sent.

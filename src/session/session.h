@@ -75,6 +75,10 @@ class Session {
     // succeeds with hasMouse() false and mouseProblem() saying why, when anything is known.
     Status openMouse();
     bool hasMouse() const { return present_.load(); }
+    // The start of a resident session, after openMouse and before the first apply: lets go of
+    // every mouse button and key, with the reports that end a macro pass. A run that was killed
+    // during a macro left the mouse holding them.
+    void releaseHeldInput();
     // Whether the last apply set both desktop settings (pointer speed and wheel lines).
     bool desktopSet() const { return desktopSet_.load(); }
 

@@ -32,9 +32,13 @@
 #include "support/mask_hole.h"
 #include "support/patience.h"
 #include "support/recording_notifier.h"
+#include "support/report_log.h"
 #include "support/xvfb_server.h"
 
 namespace {
+
+constexpr qsizetype kStartLines = mdx::test::kStartReports;
+constexpr qsizetype kApplyLines = mdx::test::kApplyReports;
 
 // Each check runs an X client: every 100 ms is often enough.
 bool waitUntil(const std::function<bool()>& condition, int patienceMs = mdx::test::kPatienceMs) {
@@ -170,15 +174,15 @@ class DesktopSession : public ::testing::Test {
         return data;
     }
 
-    // The English window of the simulated mouse on dataDir, shown, with the fifteen reports of
-    // its start in log; layouts and origin tell where its areas are on the screen.
+    // The English window of the simulated mouse on dataDir, shown, with the reports of its start
+    // in log; layouts and origin tell where its areas are on the screen.
     void startWindow(const QString& dataDir, const QString& log) {
         program.setProcessEnvironment(env);
         program.start(MDX_BINARY, {"--simulate", "--report-log", log, "--data-dir", dataDir});
         ASSERT_TRUE(program.waitForStarted());
         ASSERT_TRUE(waitUntil([this] { return windowShown(); }))
             << program.readAllStandardError().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return featureLines(log).size() == 15; }));
+        ASSERT_TRUE(waitUntil([&] { return featureLines(log).size() == kStartLines; }));
         mdx::test::RecordingNotifier notifier;
         mdx::skin::loadAllLayouts(std::filesystem::path(MDX_SOURCE_DIR) / "res/skins", 1, layouts,
                                   notifier);
@@ -262,7 +266,7 @@ TEST_F(DesktopSession, SecondStartAltF4AndTheTrayMenuExit) {
     QFile reports(log);
     ASSERT_TRUE(reports.open(QFile::ReadOnly));
     const QList<QByteArray> lines = reports.readAll().trimmed().split('\n');
-    EXPECT_EQ(lines.size(), 16);
+    EXPECT_EQ(lines.size(), kStartLines + 1);
     EXPECT_TRUE(lines.back().contains("\"0720000000000000\"")) << lines.back().toStdString();
 }
 
@@ -307,7 +311,7 @@ TEST_F(DesktopSession, FunctionMenuDpiAndApplyWithARealPointer) {
     constexpr int kStep = 11;
     clickAt(centre(layouts.mainLayout[66 + kStage * skin::kDpiGridSteps + kStep]));
     clickAt(centre(layouts.mainLayout[3]));
-    ASSERT_TRUE(waitUntil([&] { return featureLines(log).size() == 30; }))
+    ASSERT_TRUE(waitUntil([&] { return featureLines(log).size() == kStartLines + kApplyLines; }))
         << featureLines(log).size() << " reports";
 
     // A hole of the shape: the window under the pointer there is not ours.
@@ -334,9 +338,10 @@ TEST_F(DesktopSession, FunctionMenuDpiAndApplyWithARealPointer) {
                 {"apply", "--simulate", "--report-log", reference, "--data-dir", dataDir});
     ASSERT_TRUE(apply.waitForFinished(mdx::test::kPatienceMs));
     const QList<QByteArray> sent = featureLines(log);
-    ASSERT_GE(sent.size(), 30);
-    EXPECT_EQ(sent.mid(15, 15), featureLines(reference).mid(0, 15));
-    EXPECT_NE(sent.mid(0, 15), sent.mid(15, 15)) << "the new bytes were sent";
+    ASSERT_GE(sent.size(), kStartLines + kApplyLines);
+    EXPECT_EQ(sent.mid(kStartLines, kApplyLines), featureLines(reference).mid(0, kApplyLines));
+    EXPECT_NE(sent.mid(kStartLines - kApplyLines, kApplyLines), sent.mid(kStartLines, kApplyLines))
+        << "the new bytes were sent";
 }
 
 // A 12-step macro fills the step list past its end. A right click on a line near its end and
@@ -432,7 +437,7 @@ TEST_F(DesktopSession, RightClickDeleteInAScrolledListAndApplyWhileDisconnected)
     clickAt(centre(layouts.mainLayout[3]));  // apply
     EXPECT_TRUE(waitUntil([&] { return !messageBoxes().isEmpty(); }))
         << "the window says that nothing reached the mouse";
-    EXPECT_EQ(featureLines(log).size(), 15) << "nothing the mouse took";
+    EXPECT_EQ(featureLines(log).size(), kStartLines) << "nothing the mouse took";
 }
 
 }  // namespace

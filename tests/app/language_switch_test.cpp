@@ -92,7 +92,7 @@ TEST_F(WindowFixture, TheLanguageButtonsSwitchEverythingAtOnceAndStoreTheChoice)
 
         EXPECT_EQ(mouse->session->profiles().profile().get(), profile);
         EXPECT_EQ(mouse->session->profiles().currentConfig(), currentConfig);
-        EXPECT_EQ(featureReports(log).size(), 15u) << "nothing sent";
+        EXPECT_EQ(featureReports(log).size(), test::kStartReports) << "nothing sent";
         EXPECT_TRUE(mouse->messages.empty());
     }
 }

@@ -32,7 +32,7 @@ class MainPageInputTest : public StartedWindowFixture {
   protected:
     void SetUp() override {
         StartedWindowFixture::SetUp();
-        ASSERT_EQ(featureReports(log).size(), 15u);
+        ASSERT_EQ(featureReports(log).size(), test::kStartReports);
     }
 
     const skin::SkinLayouts& layouts() const { return skin->layouts(); }
@@ -79,14 +79,14 @@ TEST_F(MainPageInputTest, ClicksEditOnlyTheProfileInMemoryUntilApplySendsIt) {
     expected.fireTime += 1;
     expected.ledStatus = 3;
     EXPECT_EQ(profile(), expected);
-    EXPECT_EQ(featureReports(log).size(), 15u) << "nothing reached the mouse";
+    EXPECT_EQ(featureReports(log).size(), test::kStartReports) << "nothing reached the mouse";
     EXPECT_EQ(mouse->session->simulatedMouse()->state(), sent);
     EXPECT_EQ(section(1), stored) << "nothing reached config.ini";
 
     clickMain(3);  // apply, from the colour page
     mouse->session->waitForApplies();
     EXPECT_TRUE(mouse->messages.empty());
-    EXPECT_EQ(featureReports(log).size(), 30u);
+    EXPECT_EQ(featureReports(log).size(), test::kStartReports + test::kApplyReports);
     const SimulatedMouseState now = mouse->session->simulatedMouse()->state();
     EXPECT_EQ(now.stageEnableMask, 0b1101);
     EXPECT_NE(now.wheel, sent.wheel);
@@ -116,7 +116,8 @@ TEST_F(KeepRunningInputTest, ApplyWithoutTheMouseSaysThatNothingReachedIt) {
     }));
     EXPECT_EQ(mouse->messages.back().toStdString(),
               "mdx-gmouse: " + storedWithoutMouseMessage(1, mouse->session->desktopSet()));
-    EXPECT_EQ(featureReports(log).size(), 15u) << "the log holds only what the mouse took";
+    EXPECT_EQ(featureReports(log).size(), test::kStartReports)
+        << "the log holds only what the mouse took";
     EXPECT_EQ(section(1).dpiSet[3], 11) << "stored all the same";
 }
 
@@ -227,7 +228,7 @@ TEST_F(MainPageInputTest, SaveWritesTheCurrentSectionAndSendsNothing) {
     clickMain(66);
     clickMain(0);
     EXPECT_EQ(section(1).dpiSet[0], 0);
-    EXPECT_EQ(featureReports(log).size(), 15u);
+    EXPECT_EQ(featureReports(log).size(), test::kStartReports);
 }
 
 TEST_F(MainPageInputTest, AChosenProfileIsDroppedWhenTheWindowHidesWithoutApplying) {
@@ -246,7 +247,7 @@ TEST_F(MainPageInputTest, AChosenProfileIsDroppedWhenTheWindowHidesWithoutApplyi
     EXPECT_EQ(mouse->session->profiles().currentConfig(), 3);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->trayIcon().isAdded());
-    EXPECT_EQ(featureReports(log).size(), 15u);
+    EXPECT_EQ(featureReports(log).size(), test::kStartReports);
 }
 
 TEST_F(MainPageInputTest, ProfileButtonsWorkOnEveryPage) {
@@ -257,7 +258,7 @@ TEST_F(MainPageInputTest, ProfileButtonsWorkOnEveryPage) {
     clickMain(8);
     EXPECT_EQ(mouse->session->profiles().currentConfig(), 5);
     EXPECT_EQ(profile(), section(5));
-    EXPECT_EQ(featureReports(log).size(), 15u);
+    EXPECT_EQ(featureReports(log).size(), test::kStartReports);
 }
 
 TEST_F(MainPageInputTest, TheWarningComesBeforeTheMenuOfTheLastPrimaryClick) {
@@ -315,7 +316,7 @@ TEST_F(MainPageInputTest, ProfileTransfersGoThroughTheChosenFile) {
     ASSERT_NE(profile().dpiSet[3], 11);
     clickMain(14);  // import
     EXPECT_EQ(profile().dpiSet[3], 11);
-    EXPECT_EQ(featureReports(log).size(), 15u);
+    EXPECT_EQ(featureReports(log).size(), test::kStartReports);
 
     skin->input().setFileChooser([](QWidget*, const FileDialogRequest&) { return QString(); });
     clickMain(4);
@@ -352,7 +353,7 @@ TEST_F(MainPageInputTest, TheMacroPanelFollowsTheAdvancedPageItsButtonsAndTheLan
 
     clickMain(skin::kMainTabArea);
     EXPECT_FALSE(panel->isVisible());
-    EXPECT_EQ(featureReports(log).size(), 15u);
+    EXPECT_EQ(featureReports(log).size(), test::kStartReports);
 }
 
 TEST_F(MainPageInputTest, ColourPreviewFollowsTheAppliedModeAndRunsOnlyWhileShown) {

@@ -62,7 +62,8 @@ TEST_F(MainWindowTest, StartsTheWorkersOpensTheMouseAppliesAndAddsTheTrayIcon) {
         auto fresh = rig(true);
         MainWindow& dlg = *fresh->window;
         ASSERT_TRUE(fresh->start());
-        EXPECT_EQ(featureReports(log).size(), 15u) << "the profile reached the mouse";
+        EXPECT_EQ(featureReports(log).size(), test::kStartReports)
+            << "the profile reached the mouse";
         EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8(c.title));
         EXPECT_TRUE(dlg.trayIcon().isAdded());
         EXPECT_EQ(dlg.trayIcon().tip(), QString::fromUtf8(c.title));
@@ -111,7 +112,7 @@ TEST_F(MainWindowTest, ExitDriverRunsOnceFromTheTrayMenu) {
     window->requestExit();
     QCoreApplication::processEvents();
     EXPECT_EQ(mouse->exits, 1);
-    EXPECT_EQ(featureReports(log).size(), 16u) << "one exit report only";
+    EXPECT_EQ(featureReports(log).size(), test::kStartReports + 1) << "one exit report only";
     window->showAndRestore();
     EXPECT_FALSE(window->isVisible()) << "an ended window stays gone";
 }
@@ -137,7 +138,7 @@ TEST_F(MainWindowTest, ClosingHidesToTheTrayOrMinimisesWithoutOne) {
     EXPECT_FALSE(window->close()) << "the close is refused";
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->trayIcon().isAdded());
-    EXPECT_EQ(featureReports(log).size(), 15u) << "nothing reaches the mouse";
+    EXPECT_EQ(featureReports(log).size(), test::kStartReports) << "nothing reaches the mouse";
 
     window->showAndRestore();
     EXPECT_TRUE(window->isVisible());

@@ -19,7 +19,7 @@
 namespace mdx::app {
 namespace {
 
-TEST_F(WindowFixture, StartSendsTheFifteenReportsAndExitDriverTheExitReport) {
+TEST_F(WindowFixture, StartReleasesHeldInputAppliesAndExitDriverSendsTheExitReport) {
     struct Case {
         const char* verSel;
         const char* title;
@@ -36,7 +36,12 @@ TEST_F(WindowFixture, StartSendsTheFifteenReportsAndExitDriverTheExitReport) {
         EXPECT_TRUE(mouse->messages.empty()) << mouse->messages.front().toStdString();
         EXPECT_EQ(window.windowTitle(), QString::fromUtf8(c.title));
         EXPECT_EQ(window.trayIcon().tip(), QString::fromUtf8(c.title));
-        EXPECT_EQ(featureReports(log).size(), 15u);
+        // Buttons, then keys let go of, as at the end of a macro pass, then the profile.
+        const auto started = featureReports(log);
+        ASSERT_EQ(started.size(), test::kStartReports);
+        EXPECT_EQ(started[0], "071600ff00000000");
+        EXPECT_EQ(started[1], "0715000000000000");
+        EXPECT_TRUE(started[2].starts_with("07")) << started[2];
         ASSERT_NE(mouse->session->simulatedMouse(), nullptr);
         EXPECT_EQ(mouse->session->simulatedMouse()->state().exitReports, 0);
         // Profile 1 of the shipped file has pointer speed step 4.
@@ -44,7 +49,7 @@ TEST_F(WindowFixture, StartSendsTheFifteenReportsAndExitDriverTheExitReport) {
 
         window.exitDriver();
         const auto reports = featureReports(log);
-        ASSERT_EQ(reports.size(), 16u);
+        ASSERT_EQ(reports.size(), test::kStartReports + 1);
         EXPECT_EQ(reports.back(), "0720000000000000");
         EXPECT_EQ(desktopPointerSpeed(), 10);
         EXPECT_FALSE(window.trayIcon().isAdded());
@@ -131,7 +136,7 @@ TEST_F(WindowFixture, StayingAliveTheTrayTipFollowsTheMouseAndReplugReapplies) {
         mouse->session->simulatedMouse()->plug();
         waitForTip(c.title);
         mouse->session->waitForApplies();
-        EXPECT_EQ(featureReports(log).size(), 30u);
+        EXPECT_EQ(featureReports(log).size(), test::kStartReports + test::kApplyReports);
         EXPECT_EQ(mouse->exits, 0);
         window.exitDriver();
     }
@@ -186,12 +191,13 @@ TEST(StartUp, ScreenshotsRunOnlyTheStepsThatComposeThePages) {
     EXPECT_LT(at("load macros"), at("create macro panel"));
     EXPECT_LT(at("load menus"), at("create macro panel"));
     EXPECT_LT(at("load macros"), at("open mouse"));
-    EXPECT_LT(at("open mouse"), at("apply profile"));
-    for (const std::string_view device :
-         {"start workers", "create macro panel", "open mouse", "apply profile", "add tray icon"}) {
+    EXPECT_LT(at("open mouse"), at("release held keys"));
+    EXPECT_LT(at("release held keys"), at("apply profile"));
+    for (const std::string_view device : {"start workers", "create macro panel", "open mouse",
+                                          "release held keys", "apply profile", "add tray icon"}) {
         EXPECT_EQ(std::find(shots.begin(), shots.end(), device), shots.end()) << device;
     }
-    EXPECT_EQ(window.size(), shots.size() + 5);
+    EXPECT_EQ(window.size(), shots.size() + 6);
 }
 
 TEST_F(WindowFixture, ScreenshotsOfEveryPageNeedNoDisplay) {

@@ -34,6 +34,9 @@ namespace fs = std::filesystem;
 using mdx::test::SwayOptions;
 using mdx::test::SwaySession;
 
+constexpr int kStartReports = mdx::test::kStartReports;
+constexpr int kApplyReports = mdx::test::kApplyReports;
+
 // Each check asks another process (sway, grim): every 50 ms is often enough.
 bool waitUntil(const std::function<bool()>& condition) {
     return mdx::test::waitUntil(condition, std::chrono::milliseconds(50));
@@ -122,8 +125,8 @@ class WaylandDesktop : public ::testing::Test {
         ASSERT_TRUE(waitUntil([this] { return mainWindow().has_value(); }))
             << session->output(*window).toStdString();
         origin = mainWindow()->topLeft();
-        // The fifteen reports of the start.
-        ASSERT_TRUE(waitUntil([&] { return reports() == 15; })) << reports() << " reports";
+        ASSERT_TRUE(waitUntil([&] { return reports() == kStartReports; }))
+            << reports() << " reports";
     }
 
     std::optional<QRect> mainWindow() {
@@ -166,10 +169,12 @@ TEST_F(WaylandDesktop, ApplySendsTheFifteenReports) {
     ASSERT_NO_FATAL_FAILURE(startDesktop());
     ASSERT_NO_FATAL_FAILURE(startWindow());
     ASSERT_TRUE(session->click(centreOfMain(3)));
-    ASSERT_TRUE(waitUntil([&] { return reports() == 30; })) << reports() << " reports";
+    ASSERT_TRUE(waitUntil([&] { return reports() == kStartReports + kApplyReports; }))
+        << reports() << " reports";
     const auto sent = mdx::test::featureReports(log.toStdString());
-    EXPECT_EQ(std::vector(sent.begin(), sent.begin() + 15),
-              std::vector(sent.begin() + 15, sent.end()));
+    EXPECT_EQ(
+        std::vector(sent.begin() + kStartReports - kApplyReports, sent.begin() + kStartReports),
+        std::vector(sent.begin() + kStartReports, sent.end()));
 }
 
 // At desktop scales 1.5 and 2 the window keeps its size in layout coordinates, and its areas
@@ -184,7 +189,8 @@ TEST_F(WaylandDesktop, AtOutputScalesTheWindowKeepsItsSizeAndHitAreas) {
         EXPECT_EQ(session->screenshot().width(), std::lround(SwaySession::kWidth * scale))
             << "the output's pixels";
         ASSERT_TRUE(session->click(centreOfMain(3)));
-        EXPECT_TRUE(waitUntil([&] { return reports() == 30; })) << reports() << " reports";
+        EXPECT_TRUE(waitUntil([&] { return reports() == kStartReports + kApplyReports; }))
+            << reports() << " reports";
         session.reset();
     }
 }

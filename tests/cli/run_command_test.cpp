@@ -173,6 +173,18 @@ TEST_F(RunCommand, EndsThroughTheExitSequenceOnSignals) {
     }
 }
 
+// A run killed during a macro leaves the mouse holding a key: the next start lets go of the
+// buttons, then the keys, before it applies the profile.
+TEST_F(RunCommand, StartReleasesHeldButtonsAndKeysBeforeTheApply) {
+    const pid_t pid = startResident();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(pid), 0) << stderrText();
+    const auto reports = loggedReports();
+    ASSERT_GE(reports.size(), 3u);
+    EXPECT_TRUE(reports[0].starts_with("071600ff00000000")) << reports[0];
+    EXPECT_TRUE(reports[1].starts_with("0715000000000000")) << reports[1];
+}
+
 TEST_F(RunCommand, EndsThroughTheExitSequenceWhenTheMouseIsUnplugged) {
     const pid_t pid = startResident();
     EXPECT_EQ(sim("unplug"), 0);

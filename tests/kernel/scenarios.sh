@@ -207,8 +207,9 @@ scenario_run_answers_input() {
     stop_devices
 }
 
-# run --stay through three unplugs and replugs: each replug re-applies the profile with the
-# same fifteen reports, and the program ends only when asked, through the exit sequence.
+# run --stay through three unplugs and replugs: the start lets go of held buttons and keys
+# (two reports), each replug re-applies the profile with the same fifteen reports, and the
+# program ends only when asked, through the exit sequence.
 scenario_replug_stay() {
     dir=/tmp/replug
     new_data "$dir/data"
@@ -217,14 +218,14 @@ scenario_replug_stay() {
     mdx-gmouse run --stay --report-log "$dir/real.jsonl" --data-dir "$dir/data" \
         2>"$dir/real.err" &
     pid=$!
-    check "stay: the profile is applied" wait_until 60 at_least 15 "$dir/mouse.jsonl" mouse
+    check "stay: the profile is applied" wait_until 60 at_least 17 "$dir/mouse.jsonl" mouse
     for round in 1 2 3; do
         mouse unplug
         sleep 1
         check "stay: still running after unplug $round" kill -0 "$pid"
         mouse plug
         check "stay: replug $round applies the profile again" \
-            wait_until 60 at_least $((15 * (round + 1))) "$dir/mouse.jsonl" mouse
+            wait_until 60 at_least $((2 + 15 * (round + 1))) "$dir/mouse.jsonl" mouse
     done
     kill -TERM "$pid"
     check "stay: ends on SIGTERM" wait_until 30 ended "$pid"
@@ -234,14 +235,18 @@ scenario_replug_stay() {
     [ -s "$dir/real.err" ] && cat "$dir/real.err"
 
     features "$dir/mouse.jsonl" mouse >"$dir/mouse.txt"
-    head -n 15 "$dir/mouse.txt" >"$dir/first.txt"
+    check "stay: the start first lets go of the buttons, then of the keys" \
+        [ "$(head -n 2 "$dir/mouse.txt" | cut -c1-16 | tr '\n' ' ')" = \
+            "071600ff00000000 0715000000000000 " ]
+    sed -n 3,17p "$dir/mouse.txt" >"$dir/first.txt"
     for round in 1 2 3; do
-        sed -n "$((15 * round + 1)),$((15 * round + 15))p" "$dir/mouse.txt" >"$dir/again.txt"
+        sed -n "$((2 + 15 * round + 1)),$((2 + 15 * round + 15))p" "$dir/mouse.txt" \
+            >"$dir/again.txt"
         check "stay: re-apply $round sent the first apply's fifteen reports" \
             same "$dir/first.txt" "$dir/again.txt"
     done
-    check "stay: four applies and the exit report, nothing more" \
-        [ "$(wc -l <"$dir/mouse.txt")" -eq 61 ]
+    check "stay: the releases, four applies and the exit report, nothing more" \
+        [ "$(wc -l <"$dir/mouse.txt")" -eq 63 ]
     check "stay: the exit report is the last one sent" \
         [ "$(tail -n 1 "$dir/mouse.txt")" = "$exit_report" ]
     mouse unplug

@@ -2,12 +2,19 @@
 
 // Reading a report log (--report-log) back in tests.
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace mdx::test {
+
+// An apply sends fifteen reports. The start of the window or of `run` sends two before them:
+// the release of the mouse buttons, then of the keys, which a run killed during a macro left
+// held.
+constexpr std::size_t kApplyReports = 15;
+constexpr std::size_t kStartReports = 2 + kApplyReports;
 
 // The feature reports of a report log, in order, as the hex of their first eight bytes.
 inline std::vector<std::string> featureReports(const std::filesystem::path& log) {
