@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "macro/key_codes.h"
 #include "macro/macro_file.h"
@@ -119,11 +120,19 @@ TEST_F(MacrosCommandTest, TheDataFolderLanguageChoosesTheFile) {
 }
 
 TEST_F(MacrosCommandTest, ErrorsAndUsage) {
-    CommandRun result = run("--file '" + (dir / "absent.dat").string() + "'", err);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.out.empty());
-    EXPECT_NE(readFile(err).find("找不到配置文件：" + (dir / "absent.dat").string()),
-              std::string::npos);
+    // A file given by name is read in the language of the set-up (here named by --data-dir).
+    CommandRun result{0, {}};
+    for (const auto& [setting, message] :
+         {std::pair{"0", "找不到配置文件："}, std::pair{"1", "Configuration file not found: "}}) {
+        test::writeFile(dir / "config.ini", std::string("[Init]\r\nVER_SEL=") + setting + "\r\n");
+        result =
+            run("--file '" + (dir / "absent.dat").string() + "' --data-dir '" + dir.string() + "'",
+                err);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_NE(readFile(err).find(message + (dir / "absent.dat").string()), std::string::npos)
+            << readFile(err);
+    }
 
     for (const char* arguments : {"--bogus", "extra", "--file"}) {
         result = run(arguments, err);
