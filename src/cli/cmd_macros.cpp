@@ -35,7 +35,7 @@ std::string macrosText(const MacroStore& store, const fs::path& file) {
         << (store.userMacroCount == 1 ? " macro\n" : " macros\n");
     for (int i = 0; i < store.userMacroCount; ++i) {
         const MacroSlot& slot = store.userMacros[i];
-        out << '\n' << i + 1 << ". " << utf16ToUtf8(slotName(slot)) << "  (";
+        out << '\n' << i + 1 << ". " << utf16ToUtf8(printableName(slotName(slot))) << "  (";
         if (slot.repeatEnabled != 0) {
             out << "repeat " << slot.repeatCount << " times, ";
         }

@@ -31,4 +31,10 @@ std::string macroNameProblem(std::u16string_view name) {
     return {};
 }
 
+std::u16string printableName(std::u16string_view name) {
+    std::u16string shown(name);
+    std::ranges::replace_if(shown, isControl, u'\uFFFD');
+    return shown;
+}
+
 }  // namespace mdx

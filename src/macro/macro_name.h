@@ -13,4 +13,8 @@ namespace mdx {
 // repeat the name.
 std::string macroNameProblem(std::u16string_view name);
 
+// The name for a terminal: each control character (an old or hand-edited file may hold some)
+// becomes U+FFFD, so a listing cannot move the cursor or change colours.
+std::u16string printableName(std::u16string_view name);
+
 }  // namespace mdx

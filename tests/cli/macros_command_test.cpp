@@ -86,7 +86,8 @@ TEST_F(MacrosCommandTest, JsonListsTheValidEvents) {
 }
 
 TEST_F(MacrosCommandTest, TextShowsTheEventListLines) {
-    saveSet(dir / "set.dat", {u"Shift"});
+    // A hand-edited file may hold a name with an escape sequence; it never reaches the terminal.
+    saveSet(dir / "set.dat", {u"Shift", u"red\x1b[31m"});
     const CommandRun result = run("--file '" + (dir / "set.dat").string() + "'", err);
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("1. Shift  (repeat 3 times, 2 events)\n"
@@ -95,6 +96,8 @@ TEST_F(MacrosCommandTest, TextShowsTheEventListLines) {
                               "    [↑]LSHIFT\n"),
               std::string::npos)
         << result.out;
+    EXPECT_NE(result.out.find("2. red\uFFFD[31m  (0 events)"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
 }
 
 TEST_F(MacrosCommandTest, TheDataFolderLanguageChoosesTheFile) {
