@@ -14,19 +14,16 @@ namespace mdx::cli {
 
 namespace {
 
-constexpr std::string_view kApplyCommand = "apply";
-
 // Without a mouse the profile is still stored and set on the desktop: first the prompt (or why
 // the mouse that is there cannot be used), after the apply what it did.
-void reportNoMouse(const Session& session) {
-    std::cerr << noMouseMessage(session.mouseProblem(), kApplyCommand,
-                                session.profiles().uiLanguage())
+void reportNoMouse(const Session& session, std::string_view command) {
+    std::cerr << noMouseMessage(session.mouseProblem(), command, session.profiles().uiLanguage())
               << '\n';
 }
 
-int reportStoredWithoutMouse(const Session& session) {
+int reportStoredWithoutMouse(const Session& session, std::string_view command) {
     // What the desktop refused was said during the apply.
-    return fail(kApplyCommand,
+    return fail(command,
                 storedWithoutMouseMessage(session.profiles().currentConfig(), session.desktopSet()),
                 kExitNoMouse);
 }
@@ -38,7 +35,7 @@ int reportStoredWithoutMouse(const Session& session) {
 // it as the applied and current one.
 int runApply(const ApplyOptions& args) {
     const std::optional<int> selected = args.profile;
-    const std::optional<DataPaths> paths = openDataFolder(kApplyCommand, args.dataDir);
+    const std::optional<DataPaths> paths = openDataFolder(args.command, args.dataDir);
     if (!paths) {
         return kExitFailure;
     }
@@ -48,18 +45,18 @@ int runApply(const ApplyOptions& args) {
         session.profiles().selectProfile(*selected);
     }
     if (const Status opened = session.openMouse(); !opened) {
-        return fail(kApplyCommand, opened.message(), kExitFailure);
+        return fail(args.command, opened.message(), kExitFailure);
     }
     if (!session.hasMouse()) {
-        reportNoMouse(session);
+        reportNoMouse(session, args.command);
     }
     if (const Status stored = session.apply(); !stored) {
-        return fail(kApplyCommand, stored.message(), kExitFailure);
+        return fail(args.command, stored.message(), kExitFailure);
     }
     if (const Status logged = session.reportLogStatus(); !logged) {
-        return fail(kApplyCommand, logged.message(), kExitFailure);
+        return fail(args.command, logged.message(), kExitFailure);
     }
-    return session.hasMouse() ? kExitOk : reportStoredWithoutMouse(session);
+    return session.hasMouse() ? kExitOk : reportStoredWithoutMouse(session, args.command);
 }
 
 CommandRunner addApplyCommand(CLI::App& app) {

@@ -34,8 +34,9 @@ int runImport(const ImportOptions& options) {
     }
     ProfileStore store(paths->configPath());
     store.loadAtStart();
+    // The file was readable, so a refusal is about its content: bad input.
     if (Status imported = store.importProfile(file); !imported) {
-        return fail(kImportCommand, imported.message(), kExitFailure);
+        return fail(kImportCommand, imported.message(), kExitUsage);
     }
     if (Status saved = store.saveCurrentProfile(); !saved) {
         return fail(kImportCommand, saved.message(), kExitFailure);

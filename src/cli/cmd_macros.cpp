@@ -13,8 +13,10 @@
 #include "cli/commands.h"
 #include "cli/data_folder.h"
 #include "cli/macro_json.h"
+#include "cli/set_up_language.h"
 #include "macro/macro_editor.h"
 #include "macro/macro_file.h"
+#include "macro/macro_name.h"
 #include "macro/macro_steps_text.h"
 #include "platform/file_messages.h"
 #include "profile/init_settings.h"
@@ -33,7 +35,7 @@ std::string macrosText(const MacroStore& store, const fs::path& file) {
         << (store.userMacroCount == 1 ? " macro\n" : " macros\n");
     for (int i = 0; i < store.userMacroCount; ++i) {
         const MacroSlot& slot = store.userMacros[i];
-        out << '\n' << i + 1 << ". " << utf16ToUtf8(slotName(slot)) << "  (";
+        out << '\n' << i + 1 << ". " << utf16ToUtf8(printableName(slotName(slot))) << "  (";
         if (slot.repeatEnabled != 0) {
             out << "repeat " << slot.repeatCount << " times, ";
         }
@@ -68,13 +70,16 @@ struct MacrosOptions {
 struct MacroTarget {
     fs::path file;
     std::optional<DataPaths> paths;
-    int uiLanguage = 0;  // a file given by name is read without a data folder
+    int uiLanguage = 0;
 };
 
 std::optional<MacroTarget> macroTarget(const MacrosOptions& options) {
     MacroTarget target;
     if (options.file) {
+        // A file given by name is read without opening (or creating) a data folder; its messages
+        // still come in the set-up's language.
         target.file = fs::absolute(*options.file);
+        target.uiLanguage = setUpLanguage(options.dataDir);
         return target;
     }
     target.paths = openDataFolder(kMacrosCommand, options.dataDir);
@@ -86,21 +91,20 @@ std::optional<MacroTarget> macroTarget(const MacrosOptions& options) {
     return target;
 }
 
+// The parser's message without its "[json.exception.parse_error.101] " tag.
+std::string jsonErrorText(const nlohmann::json::exception& error) {
+    const std::string_view text = error.what();
+    const std::size_t tag = text.starts_with('[') ? text.find("] ") : std::string_view::npos;
+    return std::string(tag == std::string_view::npos ? text : text.substr(tag + 2));
+}
+
 bool isFile(const fs::path& file) {
     std::error_code error;
     return fs::is_regular_file(file, error);
 }
 
 std::string nameProblem(std::string_view name) {
-    const std::u16string units = utf8ToUtf16(name);
-    if (units.empty()) {
-        return "a macro needs a name";
-    }
-    if (units.size() > static_cast<std::size_t>(kMaxMacroNameLength)) {
-        return "'" + std::string(name) + "' is longer than " + std::to_string(kMaxMacroNameLength) +
-               " characters";
-    }
-    return {};
+    return macroNameProblem(utf8ToUtf16(name));
 }
 
 std::optional<int> repeatCount(std::string_view text) {
@@ -271,9 +275,18 @@ int runMacros(const MacrosOptions& options) {
                 return fail(kMacrosCommand, options.path + " is not a readable file", kExitFailure);
             }
             std::ifstream in(options.path);
-            const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-            if (!in.is_open() || json.is_discarded()) {
-                return fail(kMacrosCommand, "cannot read JSON from " + options.path, kExitFailure);
+            if (!in.is_open()) {
+                return fail(kMacrosCommand, "cannot read " + options.path, kExitFailure);
+            }
+            nlohmann::json json;
+            try {
+                json = nlohmann::json::parse(in);
+            } catch (const nlohmann::json::exception& error) {
+                // Malformed JSON is bad input like a value that fails a check.
+                return fail(kMacrosCommand,
+                            options.path + " is not valid JSON: " + jsonErrorText(error) +
+                                "; nothing was written",
+                            kExitUsage);
             }
             if (const std::string problem = macrosFromJson(json, *store); !problem.empty()) {
                 return fail(kMacrosCommand, options.path + ": " + problem + "; nothing was written",

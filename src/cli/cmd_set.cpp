@@ -68,6 +68,7 @@ int runSet(const SetOptions& options) {
     }
     ApplyOptions target = options.target;
     target.profile = number;
+    target.command = kSetCommand;
     return runApply(target);
 }
 

@@ -64,11 +64,6 @@ std::string_view functionKind(ButtonFunction code) {
     return "mouse";
 }
 
-bool isAssignable(ButtonFunction code) {
-    return code >= 0 && code < kFunctionCodeCount &&
-           functionInfo(code).offer != Offer::OpensSubMenu;
-}
-
 std::optional<ButtonFunction> findFunction(const FunctionNames& names, std::string_view text) {
     int number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);

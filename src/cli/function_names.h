@@ -25,9 +25,6 @@ FunctionNames loadFunctionNames(const std::filesystem::path& skinsDir);
 // "mouse", "media key", "program", "DPI" or "macro slot".
 std::string_view functionKind(ButtonFunction code);
 
-// A code a button can hold: every code but the menu groups that only open a sub-menu.
-bool isAssignable(ButtonFunction code);
-
 // The code named `text` in either language (letter case ignored), or given as its number.
 // Names that several codes share ("Not Used") name the lowest of them.
 std::optional<ButtonFunction> findFunction(const FunctionNames& names, std::string_view text);

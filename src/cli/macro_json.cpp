@@ -1,72 +1,112 @@
 #include "cli/macro_json.h"
 
 #include <memory>
+#include <vector>
+
+#include "macro/key_codes.h"
+#include "macro/macro_name.h"
+#include "macro/macro_steps_text.h"
 
 namespace mdx::cli {
 
 namespace {
 
+// Each refusal names the JSON path of the bad value, such as macros[2].events[5].code.
+std::string member(const std::string& path, std::string_view key) {
+    return path + "." + std::string(key);
+}
+
+std::string element(const std::string& path, std::size_t index) {
+    return path + "[" + std::to_string(index) + "]";
+}
+
 // A whole number from lowest to highest at key of object, or why not.
-std::string readNumber(const nlohmann::json& object, const char* key, int lowest, int highest,
-                       int& value, const std::string& where) {
+std::string readNumber(const nlohmann::json& object, const std::string& path, const char* key,
+                       int lowest, int highest, int& value, std::string_view meaning = "") {
     const auto found = object.find(key);
     if (found == object.end() || !found->is_number_integer() || *found < lowest ||
         *found > highest) {
-        return where + ": \"" + key + "\" must be a whole number " + std::to_string(lowest) + "-" +
-               std::to_string(highest);
+        return member(path, key) + ": must be a whole number " + std::to_string(lowest) + "-" +
+               std::to_string(highest) + std::string(meaning);
     }
     value = found->get<int>();
     return {};
 }
 
-std::string readSlot(const nlohmann::json& macro, MacroSlot& slot, const std::string& where) {
-    if (!macro.is_object() || !macro.contains("name") || !macro["name"].is_string()) {
-        return where + ": needs a \"name\" text";
+std::string readEvent(const nlohmann::json& event, const std::string& path, MacroEvent& read) {
+    if (!event.is_object()) {
+        return path + ": must be an object";
     }
-    const std::u16string name = utf8ToUtf16(macro["name"].get<std::string>());
-    if (name.size() > static_cast<std::size_t>(kMaxMacroNameLength)) {
-        return where + ": the name is longer than " + std::to_string(kMaxMacroNameLength) +
-               " characters";
-    }
-    setSlotName(slot, name);
-    int repeatEnabled = 0;
-    int repeatCount = 0;
-    int eventCount = 0;
-    for (std::string problem :
-         {readNumber(macro, "repeatEnabled", 0, 255, repeatEnabled, where),
-          readNumber(macro, "repeatCount", 0, kMaxRepeatCount, repeatCount, where),
-          readNumber(macro, "eventCount", 0, kSlotEventCapacity, eventCount, where)}) {
+    int code = 0;
+    int action = 0;
+    int delay = 0;
+    for (std::string problem : {readNumber(event, path, "code", 0, 255, code),
+                                readNumber(event, path, "action", kActionPress, kActionRelease,
+                                           action, " (1 down, 2 up)"),
+                                readNumber(event, path, "delayMs", 0, 65535, delay)}) {
         if (!problem.empty()) {
             return problem;
         }
     }
+    if (!macroFilesHold(static_cast<unsigned>(code))) {
+        return member(path, "code") + ": " + std::to_string(code) +
+               " is a key code that macro files cannot keep (it would come back as another key)";
+    }
+    read = {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(action),
+            static_cast<std::uint16_t>(delay)};
+    return {};
+}
+
+std::string readSlot(const nlohmann::json& macro, const std::string& path, MacroSlot& slot) {
+    if (!macro.is_object()) {
+        return path + ": must be an object";
+    }
+    const auto name = macro.find("name");
+    if (name == macro.end() || !name->is_string()) {
+        return member(path, "name") + ": must be a text";
+    }
+    const std::u16string units = utf8ToUtf16(name->get<std::string>());
+    if (const std::string problem = macroNameProblem(units); !problem.empty()) {
+        return member(path, "name") + ": " + problem;
+    }
+    setSlotName(slot, units);
+    int repeatEnabled = 0;
+    int repeatCount = 0;
+    int eventCount = 0;
+    for (std::string problem :
+         {readNumber(macro, path, "repeatEnabled", 0, 1, repeatEnabled),
+          readNumber(macro, path, "repeatCount", 0, kMaxRepeatCount, repeatCount),
+          readNumber(macro, path, "eventCount", 0, kMaxMacroSteps, eventCount)}) {
+        if (!problem.empty()) {
+            return problem;
+        }
+    }
+    if (repeatEnabled == 1 && repeatCount == 0) {
+        return member(path, "repeatCount") + ": must be 1-" + std::to_string(kMaxRepeatCount) +
+               " when repeatEnabled is 1";
+    }
     const auto events = macro.find("events");
     if (events == macro.end() || !events->is_array() ||
         events->size() != static_cast<std::size_t>(eventCount)) {
-        return where + ": \"events\" must list eventCount events";
+        return member(path, "events") + ": must list eventCount events";
     }
     slot.repeatEnabled = static_cast<std::uint8_t>(repeatEnabled);
     slot.repeatCount = static_cast<std::uint16_t>(repeatCount);
     slot.eventCount = static_cast<std::uint8_t>(eventCount);
-    for (int k = 0; k < eventCount; ++k) {
-        const nlohmann::json& event = (*events)[k];
-        const std::string at = where + " event " + std::to_string(k + 1);
-        int code = 0;
-        int action = 0;
-        int delay = 0;
-        if (!event.is_object()) {
-            return at + ": must be an object";
+    int presses = 0;
+    for (std::size_t k = 0; k < events->size(); ++k) {
+        MacroEvent event;
+        if (std::string problem =
+                readEvent((*events)[k], element(member(path, "events"), k), event);
+            !problem.empty()) {
+            return problem;
         }
-        for (std::string problem : {readNumber(event, "code", 0, 255, code, at),
-                                    readNumber(event, "action", 0, 255, action, at),
-                                    readNumber(event, "delayMs", 0, 65535, delay, at)}) {
-            if (!problem.empty()) {
-                return problem;
-            }
-        }
-        setEventAt(slot, k,
-                   {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(action),
-                    static_cast<std::uint16_t>(delay)});
+        presses += event.action == kActionPress ? 1 : 0;
+        setEventAt(slot, static_cast<int>(k), event);
+    }
+    if (presses > kMaxMacroPresses) {
+        return member(path, "events") + ": " + std::to_string(presses) +
+               " key presses; a macro holds at most " + std::to_string(kMaxMacroPresses);
     }
     return {};
 }
@@ -99,17 +139,29 @@ std::string macrosFromJson(const nlohmann::json& json, MacroStore& store) {
     }
     const nlohmann::json& macros = json["macros"];
     if (macros.size() > static_cast<std::size_t>(kMaxUserMacros)) {
-        return std::to_string(macros.size()) + " macros; at most " +
+        return "macros: " + std::to_string(macros.size()) + " macros; at most " +
                std::to_string(kMaxUserMacros) + " fit";
     }
+    if (const auto count = json.find("userMacroCount");
+        count != json.end() && (!count->is_number_integer() || *count != macros.size())) {
+        return "userMacroCount: must be the number of macros listed, " +
+               std::to_string(macros.size());
+    }
     auto slots = std::make_unique<std::array<MacroSlot, kMaxUserMacros>>();
+    std::vector<std::u16string> names;
     for (std::size_t i = 0; i < macros.size(); ++i) {
+        const std::string path = element("macros", i);
         (*slots)[i] = MacroSlot{};
-        if (std::string problem =
-                readSlot(macros[i], (*slots)[i], "macro " + std::to_string(i + 1));
-            !problem.empty()) {
+        if (std::string problem = readSlot(macros[i], path, (*slots)[i]); !problem.empty()) {
             return problem;
         }
+        const std::u16string name = slotName((*slots)[i]);
+        if (const auto same = std::ranges::find(names, name); same != names.end()) {
+            return member(path, "name") + ": " +
+                   element("macros", static_cast<std::size_t>(same - names.begin())) +
+                   " has the same name";
+        }
+        names.push_back(name);
     }
     std::lock_guard lock(store.slotLock);
     std::copy_n(slots->begin(), macros.size(), store.userMacros.begin());

@@ -11,8 +11,9 @@ namespace mdx::cli {
 
 nlohmann::ordered_json macrosJson(const MacroStore& store);
 
-// Fills the user table from the JSON of macrosJson. On a value outside what a macro file can
-// hold returns why and leaves the store as it was.
+// Fills the user table from the JSON of macrosJson. It takes only what the other commands can
+// make and a macro file keeps; otherwise it returns why, starting with the JSON path of the first
+// bad value ("macros[2].events[5].code: ..."), and leaves the store as it was.
 std::string macrosFromJson(const nlohmann::json& json, MacroStore& store);
 
 }  // namespace mdx::cli

@@ -209,6 +209,10 @@ std::uint8_t usageToVirtualKey(unsigned usage) {
     return kUsageToVirtualKey[usage & 0xFF];
 }
 
+bool macroFilesHold(unsigned usage) {
+    return usage <= 0xFF && virtualKeyToUsage(usageToVirtualKey(usage)) == usage;
+}
+
 std::string_view usageDisplayName(unsigned usage) {
     return kNames[usage & 0xFF].view();
 }

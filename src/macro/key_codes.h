@@ -26,6 +26,10 @@ constexpr std::uint8_t kActionRelease = 2;
 std::uint8_t virtualKeyToUsage(unsigned virtualKey);
 // A usage without a virtual key (118 "MENU" included) comes back unchanged.
 std::uint8_t usageToVirtualKey(unsigned usage);
+// True when a macro file keeps the usage: its virtual key reads back as the same usage. Usages
+// without a row whose number another row's virtual key takes (53 is read back as "5"), and 118
+// "MENU", which has no virtual key, come back as other keys.
+bool macroFilesHold(unsigned usage);
 // "A", "F13", "LSHIFT", ...; "NON-AVAILABLE" for a usage without a row.
 std::string_view usageDisplayName(unsigned usage);
 

@@ -89,6 +89,12 @@ int keyCodeByName(std::string_view name) {
     if (key.empty()) {
         return -1;
     }
+    if (key.front() == '#') {
+        unsigned code = 0;
+        const auto [end, error] = std::from_chars(key.data() + 1, key.data() + key.size(), code);
+        const bool whole = error == std::errc() && end == key.data() + key.size();
+        return whole && macroFilesHold(code) ? static_cast<int>(code) : -1;
+    }
     for (const KeyAlias& alias : kKeyAliases) {
         if (alias.alias == key) {
             return alias.code;
@@ -97,7 +103,7 @@ int keyCodeByName(std::string_view name) {
     for (int code = 0; code < 256; ++code) {
         const std::string_view shown = trimmed(usageDisplayName(code));
         if (shown != "NON-AVAILABLE" && lowered(shown) == key) {
-            return code;
+            return macroFilesHold(code) ? code : -1;
         }
     }
     return -1;
@@ -117,7 +123,8 @@ std::vector<MacroEvent> parseMacroSteps(std::string_view text, std::string& prob
         if (!parseStep(step, event)) {
             problem = "step " + std::to_string(events.size() + 1) + " '" + std::string(step) +
                       "' is not KEY:down|up DELAY (a key name such as A, F1, LSHIFT, ctrl, "
-                      "L-KEY; a delay of 0-65535 ms)";
+                      "L-KEY or a key number such as #135 that macro files keep; a delay of "
+                      "0-65535 ms)";
             return {};
         }
         presses += event.action == kActionPress ? 1 : 0;
@@ -141,10 +148,13 @@ std::string macroStepsText(const MacroSlot& slot) {
     std::string text;
     for (int k = 0; k < slot.eventCount; ++k) {
         const MacroEvent event = eventAt(slot, k);
-        // The comma key's own name would split the list.
-        const std::string_view name =
-            event.code == kCommaKey ? "comma" : trimmed(usageDisplayName(event.code));
-        text += (k == 0 ? "" : ", ") + std::string(name) + ":" +
+        // The comma key's own name would split the list; a key without a name of its own goes
+        // by its number.
+        std::string name(event.code == kCommaKey ? "comma" : trimmed(usageDisplayName(event.code)));
+        if (keyCodeByName(name) != event.code) {
+            name = "#" + std::to_string(event.code);
+        }
+        text += (k == 0 ? "" : ", ") + name + ":" +
                 (event.action == kActionPress ? "down " : "up ") + std::to_string(event.delayMs);
     }
     return text;

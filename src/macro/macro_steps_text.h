@@ -1,8 +1,9 @@
 #pragma once
 
 // Macro steps as a line of text a person types: "ctrl:down 20, c:down 30, c:up 20, ctrl:up 15".
-// Each step is a key name of the key table (or a short alias such as ctrl, shift, alt, win),
-// "down" or "up", and the delay after it in milliseconds.
+// Each step is a key name of the key table (or a short alias such as ctrl, shift, alt, win, or
+// "#" and the key's number for a key without a name), "down" or "up", and the delay after it in
+// milliseconds. Only keys that macro files keep are named or read.
 
 #include <string>
 #include <string_view>
@@ -20,10 +21,12 @@ constexpr int kMaxMacroPresses = 108;
 // An empty text gives no steps. The step and press limits are checked too.
 std::vector<MacroEvent> parseMacroSteps(std::string_view text, std::string& problem);
 
-// The steps of a slot in the same form, with the key table's names.
+// The steps of a slot in the same form, with the key table's names; parseMacroSteps reads it
+// back to the same steps for every key macro files keep.
 std::string macroStepsText(const MacroSlot& slot);
 
-// The key code a name stands for (letter case ignored), or -1.
+// The key code a name or "#" + number stands for (letter case ignored), or -1 (also for a key
+// that macro files cannot keep).
 int keyCodeByName(std::string_view name);
 
 }  // namespace mdx

@@ -224,6 +224,12 @@ Result<DataPaths> locateDataDir(const DataDirSearch& search) {
     // A config.ini that is missing reads as empty, one that cannot be read is an error.
     const fs::path config = dataDir / "config.ini";
     std::error_code error;
+    // Reading would see an empty file and the first write would replace the link.
+    if (fs::is_symlink(fs::symlink_status(config, error)) && !fs::exists(config, error)) {
+        return Status::error(quoted(config) + " is a symbolic link to " +
+                             quoted(fs::read_symlink(config, error)) +
+                             ", which does not exist; correct or remove the link");
+    }
     if (fs::exists(config, error) && !isFile(config)) {
         return Status::error(quoted(config) + " is not a file");
     }

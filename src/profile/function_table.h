@@ -182,6 +182,12 @@ constexpr const FunctionInfo& functionInfo(ButtonFunction code) {
     return code >= 0 && code < kFunctionCodeCount ? kFunctionTable[code] : kFunctionTable[0];
 }
 
+// A code a button can hold: 0-54 but the menu groups, which only open a sub-menu.
+constexpr bool isAssignable(ButtonFunction code) {
+    return code >= 0 && code < kFunctionCodeCount &&
+           kFunctionTable[code].offer != Offer::OpensSubMenu;
+}
+
 constexpr std::uint8_t mouseByte(ButtonFunction code) {
     return functionInfo(code).mouseByte;
 }

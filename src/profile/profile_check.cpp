@@ -6,6 +6,7 @@
 
 #include "platform/ini.h"
 #include "platform/ui_language.h"
+#include "profile/function_table.h"
 #include "profile/profile_io.h"
 
 namespace mdx {
@@ -62,6 +63,68 @@ Status badKey(const std::filesystem::path& file, const std::string& section, std
                                        : where + "：" + inQuotes(value) + " 不是数字");
 }
 
+std::string rangeText(KeyRange range) {
+    return std::to_string(range.lowest) + "-" + std::to_string(range.highest);
+}
+
+// The key as the file holds it and, when the load rules change it (the low 8 bits, a text cut
+// to the load buffer), as it reads.
+Status outOfRange(const std::string& where, std::string_view text, const KeyOutOfRange& bad,
+                  int uiLanguage) {
+    text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
+    const std::string read = std::to_string(bad.value);
+    const bool altered = text != read;
+    if (UiLanguage(uiLanguage).isEnglish()) {
+        return Status::error(where + ": " + inQuotes(text) +
+                             (altered ? " reads as " + read + "," : " is") + " outside " +
+                             rangeText(bad.range));
+    }
+    return Status::error(where + "：" + inQuotes(text) + (altered ? " 读作 " + read + "，" : " ") +
+                         "超出范围 " + rangeText(bad.range));
+}
+
+Status ruleBroken(const std::string& where, const std::string& english, const std::string& chinese,
+                  int uiLanguage) {
+    return Status::error(where +
+                         (UiLanguage(uiLanguage).isEnglish() ? ": " + english : "：" + chinese));
+}
+
+// What the window could not have produced: values outside their range, a menu group on a
+// button, no DPI stage on or the current one off.
+Status checkWindowRules(const std::filesystem::path& file, const std::string& section,
+                        const ini::Snapshot& snapshot, const MouseProfile& profile,
+                        int uiLanguage) {
+    const auto where = [&](std::string_view key) {
+        return file.string() + " [" + section + "] " + std::string(key);
+    };
+    if (const std::optional<KeyOutOfRange> bad = firstKeyOutOfRange(profile)) {
+        return outOfRange(where(bad->key), snapshot.readString(section, bad->key, kWholeValue),
+                          *bad, uiLanguage);
+    }
+    for (int button = 0; button < kButtonCount; ++button) {
+        const ButtonFunction code = profile.buttonFunction[static_cast<std::size_t>(button)];
+        if (!isAssignable(code)) {
+            const std::string value = std::to_string(code);
+            return ruleBroken(where("K" + std::to_string(button)),
+                              value + " is a menu group, not a button function",
+                              value + " 是菜单组，不是按键功能", uiLanguage);
+        }
+    }
+    if (std::ranges::none_of(profile.dpiEnabled, [](std::uint8_t on) { return on != 0; })) {
+        return ruleBroken(where("DPI_SET_EN0"),
+                          "no DPI stage is on (DPI_SET_EN0-DPI_SET_EN3 are all 0)",
+                          "没有启用的 DPI 档位（DPI_SET_EN0-DPI_SET_EN3 均为 0）", uiLanguage);
+    }
+    if (profile.dpiEnabled[static_cast<std::size_t>(profile.dpiLevel)] == 0) {
+        const std::string stage = std::to_string(profile.dpiLevel);
+        return ruleBroken(where("DPI_LEVEL"),
+                          "the current DPI stage " + stage + " is off (DPI_SET_EN" + stage + "=0)",
+                          "当前 DPI 档位 " + stage + " 未启用（DPI_SET_EN" + stage + "=0）",
+                          uiLanguage);
+    }
+    return {};
+}
+
 }  // namespace
 
 bool keepsPrimaryClick(const MouseProfile& profile) {
@@ -97,6 +160,9 @@ Status checkImportable(const std::filesystem::path& file, int uiLanguage) {
     const MouseProfile profile = loadProfileKeys([&](std::string_view key, std::size_t buffer) {
         return snapshot.readInt(section, key, buffer);
     });
+    if (Status ruled = checkWindowRules(file, section, snapshot, profile, uiLanguage); !ruled) {
+        return ruled;
+    }
     if (!keepsPrimaryClick(profile)) {
         return noPrimaryClick(file.string() + " [" + section + "]", uiLanguage);
     }

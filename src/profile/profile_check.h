@@ -21,7 +21,9 @@ Status checkSendable(const std::filesystem::path& configFile, int number, bool f
                      const MouseProfile& profile, int uiLanguage);
 
 // Before a profile file is imported: its section "Config7" must hold all 24 keys, each a decimal
-// number, and keep a primary click. The message names the first bad key.
+// number whose loaded value (after the 8-bit and enable-flag rules) lies in the range the window
+// keeps it in, with a DPI stage on and current and a primary click: what the window could have
+// produced. The message names the first bad key.
 Status checkImportable(const std::filesystem::path& file, int uiLanguage);
 
 }  // namespace mdx

@@ -1,5 +1,6 @@
 #include "profile/profile_io.h"
 #include "platform/ui_language.h"
+#include "profile/function_table.h"
 
 #include <array>
 #include <cstddef>
@@ -64,6 +65,31 @@ constexpr std::array<std::size_t, 24> kLoadOrder{0,  1,  2,  3,  4,  5,  6,  7, 
 
 constexpr std::size_t kValueBuffer = 5;   // at most 4 characters
 constexpr std::size_t kStageBuffer = 10;  // the stage keys keep up to 9
+
+// The values the window keeps each field in, as loaded (after the 8-bit and enable-flag rules).
+constexpr KeyRange rangeOf(Field field) {
+    switch (field) {
+        case Field::Button:
+            return {0, kFunctionCodeCount - 1};
+        case Field::DpiLevel:
+            return {0, kDpiStageCount - 1};
+        case Field::WheelStatus:
+        case Field::MacroMode:
+        case Field::DpiEnabled:
+            return {0, 1};
+        case Field::DpiSet:
+            return {0, 11};
+        case Field::LedStatus:
+        case Field::PollingRate:
+            return {0, 3};
+        case Field::PointerSpeed:
+        case Field::WheelSpeed:
+            return {0, 9};
+        case Field::FireTime:
+            return {0, 300};
+    }
+    return {0, 0};
+}
 
 constexpr std::size_t bufferOf(Field field) {
     return field == Field::DpiSet || field == Field::DpiEnabled ? kStageBuffer : kValueBuffer;
@@ -219,6 +245,17 @@ std::span<const std::string_view> profileKeyNames() {
         return names;
     }();
     return kNames;
+}
+
+std::optional<KeyOutOfRange> firstKeyOutOfRange(const MouseProfile& profile) {
+    for (const ProfileKey& key : kProfileKeys) {
+        const KeyRange range = rangeOf(key.field);
+        const int value = valueOf(profile, key);
+        if (value < range.lowest || value > range.highest) {
+            return KeyOutOfRange{key.name, value, range};
+        }
+    }
+    return std::nullopt;
 }
 
 bool hasProfileKeys(const std::filesystem::path& file, int number) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,21 @@ std::vector<ini::Write> profileWrites(int number, const MouseProfile& profile);
 
 // The 24 profile keys in the order saveProfile writes them.
 std::span<const std::string_view> profileKeyNames();
+
+struct KeyRange {
+    int lowest;
+    int highest;
+};
+
+struct KeyOutOfRange {
+    std::string_view key;
+    int value;  // as loaded
+    KeyRange range;
+};
+
+// The first key, in saveProfile's order, whose loaded value lies outside what the window keeps
+// it in (button codes 0-54, DPI steps 0-11, fire time 0-300, ...), or nothing.
+std::optional<KeyOutOfRange> firstKeyOutOfRange(const MouseProfile& profile);
 
 // True when "Config" + number holds at least one profile key with a value.
 bool hasProfileKeys(const std::filesystem::path& file, int number);

@@ -141,7 +141,7 @@ TEST_F(MacroEditCommand, EveryLimitIsCheckedAndNothingIsWritten) {
         {{"repeat", "1", "0"}, 64, "not off, held or a count"},
         {{"repeat", "1", "65536"}, 64, "not off, held or a count"},
         {{"import-json", (folder_.dir() / "bad.json").string()}, 64, "repeatCount"},
-        {{"import-json", (folder_.dir() / "broken.json").string()}, 1, "cannot read JSON"},
+        {{"import-json", (folder_.dir() / "broken.json").string()}, 64, "is not valid JSON"},
         {{"import", (folder_.dir() / "absent.dat").string()}, 1, "absent.dat"},
         // Files without a macro table would import as no macros, erasing every macro.
         {{"import", (folder_.dir() / "empty.dat").string()}, 1, "holds no macro table"},

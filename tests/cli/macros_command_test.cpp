@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "macro/key_codes.h"
 #include "macro/macro_file.h"
@@ -85,7 +86,8 @@ TEST_F(MacrosCommandTest, JsonListsTheValidEvents) {
 }
 
 TEST_F(MacrosCommandTest, TextShowsTheEventListLines) {
-    saveSet(dir / "set.dat", {u"Shift"});
+    // A hand-edited file may hold a name with an escape sequence; it never reaches the terminal.
+    saveSet(dir / "set.dat", {u"Shift", u"red\x1b[31m"});
     const CommandRun result = run("--file '" + (dir / "set.dat").string() + "'", err);
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.out.find("1. Shift  (repeat 3 times, 2 events)\n"
@@ -94,6 +96,8 @@ TEST_F(MacrosCommandTest, TextShowsTheEventListLines) {
                               "    [↑]LSHIFT\n"),
               std::string::npos)
         << result.out;
+    EXPECT_NE(result.out.find("2. red\uFFFD[31m  (0 events)"), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find('\x1b'), std::string::npos);
 }
 
 TEST_F(MacrosCommandTest, TheDataFolderLanguageChoosesTheFile) {
@@ -119,11 +123,19 @@ TEST_F(MacrosCommandTest, TheDataFolderLanguageChoosesTheFile) {
 }
 
 TEST_F(MacrosCommandTest, ErrorsAndUsage) {
-    CommandRun result = run("--file '" + (dir / "absent.dat").string() + "'", err);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_TRUE(result.out.empty());
-    EXPECT_NE(readFile(err).find("找不到配置文件：" + (dir / "absent.dat").string()),
-              std::string::npos);
+    // A file given by name is read in the language of the set-up (here named by --data-dir).
+    CommandRun result{0, {}};
+    for (const auto& [setting, message] :
+         {std::pair{"0", "找不到配置文件："}, std::pair{"1", "Configuration file not found: "}}) {
+        test::writeFile(dir / "config.ini", std::string("[Init]\r\nVER_SEL=") + setting + "\r\n");
+        result =
+            run("--file '" + (dir / "absent.dat").string() + "' --data-dir '" + dir.string() + "'",
+                err);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.out.empty());
+        EXPECT_NE(readFile(err).find(message + (dir / "absent.dat").string()), std::string::npos)
+            << readFile(err);
+    }
 
     for (const char* arguments : {"--bogus", "extra", "--file"}) {
         result = run(arguments, err);

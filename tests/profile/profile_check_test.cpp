@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,14 +21,17 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-// All 24 keys of a profile whose buttons are codes 1-8 (button 0 the primary click), with one
-// key's line replaced (empty: the key is left out).
+// Button codes a menu can store, button 0 the primary click.
+constexpr std::array<int, 8> kButtons{1, 2, 3, 4, 5, 6, 11, 12};
+
+// All 24 keys of a profile with kButtons and 1 for every other key, with one key's line replaced
+// (empty: the key is left out).
 std::string profileSection(const std::string& section, const std::string& key = "",
                            const std::string& line = "") {
     std::string text = "[" + section + "]\r\n";
-    int index = 0;
+    std::size_t index = 0;
     for (std::string_view name : profileKeyNames()) {
-        const std::string value = name.starts_with("K") ? std::to_string(++index) : "1";
+        const std::string value = name.starts_with("K") ? std::to_string(kButtons[index++]) : "1";
         if (name != key) {
             text += std::string(name) + "=" + value + "\r\n";
         } else if (!line.empty()) {
@@ -139,6 +144,100 @@ TEST(CheckImportable, NamesTheFirstBadKeyAndKeepsEverythingAsItWas) {
         EXPECT_NE(status.message().find(file.string()), std::string::npos) << status.message();
         EXPECT_EQ(store.profile().get(), before);
     }
+}
+
+// Section "Config7" of the profileSection fixture with the values of some keys changed.
+std::string config7With(const std::map<std::string, std::string>& changed) {
+    std::string text = profileSection("Config7");
+    for (const auto& [key, value] : changed) {
+        const std::size_t at = text.find("\n" + key + "=") + 1;
+        text.replace(at, text.find('\r', at) - at, key + "=" + value);
+    }
+    return text;
+}
+
+// What the window could never have stored: each value is checked as it loads (the low 8 bits of
+// an 8-bit field, the text cut to its buffer), so the readings of files written on Windows
+// still import.
+TEST(CheckImportable, RefusesWhatTheWindowCouldNotHaveProduced) {
+    TempDir dir;
+    const auto config = dir / "config.ini";
+    const std::map<std::string, std::string> stagesOff{
+        {"DPI_SET_EN0", "0"}, {"DPI_SET_EN1", "0"}, {"DPI_SET_EN2", "0"}, {"DPI_SET_EN3", "0"}};
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> changed;
+        std::string expected;  // empty: imported; else a part of the message
+        int uiLanguage = 1;
+    };
+    const Case cases[] = {
+        {"button code too high", {{"K1", "999"}}, "K1: \"999\" is outside 0-54"},
+        {"negative button code", {{"K2", "-5"}}, "K2: \"-5\" is outside 0-54"},
+        {"code cut to four digits",
+         {{"K3", "2147483647"}},
+         "K3: \"2147483647\" reads as 2147, outside 0-54"},
+        {"menu group on a button", {{"K4", "8"}}, "K4: 8 is a menu group"},
+        {"highest code", {{"K4", "54"}}, ""},
+        {"stage 9", {{"DPI_LEVEL", "9"}}, "DPI_LEVEL: \"9\" is outside 0-3"},
+        {"wheel state", {{"WHEEL_STATUS", "2"}}, "WHEEL_STATUS: \"2\" is outside 0-1"},
+        {"macro mode", {{"MACRO_MODE2", "-1"}}, "MACRO_MODE2: \"-1\" is outside 0-1"},
+        {"DPI step past the grid",
+         {{"DPI_SET0", "300"}},
+         "DPI_SET0: \"300\" reads as 44, outside 0-11"},
+        {"negative DPI step", {{"DPI_SET1", "-1"}}, "DPI_SET1: \"-1\" reads as 255, outside 0-11"},
+        {"DPI step in its low 8 bits", {{"DPI_SET0", "267"}}, ""},
+        {"enable flag other than 0 and 1", {{"DPI_SET_EN2", "7"}}, ""},
+        {"LED mode", {{"LED_STATUS", "200"}}, "LED_STATUS: \"200\" is outside 0-3"},
+        {"LED mode in its low 8 bits", {{"LED_STATUS", "259"}}, ""},
+        {"pointer speed", {{"DPI_SPEED", "99"}}, "DPI_SPEED: \"99\" is outside 0-9"},
+        {"wheel lines", {{"WHEEL_SPEED", "-7"}}, "WHEEL_SPEED: \"-7\" reads as 249, outside 0-9"},
+        {"report rate", {{"USB_SPEED", "4"}}, "USB_SPEED: \"4\" is outside 0-3"},
+        {"negative fire time", {{"FIRE_TIME", "-100"}}, "FIRE_TIME: \"-100\" is outside 0-300"},
+        {"fire time too long", {{"FIRE_TIME", "301"}}, "FIRE_TIME: \"301\" is outside 0-300"},
+        {"longest fire time", {{"FIRE_TIME", " 300"}}, ""},
+        {"no stage on", stagesOff, "DPI_SET_EN0: no DPI stage is on"},
+        {"current stage off",
+         {{"DPI_LEVEL", "2"}, {"DPI_SET_EN2", "0"}},
+         "DPI_LEVEL: the current DPI stage 2 is off (DPI_SET_EN2=0)"},
+        {"first bad key in file order", {{"K7", "60"}, {"FIRE_TIME", "-1"}}, "K7: \"60\""},
+        {"in Chinese", {{"WHEEL_SPEED", "-7"}}, "WHEEL_SPEED：\"-7\" 读作 249，超出范围 0-9", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto file = dir / "import.ini";
+        writeFile(file, config7With(c.changed));
+        writeFile(config, "[Init]\r\nCurConfig=2\r\nVER_SEL=" + std::to_string(c.uiLanguage) +
+                              "\r\n" + profileSection("Config2"));
+        ProfileStore store(config);
+        store.loadAtStart();
+        const MouseProfile before = store.profile().get();
+        const std::string configBefore = readFile(config);
+
+        const Status status = store.importProfile(file);
+        EXPECT_EQ(readFile(config), configBefore);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(status.ok()) << status.message();
+            continue;
+        }
+        ASSERT_FALSE(status.ok());
+        EXPECT_NE(status.message().find(file.string() + " [Config7] " + c.expected),
+                  std::string::npos)
+            << status.message();
+        EXPECT_EQ(store.profile().get(), before);
+    }
+}
+
+TEST(CheckImportable, WindowsReadingsImportAsTheyLoad) {
+    TempDir dir;
+    const auto file = dir / "import.ini";
+    writeFile(file,
+              config7With({{"DPI_SET0", "267"}, {"DPI_SET_EN2", "7"}, {"LED_STATUS", "259"}}));
+    ProfileStore store(dir / "config.ini");
+    ASSERT_TRUE(store.importProfile(file).ok());
+    const MouseProfile profile = store.profile().get();
+    EXPECT_EQ(profile.dpiSet[0], 11);
+    EXPECT_EQ(profile.dpiEnabled[2], 1);
+    EXPECT_EQ(profile.ledStatus, 3);
 }
 
 }  // namespace

@@ -166,6 +166,7 @@ TEST_F(Store, ExportThenImportGivesBackTheProfileWithUnsavedChanges) {
     writeConfig(2, 0);
     store_.loadAtStart();
     store_.profile().update([](MouseProfile& p) {
+        p.buttonFunction[1] = 2;  // the fixture's 102 is no code a menu stores
         p.fireTime = 120;
         p.dpiEnabled = {1, 0, 7, 1};
     });

@@ -1,0 +1,16 @@
+#pragma once
+
+// The interface language of the user's set-up, for a command that works on a file given by name
+// and so opens no data folder.
+
+#include <filesystem>
+#include <optional>
+
+namespace mdx::cli {
+
+// "VER_SEL" of the config.ini the data folder search finds (--data-dir, a portable copy, the
+// per-user folder, else the installed defaults a new folder would get); 0 without any. Creates
+// and copies nothing.
+int setUpLanguage(const std::optional<std::filesystem::path>& dataDir);
+
+}  // namespace mdx::cli
