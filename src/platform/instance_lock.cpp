@@ -38,10 +38,32 @@ bool running(pid_t pid) {
     return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM);
 }
 
+// The holder the file names; read under the claim.
+InstanceHolder readHolder(int fd) {
+    std::array<char, 64> bytes{};
+    const ssize_t size = ::pread(fd, bytes.data(), bytes.size(), 0);
+    const std::string_view text(bytes.data(), size > 0 ? std::size_t(size) : 0);
+    const std::size_t space = text.find(' ');
+    if (space == std::string_view::npos) {
+        return {};
+    }
+    pid_t pid = 0;
+    std::from_chars(text.data() + space + 1, text.data() + text.size(), pid);
+    const std::string_view kind = text.substr(0, space);
+    if ((kind != InstanceLock::kWindow && kind != InstanceLock::kRun) || !running(pid)) {
+        return {};
+    }
+    return {std::string(kind), pid};
+}
+
+std::filesystem::path lockFile(const std::filesystem::path& dir) {
+    return dir / std::string(window_instance::kLockFile);
+}
+
 }  // namespace
 
 InstanceLock::InstanceLock(const std::filesystem::path& dir, std::string_view kind) {
-    const std::filesystem::path file = dir / std::string(window_instance::kLockFile);
+    const std::filesystem::path file = lockFile(dir);
     fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0 || !setClaim(fd_, F_WRLCK)) {
         error_ = "cannot open " + file.string() + ": " + std::strerror(errno);
@@ -57,19 +79,7 @@ InstanceLock::InstanceLock(const std::filesystem::path& dir, std::string_view ki
         [[maybe_unused]] const ssize_t written = ::pwrite(fd_, record.data(), record.size(), 0);
         state_ = State::Held;
     } else if (errno == EWOULDBLOCK) {
-        std::array<char, 64> bytes{};
-        const ssize_t size = ::pread(fd_, bytes.data(), bytes.size(), 0);
-        const std::string_view text(bytes.data(), size > 0 ? std::size_t(size) : 0);
-        const std::size_t space = text.find(' ');
-        pid_t pid = 0;
-        if (space != std::string_view::npos) {
-            std::from_chars(text.data() + space + 1, text.data() + text.size(), pid);
-        }
-        const std::string_view holder = text.substr(0, space);
-        if ((holder == kWindow || holder == kRun) && running(pid)) {
-            holderKind_ = std::string(holder);
-            holderPid_ = pid;
-        }
+        holder_ = readHolder(fd_);
         state_ = State::TakenByOther;
     } else {
         error_ = "cannot lock " + file.string() + ": " + std::strerror(errno);
@@ -87,10 +97,27 @@ InstanceLock::~InstanceLock() {
 }
 
 std::string InstanceLock::holderText() const {
-    if (holderKind_.empty()) {
+    if (holder_.kind.empty()) {
         return "another instance";
     }
-    return holderKind_ + ", process " + std::to_string(holderPid_);
+    return holder_.kind + ", process " + std::to_string(holder_.pid);
+}
+
+std::optional<InstanceHolder> findInstance(const std::filesystem::path& dir) {
+    const int fd = ::open(lockFile(dir).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::optional<InstanceHolder> holder;
+    // A read lock on the claim keeps a start from taking over while the file is read.
+    if (setClaim(fd, F_RDLCK)) {
+        if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            holder = readHolder(fd);
+        }
+        setClaim(fd, F_UNLCK);
+    }
+    ::close(fd);  // also lets go of the probe's shared lock
+    return holder;
 }
 
 }  // namespace mdx

@@ -9,10 +9,18 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace mdx {
+
+// The program holding the lock, as its file names it: kind and pid, or "" and 0 when the file
+// names no running program of ours.
+struct InstanceHolder {
+    std::string kind;
+    pid_t pid = 0;
+};
 
 class InstanceLock {
   public:
@@ -36,8 +44,8 @@ class InstanceLock {
     State state() const { return state_; }
     // With TakenByOther: the holder's kind and process, when the file names a running one;
     // "" and 0 otherwise (a holder that never said, as an older version).
-    const std::string& holderKind() const { return holderKind_; }
-    pid_t holderPid() const { return holderPid_; }
+    const std::string& holderKind() const { return holder_.kind; }
+    pid_t holderPid() const { return holder_.pid; }
     // "run, process 1234", or "another instance" when the holder is not named.
     std::string holderText() const;
     // With NotAvailable: why.
@@ -46,9 +54,12 @@ class InstanceLock {
   private:
     int fd_ = -1;
     State state_ = State::NotAvailable;
-    std::string holderKind_;
-    pid_t holderPid_ = 0;
+    InstanceHolder holder_;
     std::string error_;
 };
+
+// Who holds the lock in dir, without taking it (for `check`); nullopt when nobody does or the
+// file cannot be opened.
+std::optional<InstanceHolder> findInstance(const std::filesystem::path& dir);
 
 }  // namespace mdx

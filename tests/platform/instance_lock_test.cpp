@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/window_instance.h"
@@ -65,6 +66,20 @@ TEST(InstanceLock, ANameThatIsNotARunningHoldersIsNotGiven) {
         EXPECT_EQ(later.holderText(), "another instance");
         ::close(holder);
     }
+}
+
+TEST(InstanceLock, FindingTheHolderLeavesTheLockToTheNextStart) {
+    test::TempDir dir;
+    EXPECT_FALSE(findInstance(dir.path()));
+    {
+        const InstanceLock run(dir.path(), InstanceLock::kRun);
+        const std::optional<InstanceHolder> holder = findInstance(dir.path());
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(holder->kind, InstanceLock::kRun);
+        EXPECT_EQ(holder->pid, ::getpid());
+    }
+    EXPECT_FALSE(findInstance(dir.path())) << "the file stays, its holder is gone";
+    EXPECT_EQ(InstanceLock(dir.path(), InstanceLock::kWindow).state(), InstanceLock::State::Held);
 }
 
 TEST(InstanceLock, AFolderThatCannotHoldTheFileIsNotAvailable) {
