@@ -1,7 +1,8 @@
-// Edits by the command line while `run --stay` is resident: two writers change different keys of
-// the current profile at once while the mouse is unplugged and plugged again. No successful edit
-// is undone (by the other writer or by the resident program), and every re-apply sends what
-// config.ini held when the mouse came back, never the profile `run` read at its start.
+// Edits by the command line at the same time, with and without a resident `run --stay`: two
+// writers change different keys of the current profile while the mouse is unplugged and plugged
+// again, or rename different macros of one file. No successful edit is undone (by the other
+// writer or by the resident program), and every re-apply sends what config.ini held when the
+// mouse came back, never the profile `run` read at its start.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "cli/resident_process.h"
+#include "macro/macro_file.h"
+#include "macro/macro_slot.h"
 #include "platform/ini.h"
 
 namespace mdx {
@@ -120,6 +123,44 @@ TEST_F(ResidentEdits, NoEditIsLostAndEveryReapplySendsTheStoredProfile) {
     EXPECT_EQ(wheelSpeed(), kScrollWrites % 10);
     EXPECT_EQ(fireStepOf(fireReports().back()), kFireSteps) << "the last re-apply";
     EXPECT_GE(applies, 3u);
+}
+
+// Two renamers of different macros of one file: each finds its last name still there.
+TEST_F(ResidentEdits, ConcurrentMacroRenamesLoseNone) {
+    const fs::path file = folder_.data() / "Macro_EN.dat";
+    ASSERT_TRUE(ini::writeString(file, "Macros", "macroNum", "0"));
+    const fs::path errors = folder_.dir() / "macros.err";
+    ASSERT_EQ(folder_.runInData({"macros", "new", "a0"}, errors), 0) << test::readFile(errors);
+    ASSERT_EQ(folder_.runInData({"macros", "new", "b0"}, errors), 0) << test::readFile(errors);
+    const auto nameIn = [&](int index) {
+        MacroStore store;
+        StderrNotifier quiet;
+        loadMacroFile(store, file, MacroTable::User, 1, quiet);
+        return utf16ToUtf8(slotName(store.userMacros[index]));
+    };
+    constexpr int kRenames = 30;
+    std::atomic<int> lost = 0;
+    std::atomic<int> failed = 0;
+    const auto renamer = [&](int number, const std::string& stem) {
+        for (int round = 1; round <= kRenames; ++round) {
+            if (nameIn(number - 1) != stem + std::to_string(round - 1)) {
+                ++lost;
+            }
+            if (folder_.runInData(
+                    {"macros", "rename", std::to_string(number), stem + std::to_string(round)},
+                    errors) != 0) {
+                ++failed;
+            }
+        }
+    };
+    std::thread first(renamer, 1, "a");
+    std::thread second(renamer, 2, "b");
+    first.join();
+    second.join();
+    EXPECT_EQ(failed, 0) << test::readFile(errors);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(nameIn(0), "a" + std::to_string(kRenames));
+    EXPECT_EQ(nameIn(1), "b" + std::to_string(kRenames));
 }
 
 }  // namespace
