@@ -87,23 +87,28 @@ Status Session::openMouse() {
 }
 
 Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile) {
-    // Held from the check to the last write, so no other program's write falls in between. A
-    // folder that cannot be locked fails the writes below, which say why.
-    const FolderLock lock(profiles_.configPath());
-    // A profile without a primary click (or of a section that is not there) would leave the user
-    // without a left button: refused before anything is written or sent.
-    if (Status sendable = checkSendable(profiles_.configPath(), currentConfig, false, profile,
-                                        profiles_.uiLanguage());
-        !sendable) {
-        return sendable;
-    }
-    {
-        std::lock_guard guard(syncLock_);
-        synced_ = profile;
-    }
     DesktopOutcome desktop;
-    ApplyTargets targets{*link_, *settings_, runtime_.actionState(), applied_, &forward_, &desktop};
-    Status stored = applyProfile(profiles_.configPath(), currentConfig, profile, targets);
+    Status stored;
+    {
+        // Held from the check to the last write, so no other program's write falls in between;
+        // not while a message is shown, which may wait for the user. A folder that cannot be
+        // locked fails the writes below, which say why.
+        const FolderLock lock(profiles_.configPath());
+        // A profile without a primary click (or of a section that is not there) would leave the
+        // user without a left button: refused before anything is written or sent.
+        if (Status sendable = checkSendable(profiles_.configPath(), currentConfig, false, profile,
+                                            profiles_.uiLanguage());
+            !sendable) {
+            return sendable;
+        }
+        {
+            std::lock_guard guard(syncLock_);
+            synced_ = profile;
+        }
+        ApplyTargets targets{*link_,   *settings_, runtime_.actionState(),
+                             applied_, &forward_,  &desktop};
+        stored = applyProfile(profiles_.configPath(), currentConfig, profile, targets);
+    }
     desktopSet_ = desktop.complete();
     if (!desktop.complete()) {
         reportDesktopOnce(desktop.summary());
