@@ -77,8 +77,14 @@ int Application::exec() {
         return writeScreenshots();
     }
     SingleInstance instance(runtimeFolder_);
-    if (instance.start() == SingleInstance::Role::Secondary) {
-        return 0;
+    switch (instance.start()) {
+        case SingleInstance::Role::Secondary:
+            return 0;
+        case SingleInstance::Role::Refused:
+            QTextStream(stderr) << "mdx-gmouse: " << instance.errorString() << '\n';
+            return 1;
+        case SingleInstance::Role::Primary:
+            break;
     }
     if (!instance.errorString().isEmpty()) {
         QTextStream(stderr) << "mdx-gmouse: " << instance.errorString() << '\n';

@@ -62,6 +62,8 @@ void MainWindow::takeLanguageFromSession() {
 
 bool MainWindow::openMouse() {
     session_.setStayAlive(session_.profiles().keepRunning());
+    // Unsaved edits in the window survive a re-apply; Save and Apply store them.
+    session_.setKeepsEdits(true);
     if (const Status opened = session_.openMouse(); !opened) {
         showMessageHere(QString::fromStdString("mdx-gmouse: " + opened.message()));
     } else if (session_.hasMouse()) {

@@ -1,7 +1,5 @@
 #include "app/single_instance.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -53,33 +51,28 @@ SingleInstance::~SingleInstance() {
     if (server_) {
         server_->close();
     }
-    if (lockFd_ >= 0) {
-        close(lockFd_);
-    }
 }
 
 SingleInstance::Role SingleInstance::start() {
-    if (takeLock()) {
-        listen();
-        return Role::Primary;
+    lock_ = std::make_unique<InstanceLock>(dir_, InstanceLock::kWindow);
+    switch (lock_->state()) {
+        case InstanceLock::State::Held:
+            listen();
+            return Role::Primary;
+        case InstanceLock::State::NotAvailable:
+            // Without a lock there is no way to tell who runs: run rather than refuse to start.
+            error_ = QString::fromStdString(lock_->error());
+            return Role::Primary;
+        case InstanceLock::State::TakenByOther:
+            break;
+    }
+    if (lock_->holderKind() == InstanceLock::kRun) {
+        error_ =
+            QStringLiteral("already running (%1)").arg(QString::fromStdString(lock_->holderText()));
+        return Role::Refused;
     }
     askToShow();
     return Role::Secondary;
-}
-
-bool SingleInstance::takeLock() {
-    const int fd = open(lockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        // Without a lock file there is no way to tell who runs: run rather than refuse to start.
-        error_ = QStringLiteral("cannot open %1: %2").arg(toQString(lockPath()), strerror(errno));
-        return true;
-    }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        close(fd);
-        return false;
-    }
-    lockFd_ = fd;
-    return true;
 }
 
 void SingleInstance::listen() {

@@ -1,16 +1,19 @@
 #pragma once
 
-// One running program per user. The first start holds an advisory lock on a file in the user's
-// private runtime folder and listens on a local socket beside it; a later start finds the lock
-// taken, asks the running program through the socket to show its window, and ends; `quit`
-// asks it through the same socket to end. The kernel
-// drops the lock of a crashed program, so a stale socket never blocks a new start.
+// One running program per user. The first start holds the instance lock in the user's private
+// runtime folder (platform/instance_lock.h) and listens on a local socket beside it; a later
+// start finds the lock taken, asks the running program through the socket to show its window,
+// and ends; `quit` asks it through the same socket to end. When `mdx-gmouse run` holds the lock
+// there is no window to show: the start is refused. The kernel drops the lock of a crashed
+// program, so a stale socket never blocks a new start.
 
 #include <QObject>
 #include <QString>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "platform/instance_lock.h"
 #include "platform/window_instance.h"
 
 class QLocalServer;
@@ -24,13 +27,14 @@ class SingleInstance : public QObject {
     enum class Role {
         Primary,    // this process is the running program
         Secondary,  // another one runs; it was asked to show its window
+        Refused,    // `mdx-gmouse run` runs; errorString names it
     };
 
     // dir must be a folder only the user can open (see platform/runtime_dir.h).
     explicit SingleInstance(std::filesystem::path dir, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Takes the lock or, when another process holds it, asks that one to show its window
+    // Takes the lock or, when another window holds it, asks that one to show its window
     // (waiting up to about three seconds for it to answer). The running one gives each caller
     // one second to ask and serves at most a few at a time; others are hung up on.
     Role start();
@@ -53,13 +57,12 @@ class SingleInstance : public QObject {
     void quitRequested();
 
   private:
-    bool takeLock();
     void listen();
     void askToShow();
     void serveConnection();
 
     std::filesystem::path dir_;
-    int lockFd_ = -1;
+    std::unique_ptr<InstanceLock> lock_;
     int peers_ = 0;  // connections being served
     QLocalServer* server_ = nullptr;
     QString error_;

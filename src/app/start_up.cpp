@@ -87,7 +87,7 @@ constexpr StartStep kStartSteps[] = {
      }},
     {"apply profile", false,
      [](MainWindow& window, WindowSkin&) {
-         if (const Status stored = window.session().apply(); !stored) {
+         if (const Status stored = window.session().applyStored(); !stored) {
              window.showMessage("mdx-gmouse: " + stored.message());
          }
          return true;

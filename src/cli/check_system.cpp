@@ -1,7 +1,6 @@
 #include "cli/check_system.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,10 +17,10 @@
 #include "device/transport.h"
 #include "platform/desktop_session.h"
 #include "platform/ini.h"
+#include "platform/instance_lock.h"
 #include "platform/runtime_dir.h"
 #include "platform/system_settings.h"
 #include "platform/text_encoding.h"
-#include "platform/window_instance.h"
 #include "profile/profile_io.h"
 
 namespace mdx::cli {
@@ -98,16 +97,6 @@ DataFileFacts probeDataFile(const fs::path& dir, const std::string& name) {
         facts.warnings = configWarnings(path);
     }
     return facts;
-}
-
-bool lockIsHeld(const fs::path& lockFile) {
-    const int fd = ::open(lockFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return held;
 }
 
 bool socketAnswers(const fs::path& socketPath) {
@@ -234,7 +223,9 @@ DesktopSettingsFacts probeDesktopSettings() {
 RunningFacts probeRunning() {
     RunningFacts facts;
     if (const Result<fs::path> dir = runtimeDir()) {
-        facts.window = lockIsHeld(*dir / std::string(window_instance::kLockFile));
+        // `run` holds the same lock and names itself there.
+        const std::optional<InstanceHolder> holder = findInstance(*dir);
+        facts.window = holder && holder->kind != InstanceLock::kRun;
         facts.simulated = socketAnswers(*dir / "sim.sock");
     }
     facts.resident = residentRuns();

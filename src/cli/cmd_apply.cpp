@@ -6,6 +6,7 @@
 #include "cli/apply_command.h"
 #include "cli/commands.h"
 #include "cli/data_folder.h"
+#include "platform/atomic_file.h"
 #include "profile/profile_io.h"
 #include "session/apply_profile.h"
 #include "session/session.h"
@@ -39,6 +40,9 @@ int runApply(const ApplyOptions& args) {
     if (!paths) {
         return kExitFailure;
     }
+    // From the read to the last write: an edit by another program waits rather than being
+    // overwritten with what was read before it. Writes that cannot lock say why.
+    const FolderLock lock(paths->configPath());
     Session session(args.mouse, *paths);
     session.loadSettings();
     if (selected) {

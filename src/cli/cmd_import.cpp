@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/data_folder.h"
+#include "platform/atomic_file.h"
 #include "profile/profile_io.h"
 #include "profile/profile_store.h"
 
@@ -32,6 +33,8 @@ int runImport(const ImportOptions& options) {
     if (error || !std::filesystem::is_regular_file(file, error) || !std::ifstream(file)) {
         return fail(kImportCommand, "cannot read " + file.string(), kExitFailure);
     }
+    // Held from the read to the replacement: a concurrent edit is then never undone.
+    const FolderLock lock(paths->configPath());
     ProfileStore store(paths->configPath());
     store.loadAtStart();
     // The file was readable, so a refusal is about its content: bad input.

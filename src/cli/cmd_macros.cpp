@@ -18,6 +18,7 @@
 #include "macro/macro_file.h"
 #include "macro/macro_name.h"
 #include "macro/macro_steps_text.h"
+#include "platform/atomic_file.h"
 #include "platform/file_messages.h"
 #include "profile/init_settings.h"
 #include "profile/profile_io.h"
@@ -244,6 +245,12 @@ int runMacros(const MacrosOptions& options) {
     const std::optional<MacroTarget> target = macroTarget(options);
     if (!target) {
         return kExitFailure;
+    }
+    // An edit holds the folder's lock from the read to the replacement, so a concurrent edit is
+    // never undone. Listing writes nothing.
+    std::optional<FolderLock> lock;
+    if (options.action != MacroAction::List) {
+        lock.emplace(target->file);
     }
     StderrNotifier notifier;
     auto store = std::make_unique<MacroStore>();

@@ -9,10 +9,13 @@
 
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "cli/commands.h"
 #include "cli/data_folder.h"
+#include "platform/instance_lock.h"
+#include "platform/runtime_dir.h"
 #include "session/session.h"
 
 namespace mdx::cli {
@@ -64,6 +67,20 @@ int runResident(const ResidentOptions& args) {
     if (!paths) {
         return kExitFailure;
     }
+    // One resident program per user, window or not: two would answer every press twice.
+    std::optional<InstanceLock> resident;
+    if (const Result<std::filesystem::path> runtime = runtimeDir(); runtime) {
+        resident.emplace(*runtime, InstanceLock::kRun);
+    } else {
+        std::cerr << "mdx-gmouse " << kRunCommand << ": " << runtime.message() << '\n';
+    }
+    if (resident && resident->state() == InstanceLock::State::TakenByOther) {
+        return fail(kRunCommand, "already running (" + resident->holderText() + ")", kExitFailure);
+    }
+    if (resident && resident->state() == InstanceLock::State::NotAvailable) {
+        // Nobody can tell whether another one runs: run rather than refuse to start.
+        std::cerr << "mdx-gmouse " << kRunCommand << ": " << resident->error() << '\n';
+    }
     ResidentNotifier notifier;
     Session session(args.mouse, *paths);
     session.setNotifier(&notifier);
@@ -92,7 +109,7 @@ int runResident(const ResidentOptions& args) {
     }
     std::this_thread::sleep_for(kFirstReportDelay);
     session.releaseHeldInput();
-    if (const Status status = session.apply(); !status) {
+    if (const Status status = session.applyStored(); !status) {
         std::cerr << "mdx-gmouse " << kRunCommand << ": " << status.message() << '\n';
     }
 

@@ -12,6 +12,7 @@
 #include "cli/data_folder.h"
 #include "cli/function_names.h"
 #include "cli/profile_settings.h"
+#include "platform/atomic_file.h"
 #include "profile/init_settings.h"
 #include "profile/profile_io.h"
 #include "profile/profile_rules.h"
@@ -34,6 +35,8 @@ int runSet(const SetOptions& options) {
         return kExitFailure;
     }
     const std::filesystem::path configPath = paths->configPath();
+    // Held from the read to the replacement: a concurrent edit is then never undone.
+    std::optional<FolderLock> lock(std::in_place, configPath);
     const int number = options.target.profile.value_or(readCurrentConfig(configPath));
     const MouseProfile before = loadProfile(configPath, number, false, readUiLanguage(configPath));
 
@@ -63,6 +66,7 @@ int runSet(const SetOptions& options) {
             return fail(kSetCommand, saved.message(), kExitFailure);
         }
     }
+    lock.reset();
     if (!options.apply) {
         return kExitOk;
     }

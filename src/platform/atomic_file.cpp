@@ -10,9 +10,14 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 #include "platform/file_counters.h"
 
@@ -39,6 +44,8 @@ class Descriptor {
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
     // Closes now, reporting the error a delayed write may only show here.
+    // Hands the descriptor over to the caller.
+    int release() { return std::exchange(fd_, -1); }
     int close() {
         const int result = ::close(fd_);
         fd_ = -1;
@@ -192,27 +199,79 @@ Status replaceFile(const std::filesystem::path& requested, std::string_view byte
     return {};
 }
 
+// A folder this process holds or waits for. Entries are never removed, as waiting threads
+// refer to them; a process locks only a few folders.
+struct HeldFolder {
+    std::thread::id owner;
+    int depth = 0;
+    int fd = -1;
+};
+
+namespace {
+
+struct HeldFolders {
+    std::mutex lock;
+    std::condition_variable released;
+    // By device and inode: two paths may name one folder.
+    std::map<std::pair<dev_t, ino_t>, HeldFolder> folders;  // guarded by lock
+};
+
+HeldFolders& heldFolders() {
+    static HeldFolders held;
+    return held;
+}
+
+}  // namespace
+
 FolderLock::FolderLock(const std::filesystem::path& file) {
-    const std::filesystem::path folder = folderOf(writeTarget(file));
-    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd_ < 0) {
+    const std::filesystem::path path = folderOf(writeTarget(file));
+    Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat identity {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &identity) != 0) {
         status_ = Status::error(errno == ENOENT || errno == ENOTDIR
                                     ? "the folder of " + file.string() + " does not exist"
-                                    : describe(folder, "open", errno));
+                                    : describe(path, "open", errno));
         return;
     }
-    while (::flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            status_ = Status::error(describe(folder, "lock", errno));
-            return;
-        }
+    HeldFolders& held = heldFolders();
+    std::unique_lock guard(held.lock);
+    HeldFolder& folder = held.folders[{identity.st_dev, identity.st_ino}];
+    if (folder.depth > 0 && folder.owner == std::this_thread::get_id()) {
+        ++folder.depth;
+        folder_ = &folder;
+        return;
     }
+    held.released.wait(guard, [&] { return folder.depth == 0; });
+    folder.owner = std::this_thread::get_id();
+    folder.depth = 1;
+    guard.unlock();
+    // Other processes are waited for without the map's lock: this thread owns the entry now.
+    int locked = 0;
+    while ((locked = ::flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    const int error = errno;
+    guard.lock();
+    if (locked != 0) {
+        status_ = Status::error(describe(path, "lock", error));
+        folder.depth = 0;
+        held.released.notify_all();
+        return;
+    }
+    folder.fd = fd.release();
+    folder_ = &folder;
 }
 
 FolderLock::~FolderLock() {
-    if (fd_ >= 0) {
-        ::close(fd_);  // releases the lock
+    if (folder_ == nullptr) {
+        return;
     }
+    HeldFolders& held = heldFolders();
+    std::lock_guard guard(held.lock);
+    if (--folder_->depth > 0) {
+        return;
+    }
+    ::close(std::exchange(folder_->fd, -1));  // releases the lock
+    held.released.notify_all();
 }
 
 }  // namespace mdx

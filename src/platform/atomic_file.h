@@ -21,11 +21,18 @@ Status replaceFile(const std::filesystem::path& file, std::string_view bytes);
 // has ended; those of live processes, this one included, and every other name stay.
 void removeStaleTemporaries(const std::filesystem::path& file);
 
+struct HeldFolder;
+
 // An advisory lock (flock) that serialises the writers of one file between processes. It is
 // taken on the folder, not on the file: the file is replaced by a rename on every write, so a
 // lock on its inode would be left behind on the old file, while the folder stays the same
 // inode for as long as the file lives in it. This also covers a file that does not exist yet.
 // All INI files of one folder share the lock; writes are short, so that costs nothing.
+//
+// A read-modify-write holds one lock from the read to the replacement, and the writes inside it
+// take the lock again: on the thread that holds it, a second FolderLock of the same folder joins
+// the first (a second flock of this process would wait for itself). Other threads of the
+// process wait for it as other processes do.
 class FolderLock {
   public:
     explicit FolderLock(const std::filesystem::path& file);
@@ -37,7 +44,7 @@ class FolderLock {
     const Status& status() const { return status_; }
 
   private:
-    int fd_ = -1;
+    HeldFolder* folder_ = nullptr;  // null when opening or locking failed
     Status status_;
 };
 

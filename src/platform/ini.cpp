@@ -3,7 +3,6 @@
 #include <climits>
 #include <functional>
 #include <memory>
-#include <mutex>
 
 #include "platform/atomic_file.h"
 #include "platform/ini_cache.h"
@@ -18,15 +17,13 @@ ParseCache& parseCache() {
     return cache;
 }
 
-// Serialises the writers of this process; FolderLock serialises them with other processes.
-std::mutex writeLock;
-
 // Reads the file, applies edit to it and replaces the file when a byte changed. edit returns
 // whether it changed something, or an error that cancels the whole write.
 using EditFunction = std::function<Status(Document&, bool& changed)>;
 
+// FolderLock serialises the writers of the folder, in this process and in others, and joins a
+// read-modify-write of the caller that holds it already.
 Status editFile(const std::filesystem::path& file, const EditFunction& edit) {
-    std::lock_guard guard(writeLock);
     FolderLock folderLock(file);
     if (!folderLock.status()) {
         return folderLock.status();

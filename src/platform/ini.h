@@ -6,8 +6,9 @@
 // encoding (UTF-16LE with BOM, UTF-8 with or without BOM, or GBK).
 //
 // Reads parse a file once and reuse the result until the file changes on disk. Writes replace
-// the file atomically and are serialised between the threads of this process and, with an
-// advisory lock, between processes.
+// the file atomically and are serialised, between the threads of this process and between
+// processes, by the folder's advisory lock (FolderLock). A caller that reads, changes and writes
+// back holds a FolderLock of the file around all of it; the writes inside join that lock.
 
 #include <cstddef>
 #include <filesystem>

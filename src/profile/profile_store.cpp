@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/atomic_file.h"
 #include "profile/factory_defaults.h"
 #include "profile/init_settings.h"
 #include "profile/profile_check.h"
@@ -23,11 +24,23 @@ void ProfileStore::selectProfile(int number) {
     profile_.set(loadProfile(configPath_, number, false, uiLanguage()));
 }
 
+ProfileStore::Stored ProfileStore::readStored() const {
+    const int number = readCurrentConfig(configPath_);
+    return {number, loadProfile(configPath_, number, false, uiLanguage())};
+}
+
+void ProfileStore::follow(const Stored& stored) {
+    currentConfig_.store(stored.number);
+    profile_.set(stored.profile);
+}
+
 Status ProfileStore::saveCurrentProfile() const {
     return saveProfile(configPath_, currentConfig(), profile_.get());
 }
 
 Status ProfileStore::returnToAppliedProfile() {
+    // Another program's write between the two steps would be loaded half.
+    const FolderLock lock(configPath_);
     Status saved = saveDpiLevel(configPath_, kAppliedConfig, profile_.get().dpiLevel);
     profile_.set(loadProfile(configPath_, kAppliedConfig, false, uiLanguage()));
     return saved;
@@ -35,6 +48,7 @@ Status ProfileStore::returnToAppliedProfile() {
 
 Status ProfileStore::restoreDefaultProfiles() {
     const std::int32_t macroMode = profile_.get().macroMode;
+    const FolderLock lock(configPath_);
     Status written = writeFactoryProfiles(configPath_, uiLanguage(), macroMode);
     profile_.set(loadProfile(configPath_, currentConfig(), false, uiLanguage()));
     return written;

@@ -38,6 +38,16 @@ class ProfileStore {
     // Nothing is written: "CurConfig" changes only when the profile is applied.
     void selectProfile(int number);
 
+    // The current profile number and that profile as config.ini holds them now; memory stays.
+    // The caller holds the folder's lock when it goes on to write.
+    struct Stored {
+        int number = 0;
+        MouseProfile profile;
+    };
+    Stored readStored() const;
+    // Memory follows what readStored gave.
+    void follow(const Stored& stored);
+
     // The save button: the in-memory profile into the current profile's section.
     Status saveCurrentProfile() const;
 

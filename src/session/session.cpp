@@ -3,6 +3,7 @@
 #include "device/hidraw_transport.h"
 #include "device/simulated_mouse.h"
 #include "macro/macro_file.h"
+#include "platform/atomic_file.h"
 #include "profile/init_settings.h"
 #include "profile/profile_check.h"
 
@@ -23,6 +24,12 @@ Session::~Session() {
     applies_.waitIdle();
     runtime_.stop();
     simControl_.reset();
+}
+
+void Session::loadSettings() {
+    profiles_.loadAtStart();
+    std::lock_guard guard(syncLock_);
+    synced_ = profiles_.profile().get();
 }
 
 void Session::loadMacros() {
@@ -85,16 +92,28 @@ void Session::releaseHeldInput() {
 }
 
 Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile) {
-    // A profile without a primary click (or of a section that is not there) would leave the user
-    // without a left button: refused before anything is written or sent.
-    if (Status sendable = checkSendable(profiles_.configPath(), currentConfig, false, profile,
-                                        profiles_.uiLanguage());
-        !sendable) {
-        return sendable;
-    }
     DesktopOutcome desktop;
-    ApplyTargets targets{*link_, *settings_, runtime_.actionState(), applied_, &forward_, &desktop};
-    Status stored = applyProfile(profiles_.configPath(), currentConfig, profile, targets);
+    Status stored;
+    {
+        // Held from the check to the last write, so no other program's write falls in between;
+        // not while a message is shown, which may wait for the user. A folder that cannot be
+        // locked fails the writes below, which say why.
+        const FolderLock lock(profiles_.configPath());
+        // A profile without a primary click (or of a section that is not there) would leave the
+        // user without a left button: refused before anything is written or sent.
+        if (Status sendable = checkSendable(profiles_.configPath(), currentConfig, false, profile,
+                                            profiles_.uiLanguage());
+            !sendable) {
+            return sendable;
+        }
+        {
+            std::lock_guard guard(syncLock_);
+            synced_ = profile;
+        }
+        ApplyTargets targets{*link_,   *settings_, runtime_.actionState(),
+                             applied_, &forward_,  &desktop};
+        stored = applyProfile(profiles_.configPath(), currentConfig, profile, targets);
+    }
     desktopSet_ = desktop.complete();
     if (!desktop.complete()) {
         reportDesktopOnce(desktop.summary());
@@ -119,6 +138,30 @@ Status Session::apply() {
     return applyProfileAs(profiles_.currentConfig(), profiles_.profile().get());
 }
 
+Status Session::applyStored() {
+    const FolderLock lock(profiles_.configPath());
+    const ProfileStore::Stored stored = profiles_.readStored();
+    followStored(stored);
+    return applyProfileAs(stored.number, stored.profile);
+}
+
+void Session::followStored(const ProfileStore::Stored& stored) {
+    if (keepsEdits_) {
+        std::lock_guard guard(syncLock_);
+        // The mouse's own stage and rate switches change memory too; they are no edits.
+        MouseProfile memory = profiles_.profile().get();
+        memory.dpiLevel = synced_.dpiLevel;
+        memory.pollingRate = synced_.pollingRate;
+        if (memory == synced_) {
+            profiles_.follow(stored);
+        }
+        return;
+    }
+    profiles_.follow(stored);
+    loadMacroFile(macros_, macros_.macroFilePath, MacroTable::User, profiles_.uiLanguage(),
+                  forward_);
+}
+
 void Session::applyInBackground(std::function<void(Status)> done) {
     applies_.post([this, currentConfig = profiles_.currentConfig(),
                    profile = profiles_.profile().get(), done = std::move(done)] {
@@ -130,6 +173,8 @@ void Session::applyInBackground(std::function<void(Status)> done) {
 }
 
 Status Session::restoreDefaults() {
+    // The profiles, the macros and the apply as one step for other programs.
+    const FolderLock lock(profiles_.configPath());
     if (Status restored = profiles_.restoreDefaultProfiles(); !restored) {
         return restored;
     }
@@ -253,14 +298,14 @@ void Session::mouseArrived() {
     present_ = true;
     runtime_.start();
     runtime_.attach(*link_);
-    reportApplyProblem(apply());
+    reportApplyProblem(applyStored());
     forward_.requestRepaint();
 }
 
 void Session::reapplyAfterResume() {
     std::lock_guard lock(presenceLock_);
     if (!closing_ && present_) {
-        reportApplyProblem(apply());
+        reportApplyProblem(applyStored());
         forward_.requestRepaint();
     }
 }

@@ -58,7 +58,7 @@ class Session {
     SimulatedMouse* simulatedMouse() const { return simulated_; }
 
     // Start: "CurConfig", "VER_SEL" and the current profile.
-    void loadSettings() { profiles_.loadAtStart(); }
+    void loadSettings();
     // Start: the user macros of the interface language, then the constant macros.
     void loadMacros();
     // The language switch: "VER_SEL" (its other bits kept), the language flag, and the user
@@ -105,6 +105,16 @@ class Session {
     // runs on that thread afterwards. Applies run one after another in the order requested.
     void applyInBackground(std::function<void(Status)> done = {});
 
+    // The apply of a resident program that other programs edit the files of: under the data
+    // folder's lock, config.ini's current profile number and profile are read again and applied
+    // (so nothing older is written back). Memory follows the files: the profile, its number and,
+    // unless edits are kept, the user macros. Each re-apply after a plug or a resume is this.
+    Status applyStored();
+    // The window edits the in-memory profile and macros and stores them with its own Save and
+    // Apply: a re-apply then leaves unsaved profile edits in memory (it still sends the stored
+    // profile) and leaves the macros to the window's thread. Off: memory always follows.
+    void setKeepsEdits(bool keep) { keepsEdits_ = keep; }
+
     // Restoring defaults: the factory profiles 1-5, the factory user macros of the language
     // (written to its macro file), then the apply. The message of a failure names the file.
     Status restoreDefaults();
@@ -132,6 +142,7 @@ class Session {
     };
 
     Status applyProfileAs(int currentConfig, const MouseProfile& profile);
+    void followStored(const ProfileStore::Stored& stored);
     // A desktop setting that did not apply is said once per reason, not at every apply.
     void reportDesktopOnce(const std::string& summary);
     // The removal callback for the mouse's transport.
@@ -166,6 +177,11 @@ class Session {
     std::mutex desktopReportLock_;
     std::set<std::string> reportedDesktop_;  // guarded by desktopReportLock_
     AppliedState applied_;
+    bool keepsEdits_ = false;
+    // The profile as memory last had it from the files or gave to them: memory that differs
+    // from it holds the window's unsaved edits.
+    std::mutex syncLock_;
+    MouseProfile synced_;  // guarded by syncLock_
     bool exited_ = false;
     // Destroyed before the link it sends through.
     ButtonRuntime runtime_;
