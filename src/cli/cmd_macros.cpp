@@ -1,6 +1,5 @@
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -17,6 +16,7 @@
 #include "macro/macro_file.h"
 #include "macro/macro_steps_text.h"
 #include "platform/file_messages.h"
+#include "platform/regular_file.h"
 #include "profile/init_settings.h"
 #include "profile/profile_io.h"
 
@@ -86,9 +86,14 @@ std::optional<MacroTarget> macroTarget(const MacrosOptions& options) {
     return target;
 }
 
-bool isFile(const fs::path& file) {
+// Why the macro file cannot be read, naming it; empty when it can. A missing file or anything
+// else in its place fails the command rather than read as no macros.
+std::string unreadableMacroFile(const fs::path& file, int uiLanguage) {
+    if (std::string problem = macroFileProblem(file, uiLanguage); !problem.empty()) {
+        return problem;
+    }
     std::error_code error;
-    return fs::is_regular_file(file, error);
+    return fs::is_regular_file(file, error) ? std::string() : missingFileMessage(file, uiLanguage);
 }
 
 std::string nameProblem(std::string_view name) {
@@ -246,9 +251,9 @@ int runMacros(const MacrosOptions& options) {
     switch (options.action) {
         case MacroAction::Import: {
             const fs::path source = fs::absolute(options.path);
-            if (!isFile(source)) {
-                return fail(kMacrosCommand, missingFileMessage(source, target->uiLanguage),
-                            kExitFailure);
+            if (const std::string problem = unreadableMacroFile(source, target->uiLanguage);
+                !problem.empty()) {
+                return fail(kMacrosCommand, problem, kExitFailure);
             }
             // Anything else would import as no macros and erase the user's.
             if (!hasMacroTable(source)) {
@@ -267,12 +272,12 @@ int runMacros(const MacrosOptions& options) {
         }
         case MacroAction::ImportJson: {
             // A folder, a FIFO or a device is no JSON file: reading it would fail or never end.
-            if (!isFile(options.path)) {
-                return fail(kMacrosCommand, options.path + " is not a readable file", kExitFailure);
+            const RegularFileRead read = readRegularFile(options.path, kMaxSettingsFileBytes);
+            if (!read.ok()) {
+                return fail(kMacrosCommand, options.path + " " + read.problem(), kExitFailure);
             }
-            std::ifstream in(options.path);
-            const nlohmann::json json = nlohmann::json::parse(in, nullptr, false);
-            if (!in.is_open() || json.is_discarded()) {
+            const nlohmann::json json = nlohmann::json::parse(read.bytes, nullptr, false);
+            if (json.is_discarded()) {
                 return fail(kMacrosCommand, "cannot read JSON from " + options.path, kExitFailure);
             }
             if (const std::string problem = macrosFromJson(json, *store); !problem.empty()) {
@@ -290,9 +295,9 @@ int runMacros(const MacrosOptions& options) {
         case MacroAction::Steps:
             break;
     }
-    if (!isFile(target->file)) {
-        return fail(kMacrosCommand, missingFileMessage(target->file, target->uiLanguage),
-                    kExitFailure);
+    if (const std::string problem = unreadableMacroFile(target->file, target->uiLanguage);
+        !problem.empty()) {
+        return fail(kMacrosCommand, problem, kExitFailure);
     }
     loadMacroFile(*store, target->file, MacroTable::User, target->uiLanguage, notifier);
     switch (options.action) {

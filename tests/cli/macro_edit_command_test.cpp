@@ -150,9 +150,9 @@ TEST_F(MacroEditCommand, EveryLimitIsCheckedAndNothingIsWritten) {
         {{"import", ""}, 64, "names no file"},
         {{"export", ""}, 64, "names no file"},
         {{"import-json", ""}, 64, "names no file"},
-        {{"import-json", folder_.data().string()}, 1, "is not a readable file"},
-        {{"import-json", (folder_.dir() / "fifo").string()}, 1, "is not a readable file"},
-        {{"import-json", "/dev/zero"}, 1, "is not a readable file"},
+        {{"import-json", folder_.data().string()}, 1, "is a folder, not a file"},
+        {{"import-json", (folder_.dir() / "fifo").string()}, 1, "is not a regular file"},
+        {{"import-json", "/dev/zero"}, 1, "is not a regular file"},
         {{"--file", "", "new", "x"}, 64, "--file names no file"},
         {{"frobnicate"}, 64, ""},
     };
