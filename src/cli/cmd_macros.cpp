@@ -246,6 +246,11 @@ int runMacros(const MacrosOptions& options) {
     if (!target) {
         return kExitFailure;
     }
+    // A file that is there but cannot be read is not replaced: it may hold what the user wants.
+    if (const std::string problem = macroFileProblem(target->file, target->uiLanguage);
+        !problem.empty()) {
+        return fail(kMacrosCommand, problem, kExitFailure);
+    }
     StderrNotifier notifier;
     auto store = std::make_unique<MacroStore>();
     switch (options.action) {

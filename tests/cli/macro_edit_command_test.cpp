@@ -107,13 +107,23 @@ TEST_F(MacroEditCommand, ImportJsonOfTheJsonListingRestoresTheFileByteForByte) {
     EXPECT_EQ(readFile(file()), original);
 }
 
-// A macro file that is there but cannot be read is no empty set: listing, exporting and editing
-// fail, naming it, and nothing is written; importing such a file leaves the macros as they are.
+// A macro file that is there but cannot be read is no empty set: listing, exporting, editing and
+// importing over it fail, naming it, and nothing is written; importing such a file leaves the
+// macros as they are.
 TEST_F(MacroEditCommand, AMacroFileThatCannotBeReadFailsEveryCommand) {
     const std::filesystem::path exported = folder_.dir() / "out.dat";
     const std::filesystem::path source = folder_.dir() / "source.dat";
+    const std::filesystem::path good = folder_.dir() / "good.dat";
+    writeFile(good, "[Macros]\r\nmacroNum=0\r\n");
+    writeFile(folder_.dir() / "good.json", R"({"userMacroCount": 0, "macros": []})");
     const std::vector<std::vector<std::string>> commands = {
-        {}, {"--json"}, {"export", exported.string()}, {"new", "x"}, {"delete", "1"}};
+        {},
+        {"--json"},
+        {"export", exported.string()},
+        {"new", "x"},
+        {"delete", "1"},
+        {"import", good.string()},
+        {"import-json", (folder_.dir() / "good.json").string()}};
     for (const test::HostilePath kind : test::kHostilePaths) {
         if (!test::hostileForThisProcess(kind)) {
             continue;
@@ -122,6 +132,10 @@ TEST_F(MacroEditCommand, AMacroFileThatCannotBeReadFailsEveryCommand) {
         test::makeHostile(file(), kind, "[Macros]\r\nmacroNum=0\r\n");
         const auto type = std::filesystem::symlink_status(file()).type();
         for (const auto& words : commands) {
+            if (kind == test::HostilePath::DanglingLink && !words.empty() &&
+                words[0].starts_with("import")) {
+                continue;  // a missing file: an import makes it
+            }
             const CommandOutcome result = macros(words);
             EXPECT_EQ(result.status, 1) << what << " " << ::testing::PrintToString(words);
             EXPECT_NE(result.err.find(file().string()), std::string::npos)
