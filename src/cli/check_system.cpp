@@ -249,19 +249,21 @@ UdevFacts probeUdev(const std::vector<fs::path>& ruleDirs, const fs::path& contr
     for (const fs::path& dir : ruleDirs) {
         // /lib is a link to /usr/lib on merged-/usr systems: one file, listed once.
         std::error_code error;
-        const fs::path rule = fs::weakly_canonical(dir / kUdevRuleName, error);
+        const fs::path listed = dir / kUdevRuleName;
+        const fs::path rule = fs::weakly_canonical(listed, error);
         if (std::ranges::find(seen, rule) != seen.end()) {
             continue;
         }
         seen.push_back(rule);
-        const RegularFileRead read = readRegularFile(rule, kMaxSettingsFileBytes);
+        const RegularFileRead read = readRegularFile(listed, kMaxSettingsFileBytes);
         if (read.state == RegularFileRead::State::Missing) {
             continue;
         }
+        // A link to /dev/null, the usual way to switch a packaged rule off, is reported too.
         if (!read.ok()) {
-            facts.badRules.push_back(rule.string() + " " + read.problem());
+            facts.badRules.push_back(listed.string() + " " + read.problem());
         } else if (!matchesTheMouse(read.bytes)) {
-            facts.badRules.push_back(rule.string() + " does not match the mouse 18f8:1286");
+            facts.badRules.push_back(listed.string() + " does not match the mouse 18f8:1286");
         } else {
             facts.installedRules.push_back(rule);
         }

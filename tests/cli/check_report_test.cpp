@@ -301,6 +301,8 @@ TEST_F(CheckFixture, TheRuleMustMatchTheMouseAndTheControlMustBeASocket) {
          true, nullptr},
         {"folder", [&] { fs::create_directory(rule); }, false, "is a folder"},
         {"fifo", [&] { test::makeHostile(rule, HostilePath::Fifo); }, false, "not a regular file"},
+        {"switched off", [&] { fs::create_symlink("/dev/null", rule); }, false,
+         "not a regular file"},
         {"another device",
          [&] {
              writeFile(rule,
