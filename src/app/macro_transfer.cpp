@@ -10,6 +10,11 @@ bool importMacrosFromWindow(MacroPanel& panel, Session& session, const FileDialo
     const bool imported =
         transferChosenFile(panel.window(), dialogs, TransferFile::Macros, FileDialogMode::Open,
                            session.notifier(), [&](const std::filesystem::path& file) {
+                               // An unreadable file leaves the user's macros as they are.
+                               if (std::string problem = macroFileProblem(file, panel.uiLanguage());
+                                   !problem.empty()) {
+                                   return Status::error(std::move(problem));
+                               }
                                loadMacroFile(session.macros(), file, MacroTable::User,
                                              panel.uiLanguage(), session.notifier());
                                return Status();
@@ -22,9 +27,16 @@ bool importMacrosFromWindow(MacroPanel& panel, Session& session, const FileDialo
 }
 
 bool exportMacrosFromWindow(QWidget* window, Session& session, const FileDialogs& dialogs) {
-    return transferChosenFile(
-        window, dialogs, TransferFile::Macros, FileDialogMode::Save, session.notifier(),
-        [&](const std::filesystem::path& file) { return saveMacroFile(session.macros(), file); });
+    return transferChosenFile(window, dialogs, TransferFile::Macros, FileDialogMode::Save,
+                              session.notifier(), [&](const std::filesystem::path& file) {
+                                  // The table does not hold the macros of a file that could not be
+                                  // read.
+                                  if (const std::string& problem = session.macros().loadProblem;
+                                      !problem.empty()) {
+                                      return Status::error(problem);
+                                  }
+                                  return saveMacroFile(session.macros(), file);
+                              });
 }
 
 }  // namespace mdx::app

@@ -22,9 +22,11 @@ constexpr std::array kVerdictNames{Named{"ok"}, Named{"warning"}, Named{"problem
                                    Named{"unknown"}};
 constexpr std::array kOpenNames{Named{"opened"}, Named{"permission-denied"}, Named{"busy"},
                                 Named{"failed"}, Named{"not-needed"}};
-constexpr std::array kFileStateNames{Named{"readable"}, Named{"missing"}, Named{"unreadable"}};
+constexpr std::array kFileStateNames{Named{"readable"}, Named{"missing"}, Named{"unreadable"},
+                                     Named{"not-a-file"}};
 constexpr std::array kTrayNames{Named{"present"}, Named{"absent"}, Named{"unknown"}};
-constexpr std::array kSessionNames{Named{"x11"}, Named{"wayland"}, Named{"none"}};
+constexpr std::array kSessionNames{Named{"x11"}, Named{"wayland"}, Named{"none"},
+                                   Named{"x11-unreachable"}};
 
 template <std::size_t N, class Enum>
 std::string_view nameOf(const std::array<Named, N>& names, Enum value) {
@@ -151,6 +153,12 @@ void judgeUdev(const CheckFacts& facts, CheckReport& report) {
     for (const auto& rule : udev.installedRules) {
         rules.push_back(rule.string());
     }
+    for (const std::string& bad : udev.badRules) {
+        report.findings.push_back(
+            {"udev rule", Verdict::Problem, bad,
+             "Remove it (with sudo): udev reads a file of this name in place of the packaged "
+             "rule, so the mouse's nodes stay closed to you."});
+    }
     if (!udev.running) {
         report.findings.push_back({"udev", Verdict::Warning,
                                    "udev is not running (a container?); rules installed: " +
@@ -176,13 +184,26 @@ void judgeDataFolder(const CheckFacts& facts, CheckReport& report) {
              "Make the folder readable and writable for you, or name another with --data-dir."});
         return;
     }
-    report.findings.push_back({"data folder", Verdict::Ok, data.path.string(), ""});
+    if (!data.writeError.empty()) {
+        report.findings.push_back(
+            {"data folder", Verdict::Problem,
+             data.path.string() + ": no file can be created in it: " + data.writeError,
+             "Make the folder writable for you (chmod u+w '" + data.path.string() +
+                 "', or remount it read-write), or name another with --data-dir."});
+    } else {
+        report.findings.push_back({"data folder", Verdict::Ok, data.path.string(), ""});
+    }
     for (const DataFileFacts& file : data.files) {
+        const std::string path = (data.path / file.name).string();
         Finding finding{file.name, Verdict::Ok, "", ""};
         switch (file.state) {
             case DataFileState::Readable:
                 finding.detail = "readable, " + file.encoding;
-                if (!file.warnings.empty()) {
+                if (!file.writeError.empty()) {
+                    finding.verdict = Verdict::Problem;
+                    finding.detail += "; cannot be written: " + file.writeError;
+                    finding.fix = "Give yourself write access: chmod u+w '" + path + "'.";
+                } else if (!file.warnings.empty()) {
                     finding.verdict = Verdict::Warning;
                     finding.detail += "; " + joined(file.warnings, "; ");
                     finding.fix = "Move " + file.name +
@@ -199,9 +220,15 @@ void judgeDataFolder(const CheckFacts& facts, CheckReport& report) {
                 break;
             case DataFileState::Unreadable:
                 finding.verdict = Verdict::Problem;
-                finding.detail = "cannot be read: " + file.error;
-                finding.fix = "Give yourself read and write access: chmod u+rw '" +
-                              (data.path / file.name).string() + "'.";
+                finding.detail = file.error;
+                finding.fix = "Give yourself read and write access: chmod u+rw '" + path + "'.";
+                break;
+            case DataFileState::NotAFile:
+                finding.verdict = Verdict::Problem;
+                finding.detail = path + " " + file.error;
+                finding.fix =
+                    "Remove or rename it and run the check again: the installed "
+                    "default takes its place.";
                 break;
         }
         report.findings.push_back(std::move(finding));
@@ -267,6 +294,13 @@ void judgeSession(const CheckFacts& facts, CheckReport& report) {
                  "keys typed into the mdx-gmouse window",
                  ""});
             break;
+        case DisplaySession::X11Unreachable:
+            report.findings.push_back(
+                {"session", Verdict::Problem,
+                 "X11, but no X server answers at DISPLAY: the window cannot open here",
+                 "Start the window from your desktop session (or set DISPLAY to its display), "
+                 "or use `mdx-gmouse run` here."});
+            break;
         case DisplaySession::None:
             report.findings.push_back(
                 {"session", Verdict::Warning,
@@ -279,6 +313,12 @@ void judgeSession(const CheckFacts& facts, CheckReport& report) {
 
 void judgeRunning(const CheckFacts& facts, CheckReport& report) {
     const RunningFacts& running = facts.running;
+    if (!running.runtimeDirProblem.empty()) {
+        report.findings.push_back(
+            {"runtime folder", Verdict::Problem, running.runtimeDirProblem,
+             "Remove that folder (as its owner or with sudo): the window, `run` and `sim` make it "
+             "anew, private to you."});
+    }
     std::vector<std::string> parts;
     if (running.window) {
         parts.emplace_back("the window runs");
@@ -363,7 +403,8 @@ nlohmann::ordered_json checkReportJson(const CheckReport& report) {
                          {"state", nameOf(kFileStateNames, file.state)},
                          {"error", file.error},
                          {"encoding", file.encoding},
-                         {"warnings", file.warnings}});
+                         {"warnings", file.warnings},
+                         {"writeError", file.writeError}});
     }
     ordered_json findings = ordered_json::array();
     for (const Finding& finding : report.findings) {
@@ -376,11 +417,15 @@ nlohmann::ordered_json checkReportJson(const CheckReport& report) {
         {"exitCode", report.exitCode},
         {"mouseUsable", report.mouseUsable},
         {"nodes", std::move(nodes)},
-        {"udev", {{"rules", std::move(rules)}, {"running", facts.udev.running}}},
+        {"udev",
+         {{"rules", std::move(rules)},
+          {"badRules", facts.udev.badRules},
+          {"running", facts.udev.running}}},
         {"dataFolder",
          {{"path", facts.data.path.string()},
           {"defaults", facts.data.defaults.string()},
           {"error", facts.data.error},
+          {"writeError", facts.data.writeError},
           {"files", std::move(files)}}},
         {"desktopSettings",
          {{"backend", facts.desktop.backend},
@@ -391,7 +436,8 @@ nlohmann::ordered_json checkReportJson(const CheckReport& report) {
         {"running",
          {{"window", facts.running.window},
           {"run", facts.running.resident},
-          {"simulated", facts.running.simulated}}},
+          {"simulated", facts.running.simulated},
+          {"runtimeDirProblem", facts.running.runtimeDirProblem}}},
         {"findings", std::move(findings)},
     };
 }

@@ -39,22 +39,28 @@ struct MouseNodeFacts {
 
 struct UdevFacts {
     std::vector<std::filesystem::path> installedRules;  // every copy of the mouse's rule found
-    bool running = false;                               // udev's control socket exists
+    // What stands under the rule's name but is no rule for the mouse (a folder, another
+    // device's rule), as "path is a folder, not a file". One in /etc hides the packaged rule.
+    std::vector<std::string> badRules;
+    bool running = false;  // udev's control socket is there
 };
 
-enum class DataFileState : std::uint8_t { Readable, Missing, Unreadable };
+// NotAFile: a folder, a FIFO, a device or a file too large stands in the file's place.
+enum class DataFileState : std::uint8_t { Readable, Missing, Unreadable, NotAFile };
 
 struct DataFileFacts {
     std::string name;
     DataFileState state = DataFileState::Missing;
-    std::string error;     // why it is unreadable
+    std::string error;     // why it cannot be read ("is a folder, not a file")
     std::string encoding;  // "UTF-8", "UTF-8 with BOM", "UTF-16LE", "GBK"
     std::vector<std::string> warnings;
+    std::string writeError;  // why a file the program writes cannot be written; empty when it can
 };
 
 struct DataFolderFacts {
     std::filesystem::path path;
     std::string error;               // why the folder cannot be used; empty when it can
+    std::string writeError;          // why no file can be created in it; empty when one can
     std::filesystem::path defaults;  // the folder of the installed default files, if any
     std::vector<DataFileFacts> files;
 };
@@ -69,6 +75,8 @@ struct RunningFacts {
     bool window = false;     // holds the single-instance lock
     bool resident = false;   // an `mdx-gmouse run` of this user
     bool simulated = false;  // a simulated mouse answers on the sim-control socket
+    // Why the folder of the sockets and the lock is refused ("... owned by another user").
+    std::string runtimeDirProblem;
 };
 
 struct CheckFacts {

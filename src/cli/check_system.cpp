@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "device/hidraw_transport.h"
 #include "device/report_descriptor.h"
@@ -18,6 +20,7 @@
 #include "platform/desktop_session.h"
 #include "platform/ini.h"
 #include "platform/instance_lock.h"
+#include "platform/regular_file.h"
 #include "platform/runtime_dir.h"
 #include "platform/system_settings.h"
 #include "platform/text_encoding.h"
@@ -78,25 +81,77 @@ std::vector<std::string> configWarnings(const fs::path& file) {
     return warnings;
 }
 
+// The files the program writes (constMacro.dat is only read).
+constexpr std::string_view kWrittenDataFiles[] = {"config.ini", "Macro_EN.dat", "Macro_CN.dat"};
+
 DataFileFacts probeDataFile(const fs::path& dir, const std::string& name) {
-    DataFileFacts facts{name, DataFileState::Missing, "", "", {}};
+    DataFileFacts facts;
+    facts.name = name;
     const fs::path path = dir / name;
-    if (!pathExists(path)) {
-        return facts;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.is_open() || (!in && !in.eof())) {
-        facts.state = DataFileState::Unreadable;
-        facts.error = std::strerror(errno);
-        return facts;
+    // Whatever stands in the file's place is looked at, never read without end or waited on.
+    const RegularFileRead read = readRegularFile(path, kMaxSettingsFileBytes);
+    switch (read.state) {
+        case RegularFileRead::State::Read:
+            break;
+        case RegularFileRead::State::Missing:
+            return facts;
+        case RegularFileRead::State::Unreadable:
+            facts.state = DataFileState::Unreadable;
+            facts.error = read.problem();
+            return facts;
+        case RegularFileRead::State::Folder:
+        case RegularFileRead::State::NotRegular:
+        case RegularFileRead::State::TooLarge:
+            facts.state = DataFileState::NotAFile;
+            facts.error = read.problem();
+            return facts;
     }
     facts.state = DataFileState::Readable;
-    facts.encoding = encodingName(detectEncoding(bytes));
+    facts.encoding = encodingName(detectEncoding(read.bytes));
+    if (std::ranges::find(kWrittenDataFiles, name) != std::end(kWrittenDataFiles) &&
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+        facts.writeError = std::strerror(errno);
+    }
     if (name == "config.ini") {
         facts.warnings = configWarnings(path);
     }
     return facts;
+}
+
+// Every write replaces a file through a new one beside it, so the folder must take new files.
+std::string folderWriteError(const fs::path& dir) {
+    std::string temporary = (dir / ".check.XXXXXX").string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        return std::strerror(errno);
+    }
+    ::close(fd);
+    ::unlink(temporary.c_str());
+    return {};
+}
+
+// Whether a rule line names the mouse's vendor and product (hex digits in either case).
+bool matchesTheMouse(std::string_view rules) {
+    std::size_t start = 0;
+    while (start < rules.size()) {
+        std::size_t end = rules.find('\n', start);
+        end = end == std::string_view::npos ? rules.size() : end;
+        std::string line(rules.substr(start, end - start));
+        start = end + 1;
+        std::ranges::transform(line, line.begin(), [](unsigned char c) { return std::tolower(c); });
+        const std::size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos || line[first] == '#') {
+            continue;
+        }
+        const std::size_t vendor = line.find("idvendor");
+        const std::size_t product = line.find("idproduct");
+        if (vendor != std::string::npos && product != std::string::npos &&
+            line.find("\"18f8\"", vendor) != std::string::npos &&
+            line.find("\"1286\"", product) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool socketAnswers(const fs::path& socketPath) {
@@ -179,16 +234,31 @@ std::vector<MouseNodeFacts> probeMouseNodes(HidrawEnumerator& enumerator,
 
 UdevFacts probeUdev(const std::vector<fs::path>& ruleDirs, const fs::path& controlSocket) {
     UdevFacts facts;
+    std::vector<fs::path> seen;
     for (const fs::path& dir : ruleDirs) {
         // /lib is a link to /usr/lib on merged-/usr systems: one file, listed once.
         std::error_code error;
-        const fs::path rule = fs::weakly_canonical(dir / kUdevRuleName, error);
-        if (pathExists(rule) &&
-            std::ranges::find(facts.installedRules, rule) == facts.installedRules.end()) {
+        const fs::path listed = dir / kUdevRuleName;
+        const fs::path rule = fs::weakly_canonical(listed, error);
+        if (std::ranges::find(seen, rule) != seen.end()) {
+            continue;
+        }
+        seen.push_back(rule);
+        const RegularFileRead read = readRegularFile(listed, kMaxSettingsFileBytes);
+        if (read.state == RegularFileRead::State::Missing) {
+            continue;
+        }
+        // A link to /dev/null, the usual way to switch a packaged rule off, is reported too.
+        if (!read.ok()) {
+            facts.badRules.push_back(listed.string() + " " + read.problem());
+        } else if (!matchesTheMouse(read.bytes)) {
+            facts.badRules.push_back(listed.string() + " does not match the mouse 18f8:1286");
+        } else {
             facts.installedRules.push_back(rule);
         }
     }
-    facts.running = pathExists(controlSocket);
+    struct stat info {};
+    facts.running = ::stat(controlSocket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
     return facts;
 }
 
@@ -206,6 +276,7 @@ DataFolderFacts probeDataFolder(const DataDirSearch& search) {
         return facts;
     }
     facts.path = located->dataDir();
+    facts.writeError = folderWriteError(facts.path);
     for (const char* name : kDefaultDataFiles) {
         facts.files.push_back(probeDataFile(facts.path, name));
     }
@@ -222,7 +293,13 @@ DesktopSettingsFacts probeDesktopSettings() {
 
 RunningFacts probeRunning() {
     RunningFacts facts;
-    if (const Result<fs::path> dir = runtimeDir()) {
+    if (const Result<fs::path> location = runtimeDirLocation()) {
+        if (const Status problem = privateDirProblem(*location); !problem) {
+            facts.runtimeDirProblem = problem.message();
+        }
+    }
+    if (const Result<fs::path> dir =
+            facts.runtimeDirProblem.empty() ? runtimeDir() : runtimeDirLocation()) {
         // `run` holds the same lock and names itself there.
         const std::optional<InstanceHolder> holder = findInstance(*dir);
         facts.window = holder && holder->kind != InstanceLock::kRun;

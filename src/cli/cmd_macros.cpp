@@ -1,6 +1,5 @@
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -20,6 +19,7 @@
 #include "macro/macro_steps_text.h"
 #include "platform/atomic_file.h"
 #include "platform/file_messages.h"
+#include "platform/regular_file.h"
 #include "profile/init_settings.h"
 #include "profile/profile_io.h"
 
@@ -99,9 +99,14 @@ std::string jsonErrorText(const nlohmann::json::exception& error) {
     return std::string(tag == std::string_view::npos ? text : text.substr(tag + 2));
 }
 
-bool isFile(const fs::path& file) {
+// Why the macro file cannot be read, naming it; empty when it can. A missing file or anything
+// else in its place fails the command rather than read as no macros.
+std::string unreadableMacroFile(const fs::path& file, int uiLanguage) {
+    if (std::string problem = macroFileProblem(file, uiLanguage); !problem.empty()) {
+        return problem;
+    }
     std::error_code error;
-    return fs::is_regular_file(file, error);
+    return fs::is_regular_file(file, error) ? std::string() : missingFileMessage(file, uiLanguage);
 }
 
 std::string nameProblem(std::string_view name) {
@@ -252,14 +257,19 @@ int runMacros(const MacrosOptions& options) {
     if (options.action != MacroAction::List) {
         lock.emplace(target->file);
     }
+    // A file that is there but cannot be read is not replaced: it may hold what the user wants.
+    if (const std::string problem = macroFileProblem(target->file, target->uiLanguage);
+        !problem.empty()) {
+        return fail(kMacrosCommand, problem, kExitFailure);
+    }
     StderrNotifier notifier;
     auto store = std::make_unique<MacroStore>();
     switch (options.action) {
         case MacroAction::Import: {
             const fs::path source = fs::absolute(options.path);
-            if (!isFile(source)) {
-                return fail(kMacrosCommand, missingFileMessage(source, target->uiLanguage),
-                            kExitFailure);
+            if (const std::string problem = unreadableMacroFile(source, target->uiLanguage);
+                !problem.empty()) {
+                return fail(kMacrosCommand, problem, kExitFailure);
             }
             // Anything else would import as no macros and erase the user's.
             if (!hasMacroTable(source)) {
@@ -278,16 +288,13 @@ int runMacros(const MacrosOptions& options) {
         }
         case MacroAction::ImportJson: {
             // A folder, a FIFO or a device is no JSON file: reading it would fail or never end.
-            if (!isFile(options.path)) {
-                return fail(kMacrosCommand, options.path + " is not a readable file", kExitFailure);
-            }
-            std::ifstream in(options.path);
-            if (!in.is_open()) {
-                return fail(kMacrosCommand, "cannot read " + options.path, kExitFailure);
+            const RegularFileRead read = readRegularFile(options.path, kMaxSettingsFileBytes);
+            if (!read.ok()) {
+                return fail(kMacrosCommand, options.path + " " + read.problem(), kExitFailure);
             }
             nlohmann::json json;
             try {
-                json = nlohmann::json::parse(in);
+                json = nlohmann::json::parse(read.bytes);
             } catch (const nlohmann::json::exception& error) {
                 // Malformed JSON is bad input like a value that fails a check.
                 return fail(kMacrosCommand,
@@ -310,9 +317,9 @@ int runMacros(const MacrosOptions& options) {
         case MacroAction::Steps:
             break;
     }
-    if (!isFile(target->file)) {
-        return fail(kMacrosCommand, missingFileMessage(target->file, target->uiLanguage),
-                    kExitFailure);
+    if (const std::string problem = unreadableMacroFile(target->file, target->uiLanguage);
+        !problem.empty()) {
+        return fail(kMacrosCommand, problem, kExitFailure);
     }
     loadMacroFile(*store, target->file, MacroTable::User, target->uiLanguage, notifier);
     switch (options.action) {

@@ -1,6 +1,8 @@
 #include "device/logging_transport.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +31,18 @@ int writeAll(int fd, std::string_view text) {
         text.remove_prefix(static_cast<std::size_t>(written));
     }
     return 0;
+}
+
+// A log goes to a regular file, or to /dev/null or /dev/full (a log thrown away, a log whose
+// writes fail). A FIFO, a terminal or another device could block the sending thread or take
+// the lines as data of its own.
+bool isLogTarget(const struct stat& info) {
+    constexpr unsigned kMemoryDevices = 1;
+    constexpr unsigned kNull = 3;
+    constexpr unsigned kFull = 7;
+    return S_ISREG(info.st_mode) ||
+           (S_ISCHR(info.st_mode) && major(info.st_rdev) == kMemoryDevices &&
+            (minor(info.st_rdev) == kNull || minor(info.st_rdev) == kFull));
 }
 
 }  // namespace
@@ -80,9 +94,23 @@ Result<std::unique_ptr<Transport>> LoggingTransport::wrap(std::unique_ptr<Transp
                                                           const std::string& path,
                                                           ReportLogClock clock,
                                                           std::shared_ptr<ReportLogError> errors) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+    const auto notAFile = [&path] {
+        return Status::error("the report log " + path + " is not a regular file");
+    };
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !isLogTarget(info)) {
+        return notAFile();
+    }
+    // O_NONBLOCK: should a FIFO take the file's place meanwhile, the open fails instead of
+    // waiting for a reader.
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
     if (fd < 0) {
         return Status::error("cannot open the report log " + path + ": " + std::strerror(errno));
+    }
+    if (::fstat(fd, &info) != 0 || !isLogTarget(info)) {
+        ::close(fd);
+        return notAFile();
     }
     return std::unique_ptr<Transport>(std::make_unique<LoggingTransport>(
         std::move(inner), fd, path, std::move(clock), std::move(errors)));

@@ -53,8 +53,9 @@ class ReportLogError {
 
 class LoggingTransport : public Transport {
   public:
-    // Opens path for appending (creating it) and wraps inner; fails when the file cannot be
-    // opened. A later write error goes to errors (when given).
+    // Opens path for appending (creating it) and wraps inner; fails at once when the file
+    // cannot be opened or is not a regular file (/dev/null and /dev/full are taken too). A
+    // later write error goes to errors (when given).
     static Result<std::unique_ptr<Transport>> wrap(
         std::unique_ptr<Transport> inner, const std::string& path, ReportLogClock clock = {},
         std::shared_ptr<ReportLogError> errors = nullptr);

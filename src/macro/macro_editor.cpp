@@ -216,6 +216,9 @@ Status MacroEditor::saveButton() {
     if (stored != typed) {
         repeatFieldText = std::to_string(stored);
     }
+    if (!store_.loadProblem.empty()) {
+        return Status::error(store_.loadProblem);
+    }
     return saveMacroFile(store_, store_.macroFilePath);
 }
 

@@ -8,6 +8,7 @@
 #include "macro/macro_record.h"
 #include "platform/file_messages.h"
 #include "platform/ini.h"
+#include "platform/regular_file.h"
 
 namespace mdx {
 
@@ -26,11 +27,25 @@ bool hasMacroTable(const std::filesystem::path& path) {
                                          [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
 }
 
+std::string macroFileProblem(const std::filesystem::path& path, int uiLanguage) {
+    const RegularFileRead read = readRegularFile(path, kMaxSettingsFileBytes);
+    if (read.ok() || read.state == RegularFileRead::State::Missing) {
+        return {};
+    }
+    return unreadableFileMessage(path, read.problem(), uiLanguage);
+}
+
 void loadMacroFile(MacroStore& store, const std::filesystem::path& path, MacroTable table,
                    int uiLanguage, Notifier& notifier) {
+    std::string problem = macroFileProblem(path, uiLanguage);
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) {
+    if (!problem.empty()) {
+        notifier.showMessage(problem);
+    } else if (!std::filesystem::is_regular_file(path, error)) {
         notifier.showMessage(missingFileMessage(path, uiLanguage));
+    }
+    if (table == MacroTable::User) {
+        store.loadProblem = std::move(problem);
     }
     const int capacity = table == MacroTable::User ? kMaxUserMacros : kConstSlotCount;
     const int declared = ini::readInt(path, kSection, kCountKey, kCountBuffer);

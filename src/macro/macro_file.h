@@ -13,8 +13,15 @@
 
 namespace mdx {
 
+// Why an existing file cannot be read as a macro file (a folder, a FIFO, no permission), in the
+// interface language and naming it; empty when it can be read or does not exist.
+std::string macroFileProblem(const std::filesystem::path& path, int uiLanguage);
+
 // Fills the table from the file and sets its count (and, for the user table, currentMacro).
-// A missing file shows a message naming it, in the interface language, and gives count 0. A file
+// A missing file shows a message naming it, in the interface language, and gives count 0.
+// A file that exists but cannot be read shows macroFileProblem and loads as count 0; for the
+// user table the message stays in store.loadProblem, which keeps the editor from saving the
+// empty table over the file. A file
 // declaring more macros than the table holds loads the first 12 (user) or 13 (constant); a negative
 // count reads as 0. Slots past the count keep what they held; user slot 12 is never written.
 void loadMacroFile(MacroStore& store, const std::filesystem::path& path, MacroTable table,

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "macro/macro_slot.h"
@@ -39,6 +40,9 @@ class MacroStore {
     std::array<MacroSlot, kConstSlotCount> constMacros{};
     std::int16_t constMacroCount = 0;
     std::filesystem::path macroFilePath;
+    // Why the file the user macros were last loaded from could not be read; empty when it
+    // was read or missing. The table then does not show that file, so it is not saved.
+    std::string loadProblem;
 
     mutable std::mutex slotLock;
 

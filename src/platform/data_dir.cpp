@@ -1,4 +1,5 @@
 #include "platform/data_dir.h"
+#include "platform/regular_file.h"
 #include "platform/ui_language.h"
 
 #include <fcntl.h>
@@ -9,8 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -78,11 +77,11 @@ Status writeAll(int fd, const std::string& bytes) {
 // Copies source to target through a temporary file, so target is either missing or whole, and
 // never replaces a target that appeared meanwhile.
 Status copyIfMissing(const fs::path& source, const fs::path& target) {
-    std::ifstream in(source, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in && !in.eof()) {
-        return Status::error("cannot read " + quoted(source));
+    const RegularFileRead read = readRegularFile(source, kMaxSettingsFileBytes);
+    if (!read.ok()) {
+        return Status::error(quoted(source) + " " + read.problem());
     }
+    const std::string& bytes = read.bytes;
     std::string temporary = target.string() + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {

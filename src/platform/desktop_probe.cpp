@@ -88,9 +88,20 @@ DisplaySession displaySessionOf(const char* sessionType, const char* waylandDisp
     return isSet(x11Display) ? DisplaySession::X11 : DisplaySession::None;
 }
 
+bool x11DisplayAnswers(const char* display) {
+    xcb_connection_t* connection = xcb_connect(display, nullptr);
+    const bool answers = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection);
+    return answers;
+}
+
 DisplaySession currentDisplaySession() {
-    return displaySessionOf(std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"),
-                            std::getenv("DISPLAY"));
+    const DisplaySession session = displaySessionOf(
+        std::getenv("XDG_SESSION_TYPE"), std::getenv("WAYLAND_DISPLAY"), std::getenv("DISPLAY"));
+    if (session == DisplaySession::X11 && !x11DisplayAnswers(nullptr)) {
+        return DisplaySession::X11Unreachable;
+    }
+    return session;
 }
 
 TrayPresence trayPresenceOf(const TrayAnswers& answers) {

@@ -9,14 +9,19 @@
 
 namespace mdx {
 
-enum class DisplaySession : std::uint8_t { X11, Wayland, None };
+// X11Unreachable: an X11 session by its variables, but no X server answers at DISPLAY.
+enum class DisplaySession : std::uint8_t { X11, Wayland, None, X11Unreachable };
 
 // From XDG_SESSION_TYPE when it names x11 or wayland, else from which of WAYLAND_DISPLAY and
 // DISPLAY is set (Wayland first: a Wayland session sets both for its X11 clients). Null
 // pointers stand for unset variables.
 DisplaySession displaySessionOf(const char* sessionType, const char* waylandDisplay,
                                 const char* x11Display);
+// The session of this process; an X11 one is asked whether its X server answers.
 DisplaySession currentDisplaySession();
+
+// Whether an X server accepts a connection at display (null: $DISPLAY).
+bool x11DisplayAnswers(const char* display);
 
 enum class TrayPresence : std::uint8_t { Present, Absent, Unknown };
 

@@ -10,4 +10,12 @@ std::string missingFileMessage(const std::filesystem::path& file, int uiLanguage
     return "找不到配置文件：" + file.string();
 }
 
+std::string unreadableFileMessage(const std::filesystem::path& file, const std::string& why,
+                                  int uiLanguage) {
+    if (UiLanguage(uiLanguage).isEnglish()) {
+        return file.string() + " " + why + "; nothing is written over it";
+    }
+    return "无法读取 " + file.string() + "（" + why + "），不会覆盖该文件";
+}
+
 }  // namespace mdx

@@ -11,4 +11,9 @@ namespace mdx {
 // A layout or macro file the program needs is missing; names the file so the user can restore it.
 std::string missingFileMessage(const std::filesystem::path& file, int uiLanguage);
 
+// A file of the user's exists but cannot be read (why: "is a folder, not a file", in English);
+// says that nothing is written over it.
+std::string unreadableFileMessage(const std::filesystem::path& file, const std::string& why,
+                                  int uiLanguage);
+
 }  // namespace mdx

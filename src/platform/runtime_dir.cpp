@@ -39,19 +39,41 @@ Status ensurePrivateDir(const std::filesystem::path& dir) {
     return {};
 }
 
-Result<std::filesystem::path> runtimeDir() {
-    const char* base = std::getenv("XDG_RUNTIME_DIR");
-    std::filesystem::path dir;
-    if (base != nullptr && base[0] == '/') {
-        dir = std::filesystem::path(base) / "mdx-gmouse";
-    } else {
-        Result<std::filesystem::path> cache = userCacheDir();
-        if (!cache) {
-            return cache.status();
-        }
-        dir = *cache / "mdx-gmouse-runtime";
+Status privateDirProblem(const std::filesystem::path& dir) {
+    struct stat info {};
+    if (::lstat(dir.c_str(), &info) != 0) {
+        return errno == ENOENT ? Status() : failure(dir, std::strerror(errno));
     }
-    if (Status usable = ensurePrivateDir(dir); !usable) {
+    if (!S_ISDIR(info.st_mode)) {
+        return failure(dir, "not a folder");
+    }
+    if (info.st_uid != ::getuid()) {
+        return failure(dir, "owned by another user");
+    }
+    if ((info.st_mode & 022) != 0) {
+        return failure(dir, "writable by group or others");
+    }
+    return {};
+}
+
+Result<std::filesystem::path> runtimeDirLocation() {
+    const char* base = std::getenv("XDG_RUNTIME_DIR");
+    if (base != nullptr && base[0] == '/') {
+        return std::filesystem::path(base) / "mdx-gmouse";
+    }
+    Result<std::filesystem::path> cache = userCacheDir();
+    if (!cache) {
+        return cache.status();
+    }
+    return *cache / "mdx-gmouse-runtime";
+}
+
+Result<std::filesystem::path> runtimeDir() {
+    Result<std::filesystem::path> dir = runtimeDirLocation();
+    if (!dir) {
+        return dir;
+    }
+    if (Status usable = ensurePrivateDir(*dir); !usable) {
         return usable;
     }
     return dir;

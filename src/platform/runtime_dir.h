@@ -14,6 +14,13 @@ namespace mdx {
 // Anything else is refused, because another user could then reach or replace the sockets inside.
 Result<std::filesystem::path> runtimeDir();
 
+// Where runtimeDir() puts the folder, without making or changing it.
+Result<std::filesystem::path> runtimeDirLocation();
+
+// Why runtimeDir() would refuse dir, or have to take access from group and others, as it is
+// now (for the check command, which reports and does not repair); ok when missing or private.
+Status privateDirProblem(const std::filesystem::path& dir);
+
 // $XDG_CACHE_HOME when absolute, otherwise ~/.cache (home from $HOME or the password
 // database); created with mode 0700 when missing.
 Result<std::filesystem::path> userCacheDir();

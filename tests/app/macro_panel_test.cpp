@@ -22,6 +22,7 @@
 #include "macro/macro_file.h"
 #include "platform/key_capture.h"
 #include "skin/qt/skin_fonts.h"
+#include "support/hostile_paths.h"
 #include "support/key_events.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
@@ -756,6 +757,39 @@ TEST_F(MacroTransferTest, CancelChangesNothingAndProblemsAreSaid) {
     EXPECT_EQ(app->messages.size(), 2u);
     EXPECT_EQ(store().userMacroCount, 0);
     EXPECT_EQ(macros().count(), 0);
+}
+
+// A macro file that is there but cannot be read: the window says so when it loads, and neither
+// the save button nor an export writes the empty set that stands for it. An unreadable file to
+// import leaves the macros as they are.
+TEST_F(MacroTransferTest, AMacroFileThatCannotBeReadIsSaidAndNotSavedOver) {
+    const fs::path languageFile = store().macroFilePath;
+    test::makeHostile(languageFile, test::HostilePath::Folder);
+    app->messages.clear();
+    session().loadMacros();
+    ASSERT_EQ(app->messages.size(), 1u);
+    const std::string said = app->messages[0].toStdString();
+    EXPECT_TRUE(said.starts_with(languageFile.string())) << said;
+    EXPECT_NE(said.find("is a folder"), std::string::npos) << said;
+
+    EXPECT_FALSE(panel->saveMacros());
+    EXPECT_FALSE(exportMacrosFromWindow(&window(), session(), answering(data / "copy.dat")));
+    EXPECT_EQ(app->messages.size(), 3u);
+    EXPECT_EQ(app->messages[1].toStdString(), said);
+    EXPECT_TRUE(fs::is_directory(languageFile));
+    EXPECT_FALSE(fs::exists(data / "copy.dat"));
+
+    fs::remove(languageFile);
+    test::writeFile(languageFile, "[Macros]\r\nmacroNum=0\r\n");
+    session().loadMacros();
+    store().createMacro(u"kept");
+    const fs::path fifo = data / "fifo.dat";
+    test::makeHostile(fifo, test::HostilePath::Fifo);
+    EXPECT_FALSE(importMacrosFromWindow(*panel, session(), answering(fifo)));
+    EXPECT_NE(app->messages.back().toStdString().find("is not a regular file"), std::string::npos)
+        << app->messages.back().toStdString();
+    EXPECT_EQ(store().userMacroCount, 1);
+    EXPECT_TRUE(panel->saveMacros());
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -17,8 +22,12 @@
 #include "cli/args.h"
 #include "cli/check_report.h"
 #include "cli/check_system.h"
+#include "platform/desktop_probe.h"
+#include "platform/runtime_dir.h"
 #include "source_paths.h"
 #include "support/hid_descriptors.h"
+#include "support/hostile_paths.h"
+#include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
 namespace mdx::cli {
@@ -27,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 using test::cat;
+using test::HostilePath;
 using test::kFeature7;
 using test::kInput6;
 using test::kMouse1;
@@ -42,6 +52,21 @@ class FakeEnumerator : public HidrawEnumerator {
   private:
     std::vector<HidrawNode> nodes_;
 };
+
+// udev's control socket is a socket; a plain file of that name is no running udev.
+void makeSocket(const fs::path& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.c_str(), path.string().size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
+const std::string kPackagedRule =
+    readFile(fs::path(MDX_SOURCE_DIR) / "res/udev/70-mdx-gmouse.rules");
 
 const std::string kGoodConfig = [] {
     std::string text = "[Init]\nCurConfig=1\nVER_SEL=1\n";
@@ -60,11 +85,11 @@ class CheckFixture : public testing::Test {
         fs::create_directories(dir_ / "lib-rules");
         fs::create_directories(dir_ / "data");
         writeFile(dir_ / "data" / "config.ini", kGoodConfig);
-        writeFile(dir_ / "control", "");
+        makeSocket(dir_ / "control");
         search_.explicitDir = dir_ / "data";
     }
 
-    void installRule() { writeFile(dir_ / "lib-rules" / "70-mdx-gmouse.rules", "rule\n"); }
+    void installRule() { writeFile(dir_ / "lib-rules" / "70-mdx-gmouse.rules", kPackagedRule); }
 
     CheckReport check() {
         CheckSystem system{
@@ -82,7 +107,7 @@ class CheckFixture : public testing::Test {
             [this] { return desktop_; },
             [this] { return tray_; },
             [this] { return session_; },
-            [] { return RunningFacts{}; },
+            [this] { return running_; },
         };
         return judgeCheckFacts(gatherCheckFacts(system, search_));
     }
@@ -96,6 +121,7 @@ class CheckFixture : public testing::Test {
     DesktopSettingsFacts desktop_{"kde", true, true};
     TrayPresence tray_ = TrayPresence::Present;
     DisplaySession session_ = DisplaySession::X11;
+    RunningFacts running_;
 };
 
 std::vector<const Finding*> findingsOf(const CheckReport& report, std::string_view topic) {
@@ -241,12 +267,164 @@ TEST_F(CheckFixture, PermissionFixFollowsTheRuleAndUdev) {
 // On merged-/usr systems /lib is a link to /usr/lib: the one rule is listed once.
 TEST_F(CheckFixture, RuleSeenThroughALinkedFolderCountsOnce) {
     fs::create_directories(dir_ / "usr/lib/udev/rules.d");
-    writeFile(dir_ / "usr/lib/udev/rules.d/70-mdx-gmouse.rules", "rule\n");
+    writeFile(dir_ / "usr/lib/udev/rules.d/70-mdx-gmouse.rules", kPackagedRule);
     fs::create_directory_symlink(dir_ / "usr/lib", dir_ / "lib");
     const UdevFacts facts = probeUdev(
         {dir_ / "etc", dir_ / "usr/lib/udev/rules.d", dir_ / "lib/udev/rules.d"}, dir_ / "control");
     EXPECT_EQ(facts.installedRules.size(), 1u);
     EXPECT_TRUE(facts.running);
+}
+
+// Only a regular file holding this mouse's match is the rule; anything else of that name hides
+// the packaged one. Only a socket is udev's control socket.
+TEST_F(CheckFixture, TheRuleMustMatchTheMouseAndTheControlMustBeASocket) {
+    const fs::path rule = dir_ / "etc-rules" / "70-mdx-gmouse.rules";
+    const struct Case {
+        const char* name;
+        std::function<void()> make;
+        bool installed;
+        const char* bad;  // a part of the bad-rule line, when there is one
+    } cases[] = {
+        {"packaged", [&] { writeFile(rule, kPackagedRule); }, true, nullptr},
+        {"upper-case hex",
+         [&] {
+             writeFile(rule,
+                       "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"18F8\", "
+                       "ATTRS{idProduct}==\"1286\", MODE=\"0660\"\n");
+         },
+         true, nullptr},
+        {"link to the packaged",
+         [&] {
+             writeFile(dir_ / "packaged.rules", kPackagedRule);
+             fs::create_symlink(dir_ / "packaged.rules", rule);
+         },
+         true, nullptr},
+        {"folder", [&] { fs::create_directory(rule); }, false, "is a folder"},
+        {"fifo", [&] { test::makeHostile(rule, HostilePath::Fifo); }, false, "not a regular file"},
+        {"switched off", [&] { fs::create_symlink("/dev/null", rule); }, false,
+         "not a regular file"},
+        {"another device",
+         [&] {
+             writeFile(rule,
+                       "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"046d\", "
+                       "ATTRS{idProduct}==\"1286\", TAG+=\"uaccess\"\n");
+         },
+         false, "does not match the mouse 18f8:1286"},
+        {"commented out",
+         [&] { writeFile(rule, "# ATTRS{idVendor}==\"18f8\", ATTRS{idProduct}==\"1286\"\n"); },
+         false, "does not match"},
+        {"empty", [&] { writeFile(rule, ""); }, false, "does not match"},
+    };
+    for (const Case& c : cases) {
+        std::error_code ignored;
+        fs::remove_all(rule, ignored);
+        c.make();
+        nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
+        const CheckReport report = check();
+        const UdevFacts& udev = report.facts.udev;
+        EXPECT_EQ(udev.installedRules.size(), c.installed ? 1u : 0u) << c.name;
+        if (c.bad == nullptr) {
+            EXPECT_TRUE(udev.badRules.empty()) << c.name;
+            EXPECT_TRUE(findingsOf(report, "udev rule").empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(udev.badRules.size(), 1u) << c.name;
+        const Finding& bad = only(report, "udev rule");
+        EXPECT_EQ(bad.verdict, Verdict::Problem) << c.name;
+        EXPECT_NE(bad.detail.find(rule.string()), std::string::npos) << bad.detail;
+        EXPECT_NE(bad.detail.find(c.bad), std::string::npos) << c.name << ": " << bad.detail;
+        EXPECT_EQ(report.exitCode, kExitFailure) << c.name;
+    }
+
+    EXPECT_TRUE(probeUdev({}, dir_ / "control").running);
+    writeFile(dir_ / "plain-control", "");
+    EXPECT_FALSE(probeUdev({}, dir_ / "plain-control").running);
+    EXPECT_FALSE(probeUdev({}, dir_.path()).running);
+    EXPECT_FALSE(probeUdev({}, dir_ / "absent").running);
+}
+
+// Whatever stands in place of one of the data files, the check reads it without waiting or
+// reading without end, and says what is wrong: never ok.
+TEST_F(CheckFixture, EveryHostileDataFileIsAFindingNotACrashOrAHang) {
+    nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
+    const struct {
+        HostilePath kind;
+        const char* says;  // a part of the file's finding
+    } kinds[] = {
+        {HostilePath::Folder, "is a folder"},
+        {HostilePath::Fifo, "is not a regular file"},
+        {HostilePath::LinkToDevZero, "is not a regular file"},
+        {HostilePath::Unreadable, "cannot be read: Permission denied"},
+        {HostilePath::DanglingLink, "missing"},
+    };
+    for (const char* name : kDefaultDataFiles) {
+        for (const auto& kind : kinds) {
+            if (!test::hostileForThisProcess(kind.kind)) {
+                continue;
+            }
+            const std::string what = std::string(name) + " " + test::hostileName(kind.kind);
+            for (const char* file : kDefaultDataFiles) {
+                fs::remove_all(dir_ / "data" / file);
+                writeFile(dir_ / "data" / file, std::string_view(file) == "config.ini"
+                                                    ? kGoodConfig
+                                                    : "[Macros]\nmacroNum=0\n");
+            }
+            test::makeHostile(dir_ / "data" / name, kind.kind);
+
+            const CheckReport report = check();
+            const auto found = findingsOf(report, name);
+            if (found.empty()) {
+                // Without a usable config.ini the folder itself is the problem.
+                EXPECT_EQ(only(report, "data folder").verdict, Verdict::Problem) << what;
+                continue;
+            }
+            ASSERT_EQ(found.size(), 1u) << what;
+            EXPECT_NE(found[0]->verdict, Verdict::Ok) << what;
+            EXPECT_NE(found[0]->detail.find(kind.says), std::string::npos)
+                << what << ": " << found[0]->detail;
+            EXPECT_FALSE(found[0]->fix.empty()) << what;
+        }
+    }
+}
+
+// set, apply and import replace files through a new one in the folder: a folder that takes no
+// new file, or a file without write permission, is a problem before they fail.
+TEST_F(CheckFixture, AnUnwritableFolderOrFileIsAProblem) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root writes whatever the permissions say; the read-only mount case "
+                        "covers root";
+    }
+    nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
+    writeFile(dir_ / "data" / "Macro_EN.dat", "[Macros]\nmacroNum=0\n");
+    writeFile(dir_ / "data" / "constMacro.dat", "[Macros]\nmacroNum=0\n");
+    fs::permissions(dir_ / "data" / "Macro_EN.dat", fs::perms::owner_read);
+    fs::permissions(dir_ / "data" / "constMacro.dat", fs::perms::owner_read);
+    CheckReport report = check();
+    EXPECT_EQ(report.exitCode, kExitFailure);
+    EXPECT_EQ(only(report, "data folder").verdict, Verdict::Ok);
+    EXPECT_EQ(only(report, "Macro_EN.dat").verdict, Verdict::Problem);
+    EXPECT_NE(only(report, "Macro_EN.dat").detail.find("cannot be written"), std::string::npos);
+    EXPECT_EQ(only(report, "constMacro.dat").verdict, Verdict::Ok) << "only ever read";
+
+    fs::permissions(dir_ / "data", fs::perms::owner_read | fs::perms::owner_exec);
+    report = check();
+    fs::permissions(dir_ / "data", fs::perms::owner_all);
+    EXPECT_EQ(only(report, "data folder").verdict, Verdict::Problem);
+    EXPECT_NE(only(report, "data folder").detail.find("no file can be created in it"),
+              std::string::npos);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "data"), fs::directory_iterator()), 3)
+        << "the probe leaves no file behind";
+}
+
+TEST_F(CheckFixture, ARuntimeFolderOthersCanReachIsAProblem) {
+    nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
+    running_.runtimeDirProblem = "runtime folder /run/user/1000/mdx-gmouse: owned by another user";
+    const CheckReport report = check();
+    EXPECT_EQ(report.exitCode, kExitFailure);
+    const Finding& folder = only(report, "runtime folder");
+    EXPECT_EQ(folder.verdict, Verdict::Problem);
+    EXPECT_NE(folder.detail.find("owned by another user"), std::string::npos);
+    EXPECT_NE(folder.fix.find("Remove"), std::string::npos);
 }
 
 TEST_F(CheckFixture, BrokenConfigIsAWarningThatKeepsTheMouseUsable) {
@@ -312,6 +490,64 @@ TEST_F(CheckFixture, TheSessionFindingSaysWhichKeysRecordingTakes) {
         EXPECT_EQ(session.verdict, Verdict::Ok);
         EXPECT_NE(session.detail.find(c.says), std::string::npos) << session.detail;
     }
+}
+
+// DISPLAY set is not enough: an X server must answer there.
+TEST_F(CheckFixture, AnXDisplayWithoutAServerIsAProblem) {
+    int number = 900;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+        ++number;
+    }
+    const std::string display = ":" + std::to_string(number);
+    EXPECT_FALSE(x11DisplayAnswers(display.c_str()));
+    {
+        const test::ScopedEnv type("XDG_SESSION_TYPE", "x11");
+        const test::ScopedEnv x11("DISPLAY", display);
+        EXPECT_EQ(currentDisplaySession(), DisplaySession::X11Unreachable);
+    }
+
+    nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
+    session_ = DisplaySession::X11Unreachable;
+    const CheckReport report = check();
+    EXPECT_EQ(report.exitCode, kExitFailure);
+    const Finding& session = only(report, "session");
+    EXPECT_EQ(session.verdict, Verdict::Problem);
+    EXPECT_NE(session.detail.find("no X server answers"), std::string::npos) << session.detail;
+    EXPECT_EQ(checkReportJson(report)["session"], "x11-unreachable");
+}
+
+// A data folder on a read-only mount, which is how root meets an unwritable folder: the check
+// runs in a private mount namespace where the folder is bound read-only.
+TEST(CheckCommand, AReadOnlyDataFolderIsAProblem) {
+    TempDir dir;
+    const fs::path data = dir / "data";
+    fs::create_directory(data);
+    writeFile(data / "config.ini", kGoodConfig);
+    const std::string mount = "mount --bind '" + data.string() + "' '" + data.string() +
+                              "' && mount -o remount,ro,bind '" + data.string() + "' '" +
+                              data.string() + "'";
+    const std::string probe = "unshare -rm sh -c \"" + mount + "\" >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0) {
+        GTEST_SKIP() << "no private mount namespace here";
+    }
+    const std::string command = "unshare -rm sh -c \"" + mount + " && exec env XDG_CONFIG_HOME='" +
+                                (dir / "xdg").string() + "' '" +
+                                MDX_BINARY "' check --json --data-dir '" + data.string() +
+                                "'\" >'" + (dir / "out").string() + "'";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    const nlohmann::json json = nlohmann::json::parse(readFile(dir / "out"));
+    EXPECT_NE(WEXITSTATUS(raw), kExitOk);
+    EXPECT_NE(json["dataFolder"]["writeError"].get<std::string>().find("Read-only file system"),
+              std::string::npos)
+        << json["dataFolder"];
+    EXPECT_NE(json["dataFolder"]["files"][0]["writeError"], "") << json["dataFolder"];
+    bool folderProblem = false;
+    for (const auto& finding : json["findings"]) {
+        folderProblem =
+            folderProblem || (finding["topic"] == "data folder" && finding["verdict"] == "problem");
+    }
+    EXPECT_TRUE(folderProblem) << json["findings"];
 }
 
 TEST_F(CheckFixture, JsonCarriesTheFactsAndTheFindings) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -206,6 +207,22 @@ TEST_F(DeviceCommands, AReportLogThatCannotBeWrittenFailsTheCommand) {
                   std::string::npos)
             << command << ": " << errors();
     }
+}
+
+// A FIFO nobody reads would block the open for ever.
+TEST_F(DeviceCommands, AReportLogThatIsNoFileIsRefusedAtOnce) {
+    const fs::path fifo = dir_.path() / "log-fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string before = slurp(configPath());
+    for (const char* command : {"apply", "defaults"}) {
+        EXPECT_EQ(run(std::string(command) + " --simulate --report-log '" + fifo.string() + "' " +
+                      dataArg()),
+                  1)
+            << command;
+        EXPECT_NE(errors().find(fifo.string() + " is not a regular file"), std::string::npos)
+            << command << ": " << errors();
+    }
+    EXPECT_EQ(slurp(configPath()), before);
 }
 
 TEST_F(DeviceCommands, SimDrivesTheRunningSimulatedMouse) {

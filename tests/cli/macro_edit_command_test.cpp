@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/command_run.h"
+#include "support/hostile_paths.h"
 #include "support/json_output.h"
 
 namespace mdx {
@@ -106,6 +107,54 @@ TEST_F(MacroEditCommand, ImportJsonOfTheJsonListingRestoresTheFileByteForByte) {
     EXPECT_EQ(readFile(file()), original);
 }
 
+// A macro file that is there but cannot be read is no empty set: listing, exporting, editing and
+// importing over it fail, naming it, and nothing is written; importing such a file leaves the
+// macros as they are.
+TEST_F(MacroEditCommand, AMacroFileThatCannotBeReadFailsEveryCommand) {
+    const std::filesystem::path exported = folder_.dir() / "out.dat";
+    const std::filesystem::path source = folder_.dir() / "source.dat";
+    const std::filesystem::path good = folder_.dir() / "good.dat";
+    writeFile(good, "[Macros]\r\nmacroNum=0\r\n");
+    writeFile(folder_.dir() / "good.json", R"({"userMacroCount": 0, "macros": []})");
+    const std::vector<std::vector<std::string>> commands = {
+        {},
+        {"--json"},
+        {"export", exported.string()},
+        {"new", "x"},
+        {"delete", "1"},
+        {"import", good.string()},
+        {"import-json", (folder_.dir() / "good.json").string()}};
+    for (const test::HostilePath kind : test::kHostilePaths) {
+        if (!test::hostileForThisProcess(kind)) {
+            continue;
+        }
+        const std::string what = test::hostileName(kind);
+        test::makeHostile(file(), kind, "[Macros]\r\nmacroNum=0\r\n");
+        const auto type = std::filesystem::symlink_status(file()).type();
+        for (const auto& words : commands) {
+            if (kind == test::HostilePath::DanglingLink && !words.empty() &&
+                words[0].starts_with("import")) {
+                continue;  // a missing file: an import makes it
+            }
+            const CommandOutcome result = macros(words);
+            EXPECT_EQ(result.status, 1) << what << " " << ::testing::PrintToString(words);
+            EXPECT_NE(result.err.find(file().string()), std::string::npos)
+                << what << ": " << result.err;
+            EXPECT_EQ(result.out, "") << what;
+            EXPECT_FALSE(std::filesystem::exists(exported)) << what;
+            EXPECT_EQ(std::filesystem::symlink_status(file()).type(), type) << what;
+        }
+
+        std::filesystem::remove_all(file());
+        writeFile(file(), "[Macros]\r\nmacroNum=0\r\n");
+        test::makeHostile(source, kind, "[Macros]\r\nmacroNum=0\r\n");
+        const CommandOutcome imported = macros({"import", source.string()});
+        EXPECT_EQ(imported.status, 1) << what;
+        EXPECT_NE(imported.err.find(source.string()), std::string::npos) << imported.err;
+        EXPECT_EQ(readFile(file()), "[Macros]\r\nmacroNum=0\r\n") << what;
+    }
+}
+
 TEST_F(MacroEditCommand, EveryLimitIsCheckedAndNothingIsWritten) {
     ASSERT_EQ(macros({"new", "first"}).status, 0);
     std::string steps216;
@@ -150,10 +199,14 @@ TEST_F(MacroEditCommand, EveryLimitIsCheckedAndNothingIsWritten) {
         {{"import", ""}, 64, "names no file"},
         {{"export", ""}, 64, "names no file"},
         {{"import-json", ""}, 64, "names no file"},
-        {{"import-json", folder_.data().string()}, 1, "is not a readable file"},
-        {{"import-json", (folder_.dir() / "fifo").string()}, 1, "is not a readable file"},
-        {{"import-json", "/dev/zero"}, 1, "is not a readable file"},
+        {{"import-json", folder_.data().string()}, 1, "is a folder, not a file"},
+        {{"import-json", (folder_.dir() / "fifo").string()}, 1, "is not a regular file"},
+        {{"import-json", "/dev/zero"}, 1, "is not a regular file"},
         {{"--file", "", "new", "x"}, 64, "--file names no file"},
+        {{"--file", ""}, 64, "--file names no file"},
+        {{"--file", "", "export", (folder_.dir() / "out.dat").string()}, 64, "names no file"},
+        {{"--file", folder_.dir().path().string()}, 1, "is a folder"},
+        {{"--file", (folder_.dir() / "fifo").string(), "--json"}, 1, "is not a regular file"},
         {{"frobnicate"}, 64, ""},
     };
     for (const Case& c : cases) {

@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -19,6 +22,7 @@ namespace mdx {
 namespace {
 
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 using test::Bytes;
 using test::RecordingTransport;
 using test::ReportRecord;
@@ -88,6 +92,45 @@ TEST_F(ReportLogTest, UnwritableLogIsAnError) {
                                                 (dir_ / "missing" / "log").string());
     EXPECT_FALSE(wrapped);
     EXPECT_NE(wrapped.message().find("missing/log"), std::string::npos);
+}
+
+// A FIFO without a reader would block the open, one with a reader a full pipe's write; a device
+// takes the lines as its own data. Each is refused at once; /dev/null and /dev/full are taken.
+TEST_F(ReportLogTest, OnlyARegularFileOrTheNullDevicesAreALog) {
+    const fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path readFifo = dir_ / "read-fifo";
+    ASSERT_EQ(::mkfifo(readFifo.c_str(), 0600), 0);
+    const int reader = ::open(readFifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    fs::create_directory(dir_ / "folder");
+    fs::create_symlink("/dev/zero", dir_ / "zero-link");
+    const struct {
+        fs::path path;
+        bool taken;
+    } cases[] = {
+        {fifo, false},
+        {readFifo, false},
+        {dir_ / "folder", false},
+        {"/dev/zero", false},
+        {dir_ / "zero-link", false},
+        {"/dev/null", true},
+        {"/dev/full", true},
+        {path_, true},
+    };
+    for (const auto& c : cases) {
+        const auto wrapped =
+            LoggingTransport::wrap(std::make_unique<RecordingTransport>(record_), c.path.string());
+        EXPECT_EQ(wrapped.ok(), c.taken) << c.path << ": " << wrapped.message();
+        if (!c.taken) {
+            EXPECT_NE(wrapped.message().find(c.path.string() + " is not a regular file"),
+                      std::string::npos)
+                << wrapped.message();
+        }
+    }
+    char byte = 0;
+    EXPECT_EQ(::read(reader, &byte, 1), 0) << "nothing went into the FIFO";
+    ::close(reader);
 }
 
 TEST_F(ReportLogTest, AFailedWriteIsReportedOnceAndStopsTheLogButNotTheMouse) {

@@ -8,6 +8,7 @@
 #include "macro/key_codes.h"
 #include "macro/macro_editor.h"
 #include "macro/macro_record.h"
+#include "support/hostile_paths.h"
 #include "support/recording_notifier.h"
 #include "support/temp_dir.h"
 
@@ -163,10 +164,50 @@ TEST_F(MacroFileTest, MissingFileShowsTheMessageAndEmptiesTheSet) {
     EXPECT_EQ(store.currentMacro, 0);
     EXPECT_EQ(slotName(store.userMacros[1]), u"bytes");
 
-    loadMacroFile(store, dir, MacroTable::Constant, 1, notifier);  // a folder is no file
+    loadMacroFile(store, dir / "absent.dat", MacroTable::Constant, 1, notifier);
     ASSERT_EQ(notifier.messages.size(), 2u);
-    EXPECT_EQ(notifier.messages[1], "Configuration file not found: " + dir.string());
+    EXPECT_EQ(notifier.messages[1],
+              "Configuration file not found: " + (dir / "absent.dat").string());
     EXPECT_EQ(store.constMacroCount, 0);
+    EXPECT_TRUE(store.loadProblem.empty()) << "a missing file is not saved around";
+}
+
+// A macro file that is there but cannot be read shows no macros, says why, and the editor does
+// not save the empty set over it.
+TEST_F(MacroFileTest, AFileThatCannotBeReadIsNamedAndNotSavedOver) {
+    const fs::path path = dir / "Macro_EN.dat";
+    const std::string held = "[Macros]\r\nmacroNum=1\r\n0=" + encodeRecord(named(0)) + "\r\n";
+    for (const test::HostilePath kind : test::kHostilePaths) {
+        if (!test::hostileForThisProcess(kind) || kind == test::HostilePath::DanglingLink) {
+            continue;  // a dangling link is a missing file
+        }
+        const std::string what = test::hostileName(kind);
+        test::makeHostile(path, kind, held);
+        notifier.messages.clear();
+        MacroStore loaded;
+        loaded.macroFilePath = path;
+        loadMacroFile(loaded, path, MacroTable::User, 1, notifier);
+        ASSERT_EQ(notifier.messages.size(), 1u) << what;
+        EXPECT_TRUE(notifier.messages[0].starts_with(path.string())) << notifier.messages[0];
+        EXPECT_NE(notifier.messages[0].find("nothing is written over it"), std::string::npos);
+        EXPECT_EQ(loaded.userMacroCount, 0) << what;
+        EXPECT_EQ(loaded.loadProblem, notifier.messages[0]) << what;
+
+        const auto before = fs::symlink_status(path).type();
+        MacroEditor editor(loaded, notifier);
+        const Status saved = editor.saveButton();
+        EXPECT_FALSE(saved.ok()) << what;
+        EXPECT_EQ(saved.message(), loaded.loadProblem) << what;
+        EXPECT_EQ(fs::symlink_status(path).type(), before) << what << ": left in place";
+
+        // The same file, readable again, loads and may be saved.
+        fs::remove_all(path);
+        test::writeFile(path, held);
+        loadMacroFile(loaded, path, MacroTable::User, 1, notifier);
+        EXPECT_TRUE(loaded.loadProblem.empty()) << what;
+        EXPECT_EQ(loaded.userMacroCount, 1) << what;
+        EXPECT_TRUE(editor.saveButton().ok()) << what;
+    }
 }
 
 TEST_F(MacroFileTest, FilesOfAnotherFormatGiveNoMacros) {

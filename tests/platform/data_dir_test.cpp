@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "support/hostile_paths.h"
 #include "support/temp_dir.h"
 
 namespace mdx {
@@ -79,6 +80,22 @@ TEST_F(DataDir, TheUsersFilesAreNeverReplacedOnlyCompleted) {
         ++files;
     }
     EXPECT_EQ(files, 3);
+}
+
+// Installed defaults are copied only from regular files: nothing waits on a FIFO or copies
+// /dev/zero without end, and the rest of the folder is still filled.
+TEST_F(DataDir, DefaultsThatAreNoFilesAreNotCopied) {
+    for (const test::HostilePath kind : test::kHostilePaths) {
+        if (!test::hostileForThisProcess(kind)) {
+            continue;
+        }
+        fs::remove_all(search_.userDir);
+        test::makeHostile(root_ / "installed/Macro_EN.dat", kind, "installed en");
+        ASSERT_TRUE(locate()) << test::hostileName(kind);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(search_.userDir / "Macro_EN.dat")))
+            << test::hostileName(kind);
+        EXPECT_EQ(readFile(search_.userDir / "constMacro.dat"), "installed const");
+    }
 }
 
 TEST_F(DataDir, AProgramFolderHoldingConfigIniIsAPortableLayout) {

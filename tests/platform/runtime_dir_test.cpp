@@ -65,5 +65,55 @@ TEST(RuntimeDir, FolderOfAnotherUserIsRefused) {
     EXPECT_NE(status.message().find("owned by another user"), std::string::npos);
 }
 
+// The check reports what runtimeDir() would refuse or repair, and changes nothing itself.
+TEST(RuntimeDir, ProblemsAreFoundWithoutChangingTheFolder) {
+    test::TempDir base;
+    const struct Case {
+        const char* name;
+        mode_t mode;  // 0: not a folder of the user
+        bool otherUser;
+        const char* problem;  // nullptr: none
+    } cases[] = {
+        {"private", 0700, false, nullptr},
+        {"readable by others", 0755, false, nullptr},
+        {"group writable", 0770, false, "writable by group or others"},
+        {"world writable", 0777, false, "writable by group or others"},
+        {"another user's", 0700, true, "owned by another user"},
+    };
+    for (const Case& c : cases) {
+        if (c.otherUser && ::getuid() != 0) {
+            continue;  // only root can give a folder to another user
+        }
+        const fs::path dir = base / c.name;
+        ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), c.mode), 0);
+        if (c.otherUser) {
+            ASSERT_EQ(::chown(dir.c_str(), kOtherUser, kOtherUser), 0);
+        }
+        const Status problem = privateDirProblem(dir);
+        if (c.problem == nullptr) {
+            EXPECT_TRUE(problem.ok()) << c.name << ": " << problem.message();
+        } else {
+            EXPECT_NE(problem.message().find(c.problem), std::string::npos)
+                << c.name << ": " << problem.message();
+            EXPECT_NE(problem.message().find(dir.string()), std::string::npos) << c.name;
+        }
+        struct stat info {};
+        ASSERT_EQ(::lstat(dir.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.mode) << c.name << ": left as it was";
+    }
+    test::writeFile(base / "file", "");
+    EXPECT_NE(privateDirProblem(base / "file").message().find("not a folder"), std::string::npos);
+    fs::create_directory_symlink(base / "private", base / "link");
+    EXPECT_NE(privateDirProblem(base / "link").message().find("not a folder"), std::string::npos);
+    EXPECT_TRUE(privateDirProblem(base / "absent").ok()) << "made when first needed";
+
+    const ScopedEnv runtime("XDG_RUNTIME_DIR", base.path().string());
+    const Result<fs::path> location = runtimeDirLocation();
+    ASSERT_TRUE(location) << location.message();
+    EXPECT_EQ(*location, base / "mdx-gmouse");
+    EXPECT_FALSE(fs::exists(base / "mdx-gmouse")) << "locating makes nothing";
+}
+
 }  // namespace
 }  // namespace mdx
