@@ -7,18 +7,19 @@
 namespace mdx::app {
 
 bool importMacrosFromWindow(MacroPanel& panel, Session& session, const FileDialogs& dialogs) {
-    const bool imported =
-        transferChosenFile(panel.window(), dialogs, TransferFile::Macros, FileDialogMode::Open,
-                           session.notifier(), [&](const std::filesystem::path& file) {
-                               // An unreadable file leaves the user's macros as they are.
-                               if (std::string problem = macroFileProblem(file, panel.uiLanguage());
-                                   !problem.empty()) {
-                                   return Status::error(std::move(problem));
-                               }
-                               loadMacroFile(session.macros(), file, MacroTable::User,
-                                             panel.uiLanguage(), session.notifier());
-                               return Status();
-                           });
+    const bool imported = transferChosenFile(
+        panel.window(), dialogs, TransferFile::Macros, FileDialogMode::Open, session.notifier(),
+        [&](const std::filesystem::path& file) {
+            // A file that is no macro file leaves the user's macros as they
+            // are.
+            if (std::string problem = macroImportProblem(file, panel.uiLanguage());
+                !problem.empty()) {
+                return Status::error(std::move(problem));
+            }
+            loadMacroFile(session.macros(), file, MacroTable::User, panel.uiLanguage(),
+                          session.notifier());
+            return Status();
+        });
     if (imported) {
         panel.refill();
         session.notifier().requestRepaint();

@@ -323,8 +323,10 @@ void judgeRunning(const CheckFacts& facts, CheckReport& report) {
     if (running.window) {
         parts.emplace_back("the window runs");
     }
-    if (running.resident) {
+    if (running.runs == 1) {
         parts.emplace_back("`mdx-gmouse run` runs");
+    } else if (running.runs > 1) {
+        parts.emplace_back(std::to_string(running.runs) + " `mdx-gmouse run`s run");
     }
     if (running.simulated) {
         parts.emplace_back("a simulated mouse answers `mdx-gmouse sim`");
@@ -332,7 +334,7 @@ void judgeRunning(const CheckFacts& facts, CheckReport& report) {
     if (parts.empty()) {
         report.findings.push_back(
             {"running", Verdict::Ok, "no window or `mdx-gmouse run` of yours is running", ""});
-    } else if (running.window && running.resident) {
+    } else if ((running.window && running.runs > 0) || running.runs > 1) {
         report.findings.push_back(
             {"running", Verdict::Warning, joined(parts, ", "),
              "End one of them: both carry out the button functions, so each press acts twice."});
@@ -435,7 +437,8 @@ nlohmann::ordered_json checkReportJson(const CheckReport& report) {
         {"session", nameOf(kSessionNames, facts.session)},
         {"running",
          {{"window", facts.running.window},
-          {"run", facts.running.resident},
+          {"run", facts.running.runs > 0},
+          {"runs", facts.running.runs},
           {"simulated", facts.running.simulated},
           {"runtimeDirProblem", facts.running.runtimeDirProblem}}},
         {"findings", std::move(findings)},

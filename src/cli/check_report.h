@@ -73,7 +73,7 @@ struct DesktopSettingsFacts {
 
 struct RunningFacts {
     bool window = false;     // holds the single-instance lock
-    bool resident = false;   // an `mdx-gmouse run` of this user
+    int runs = 0;            // the `mdx-gmouse run`s of this user
     bool simulated = false;  // a simulated mouse answers on the sim-control socket
     // Why the folder of the sockets and the lock is refused ("... owned by another user").
     std::string runtimeDirProblem;

@@ -10,7 +10,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string_view>
 
@@ -173,7 +172,11 @@ bool socketAnswers(const fs::path& socketPath) {
 }
 
 // An `mdx-gmouse run` of this user other than this process, found by its command line.
-bool residentRuns() {
+// The `mdx-gmouse run` processes of this user: more than one means each press acts twice (a
+// second one refuses to start, but an older version or one started by hand beside it may run).
+int residentRuns() {
+    constexpr std::size_t kMaxCommandLine = 64 * 1024;
+    int runs = 0;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
         const std::string pid = entry.path().filename().string();
@@ -185,16 +188,18 @@ bool residentRuns() {
         if (::stat(entry.path().c_str(), &info) != 0 || info.st_uid != ::getuid()) {
             continue;
         }
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::string program;
-        std::string command;
-        std::getline(in, program, '\0');
-        std::getline(in, command, '\0');
-        if (fs::path(program).filename() == "mdx-gmouse" && command == "run") {
-            return true;
+        const RegularFileRead read = readRegularFile(entry.path() / "cmdline", kMaxCommandLine);
+        const std::string_view arguments = read.bytes;
+        const std::size_t end = arguments.find('\0');
+        const std::string_view program = arguments.substr(0, end);
+        const std::string_view command =
+            end == std::string_view::npos ? std::string_view() : arguments.substr(end + 1);
+        if (fs::path(program).filename() == "mdx-gmouse" &&
+            command.substr(0, command.find('\0')) == "run") {
+            ++runs;
         }
     }
-    return false;
+    return runs;
 }
 
 }  // namespace
@@ -305,7 +310,7 @@ RunningFacts probeRunning() {
         facts.window = holder && holder->kind != InstanceLock::kRun;
         facts.simulated = socketAnswers(*dir / "sim.sock");
     }
-    facts.resident = residentRuns();
+    facts.runs = residentRuns();
     return facts;
 }
 

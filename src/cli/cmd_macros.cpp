@@ -267,16 +267,9 @@ int runMacros(const MacrosOptions& options) {
     switch (options.action) {
         case MacroAction::Import: {
             const fs::path source = fs::absolute(options.path);
-            if (const std::string problem = unreadableMacroFile(source, target->uiLanguage);
+            if (const std::string problem = macroImportProblem(source, target->uiLanguage);
                 !problem.empty()) {
                 return fail(kMacrosCommand, problem, kExitFailure);
-            }
-            // Anything else would import as no macros and erase the user's.
-            if (!hasMacroTable(source)) {
-                return fail(kMacrosCommand,
-                            source.string() +
-                                " holds no macro table ([Macros] macroNum); nothing was written",
-                            kExitFailure);
             }
             loadMacroFile(*store, source, MacroTable::User, target->uiLanguage, notifier);
             if (const int saved = save(*store, target->file); saved != kExitOk) {

@@ -9,6 +9,7 @@
 #include "platform/file_messages.h"
 #include "platform/ini.h"
 #include "platform/regular_file.h"
+#include "platform/ui_language.h"
 
 namespace mdx {
 
@@ -33,6 +34,23 @@ std::string macroFileProblem(const std::filesystem::path& path, int uiLanguage) 
         return {};
     }
     return unreadableFileMessage(path, read.problem(), uiLanguage);
+}
+
+std::string macroImportProblem(const std::filesystem::path& file, int uiLanguage) {
+    if (std::string problem = macroFileProblem(file, uiLanguage); !problem.empty()) {
+        return problem;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        return missingFileMessage(file, uiLanguage);
+    }
+    if (hasMacroTable(file)) {
+        return {};
+    }
+    if (UiLanguage(uiLanguage).isEnglish()) {
+        return file.string() + " holds no macro table ([Macros] macroNum); nothing was imported";
+    }
+    return file.string() + " 中没有宏表（[Macros] macroNum），未导入";
 }
 
 void loadMacroFile(MacroStore& store, const std::filesystem::path& path, MacroTable table,

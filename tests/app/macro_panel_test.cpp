@@ -752,11 +752,18 @@ TEST_F(MacroTransferTest, CancelChangesNothingAndProblemsAreSaid) {
     EXPECT_FALSE(exportMacrosFromWindow(&window(), session(), answering(data / "no" / "x.dat")));
     EXPECT_EQ(app->messages.size(), 1u);
 
-    // A file that is not there: said, and no macros.
-    importMacrosFromWindow(*panel, session(), answering(data / "gone.dat"));
-    EXPECT_EQ(app->messages.size(), 2u);
-    EXPECT_EQ(store().userMacroCount, 0);
-    EXPECT_EQ(macros().count(), 0);
+    // A file that is not there, or holds no macro table: said, and the macros stay, so a save
+    // cannot write an empty set over the user's.
+    test::writeFile(data / "profile.ini", "[Config7]\r\nK0=1\r\n");
+    for (const char* name : {"gone.dat", "profile.ini"}) {
+        SCOPED_TRACE(name);
+        app->messages.clear();
+        EXPECT_FALSE(importMacrosFromWindow(*panel, session(), answering(data / name)));
+        ASSERT_EQ(app->messages.size(), 1u);
+        EXPECT_NE(app->messages[0].toStdString().find(name), std::string::npos);
+        EXPECT_EQ(store().userMacroCount, 2);
+        EXPECT_EQ(macros().count(), 2);
+    }
 }
 
 // A macro file that is there but cannot be read: the window says so when it loads, and neither

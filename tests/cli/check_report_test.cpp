@@ -427,6 +427,32 @@ TEST_F(CheckFixture, ARuntimeFolderOthersCanReachIsAProblem) {
     EXPECT_NE(folder.fix.find("Remove"), std::string::npos);
 }
 
+TEST_F(CheckFixture, TwoResidentProgramsAreAWarning) {
+    struct Case {
+        bool window;
+        int runs;
+        Verdict expected;
+        std::string_view detail;
+    };
+    const Case cases[] = {
+        {false, 0, Verdict::Ok, "no window or `mdx-gmouse run` of yours is running"},
+        {true, 0, Verdict::Ok, "the window runs"},
+        {false, 1, Verdict::Ok, "`mdx-gmouse run` runs"},
+        {true, 1, Verdict::Warning, "the window runs, `mdx-gmouse run` runs"},
+        {false, 2, Verdict::Warning, "2 `mdx-gmouse run`s run"},
+    };
+    nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.detail));
+        running_.window = c.window;
+        running_.runs = c.runs;
+        const CheckReport report = check();
+        const Finding& running = only(report, "running");
+        EXPECT_EQ(running.verdict, c.expected);
+        EXPECT_EQ(running.detail, c.detail);
+    }
+}
+
 TEST_F(CheckFixture, BrokenConfigIsAWarningThatKeepsTheMouseUsable) {
     nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
     // Half a file: the current profile out of range and only one profile left.
