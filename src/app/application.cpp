@@ -40,8 +40,13 @@ void waitForOpenMessages(MainWindow& window, TerminationSignals& termination,
 }  // namespace
 
 bool isWindowInvocation(std::span<const std::string_view> args) {
+    // Help and version are the command line's to print, whatever window options come with them.
+    const auto asksForHelp = [](std::string_view word) {
+        return word == "--help" || word == "-h" || word == "--version";
+    };
     return args.empty() ||
-           std::ranges::find(kWindowOptions, args.front()) != std::end(kWindowOptions);
+           (std::ranges::find(kWindowOptions, args.front()) != std::end(kWindowOptions) &&
+            std::ranges::none_of(args, asksForHelp));
 }
 
 Application::Application(WindowOptions options, std::filesystem::path runtimeFolder,

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "app/display_check.h"
 #include "source_paths.h"
 #include "support/patience.h"
@@ -124,6 +125,30 @@ TEST(DisplayCheck, OnlyAnEnvironmentThatNamesNothingHasNoDisplay) {
                      std::string(c.environment.waylandDisplay) + "|" +
                      std::string(c.environment.qtPlatform));
         EXPECT_EQ(missingDisplayMessage(c.environment).has_value(), c.missing);
+    }
+}
+
+TEST(WindowInvocation, WindowOptionsStartTheWindowUnlessHelpIsAsked) {
+    struct Case {
+        std::vector<std::string_view> args;
+        bool window;
+    };
+    for (const Case& c : {
+             Case{{}, true},
+             Case{{"--hidden"}, true},
+             Case{{"--simulate", "--report-log", "log"}, true},
+             Case{{"--hidden", "--help"}, false},
+             Case{{"--simulate", "-h"}, false},
+             Case{{"--hidden", "--version"}, false},
+             Case{{"apply"}, false},
+             Case{{"--help"}, false},
+         }) {
+        std::string line;
+        for (const std::string_view arg : c.args) {
+            line += std::string(arg) + " ";
+        }
+        SCOPED_TRACE(line);
+        EXPECT_EQ(isWindowInvocation(c.args), c.window);
     }
 }
 
