@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/unique_fd.h"
+
 namespace mdx {
 
 std::string RegularFileRead::problem() const {
@@ -36,23 +38,6 @@ RegularFileRead failed(RegularFileRead::State state, int error = 0) {
     return read;
 }
 
-// Closes the descriptor on every path out.
-class OpenFile {
-  public:
-    explicit OpenFile(int fd) : fd_(fd) {}
-    ~OpenFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    int fd() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
 }  // namespace
 
 RegularFileRead readRegularFile(const std::filesystem::path& file, std::size_t maxBytes,
@@ -63,8 +48,8 @@ RegularFileRead readRegularFile(const std::filesystem::path& file, std::size_t m
     if (link == FinalLink::Refuse) {
         flags |= O_NOFOLLOW;
     }
-    const OpenFile open(::open(file.c_str(), flags));
-    if (open.fd() < 0) {
+    const UniqueFd open(::open(file.c_str(), flags));
+    if (open.get() < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) {
             return failed(State::Missing);
@@ -75,7 +60,7 @@ RegularFileRead readRegularFile(const std::filesystem::path& file, std::size_t m
         return failed(State::Unreadable, error);
     }
     struct stat info {};
-    if (::fstat(open.fd(), &info) != 0) {
+    if (::fstat(open.get(), &info) != 0) {
         return failed(State::Unreadable, errno);
     }
     if (S_ISDIR(info.st_mode)) {
@@ -98,7 +83,7 @@ RegularFileRead readRegularFile(const std::filesystem::path& file, std::size_t m
             }
             read.bytes.resize(size + 4096);
         }
-        const ssize_t got = ::read(open.fd(), read.bytes.data() + size, read.bytes.size() - size);
+        const ssize_t got = ::read(open.get(), read.bytes.data() + size, read.bytes.size() - size);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -115,7 +100,7 @@ RegularFileRead readRegularFile(const std::filesystem::path& file, std::size_t m
     }
     read.bytes.resize(size);
     read.state = State::Read;
-    if (::fstat(open.fd(), &read.closed) != 0) {
+    if (::fstat(open.get(), &read.closed) != 0) {
         read.closed = {};
     }
     return read;

@@ -9,12 +9,6 @@
 
 namespace mdx {
 
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
-
 bool socketAddress(const std::filesystem::path& path, sockaddr_un& address) {
     const std::string& text = path.native();
     if (text.empty() || text.size() >= sizeof(address.sun_path)) {

@@ -12,23 +12,11 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/unique_fd.h"
+
 namespace mdx {
 
 using SocketClock = std::chrono::steady_clock;
-
-// Closes a descriptor when it goes out of scope.
-class UniqueFd {
-  public:
-    explicit UniqueFd(int fd = -1) : fd_(fd) {}
-    ~UniqueFd();
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
 
 // False when the path does not fit a socket address.
 bool socketAddress(const std::filesystem::path& path, sockaddr_un& address);

@@ -18,6 +18,7 @@
 
 #include "source_paths.h"
 #include "support/patience.h"
+#include "support/report_log.h"
 #include "support/temp_dir.h"
 
 namespace mdx::test {
@@ -103,17 +104,7 @@ class ResidentFolder {
     }
 
     // The "data" of each logged report, in order.
-    std::vector<std::string> loggedReports() const {
-        std::ifstream in(reportLog());
-        std::vector<std::string> reports;
-        for (std::string line; std::getline(in, line);) {
-            const auto at = line.find("\"data\": \"");
-            if (at != std::string::npos) {
-                reports.push_back(line.substr(at + 9, line.find('"', at + 9) - at - 9));
-            }
-        }
-        return reports;
-    }
+    std::vector<std::string> loggedReports() const { return test::loggedReports(reportLog()); }
 
     const TempDir& dir() const { return dir_; }
 

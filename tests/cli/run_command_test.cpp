@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,12 +16,12 @@
 #include <thread>
 #include <vector>
 
+#include "cli/resident_process.h"
 #include "platform/ini.h"
 #include "source_paths.h"
 #include "support/patience.h"
+#include "support/report_log.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace mdx {
 namespace {
@@ -35,9 +34,6 @@ constexpr const char* kExitReport = "0720000000000000";
 class RunCommand : public testing::Test {
   protected:
     void SetUp() override {
-        fs::create_directories(data());
-        fs::create_directories(runtimeDir());
-        fs::permissions(runtimeDir(), fs::perms::owner_all);
         // English, profile 1: button 1 sends AC Home, pointer speed step 2 (desktop speed 4).
         const fs::path config = data() / "config.ini";
         ASSERT_TRUE(ini::writeStrings(config, std::vector<ini::Write>{
@@ -50,46 +46,19 @@ class RunCommand : public testing::Test {
                                               }));
     }
 
-    fs::path data() const { return folder_ / "data"; }
-    fs::path runtimeDir() const { return folder_ / "xdg"; }
-    fs::path log() const { return folder_ / "reports.jsonl"; }
-    fs::path errors() const { return folder_ / "stderr.txt"; }
+    fs::path data() const { return folder_.data(); }
+    fs::path runtimeDir() const { return folder_.runtime(); }
+    fs::path log() const { return folder_.reportLog(); }
+    fs::path errors() const { return folder_.dir() / "stderr.txt"; }
 
     // Starts the program with the test's runtime folder and no desktop to change.
     pid_t spawn(std::vector<std::string> words) {
-        words.insert(words.begin(), MDX_BINARY);
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtimeDir().string(),
-                                     "XDG_CONFIG_HOME=" + (folder_ / "config").string(),
-                                     "HOME=" + folder_.string(), "PATH=/usr/bin:/bin"};
-        std::vector<char*> envp;
-        for (std::string& entry : env) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors().c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, MDX_BINARY, &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        const pid_t pid = folder_.spawn(std::move(words), errors());
+        EXPECT_GE(pid, 0);
         return pid;
     }
     // Exit status of the process, or -1 when it did not end in time.
-    int exitStatus(pid_t pid) {
-        int status = 0;
-        if (test::waitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        return -1;
-    }
+    static int exitStatus(pid_t pid) { return test::ResidentFolder::exitStatus(pid); }
     int sim(const std::string& command) {
         std::vector<std::string> words{"sim"};
         std::istringstream in(command);
@@ -100,17 +69,7 @@ class RunCommand : public testing::Test {
     }
 
     // The "data" of each logged report, in order.
-    std::vector<std::string> loggedReports() {
-        std::ifstream in(log());
-        std::vector<std::string> reports;
-        for (std::string line; std::getline(in, line);) {
-            const auto at = line.find("\"data\": \"");
-            if (at != std::string::npos) {
-                reports.push_back(line.substr(at + 9, line.find('"', at + 9) - at - 9));
-            }
-        }
-        return reports;
-    }
+    std::vector<std::string> loggedReports() { return test::loggedReports(log()); }
     // Waits until the log holds a report for which match holds.
     template <class Match>
     bool waitForReport(Match match) {
@@ -155,8 +114,7 @@ class RunCommand : public testing::Test {
         return seen == count;
     }
 
-    test::TempDir scratch_;
-    const fs::path folder_ = scratch_.path();
+    test::ResidentFolder folder_;
 };
 
 TEST_F(RunCommand, EndsThroughTheExitSequenceOnSignals) {

@@ -1,6 +1,7 @@
 // Replacing files: temporary files left by killed writers are cleaned up by the next write.
 
 #include "platform/atomic_file.h"
+#include "support/ended_process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -18,16 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The pid of a process that has ended and been reaped.
-pid_t endedProcess() {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(0);
-    }
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
-
 std::vector<std::string> namesIn(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -39,7 +30,7 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 
 TEST(AtomicFile, WriteRemovesOnlyTheStaleTemporariesOfItsOwnFile) {
     test::TempDir folder;
-    const std::string dead = std::to_string(endedProcess());
+    const std::string dead = std::to_string(test::endedProcess());
     const std::string self = std::to_string(::getpid());
     std::vector<std::string> kept = {
         ".config.ini.tmp1.0",             // pid 1 always runs

@@ -13,20 +13,11 @@
 #include <string>
 
 #include "platform/window_instance.h"
+#include "support/ended_process.h"
 #include "support/temp_dir.h"
 
 namespace mdx {
 namespace {
-
-// The pid of a process that has ended and been reaped.
-pid_t endedProcess() {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(0);
-    }
-    ::waitpid(child, nullptr, 0);
-    return child;
-}
 
 TEST(InstanceLock, ALaterStartFindsTheHolderNamed) {
     test::TempDir dir;
@@ -47,9 +38,9 @@ TEST(InstanceLock, ALaterStartFindsTheHolderNamed) {
 
 TEST(InstanceLock, ANameThatIsNotARunningHoldersIsNotGiven) {
     const std::string records[] = {
-        "run " + std::to_string(endedProcess()) + "\n",  // a holder that crashed
-        "shell " + std::to_string(::getpid()) + "\n",    // no kind of ours
-        "",                                              // a holder that never said
+        "run " + std::to_string(test::endedProcess()) + "\n",  // a holder that crashed
+        "shell " + std::to_string(::getpid()) + "\n",          // no kind of ours
+        "",                                                    // a holder that never said
         "run\n",
     };
     for (const std::string& record : records) {

@@ -97,6 +97,27 @@ TEST(CheckSendable, TheWindowsEditedProfileIsWhatCounts) {
     EXPECT_FALSE(store.checkCurrentSendable().ok());
 }
 
+// Imports file into the store of config. Expected empty: the import succeeds; otherwise its
+// message holds expected, and neither config.ini nor the profile in memory changed. Returns the
+// message.
+std::string expectImport(const std::filesystem::path& config, const std::filesystem::path& file,
+                         const std::string& expected) {
+    ProfileStore store(config);
+    store.loadAtStart();
+    const MouseProfile before = store.profile().get();
+    const std::string configBefore = readFile(config);
+    const Status status = store.importProfile(file);
+    EXPECT_EQ(readFile(config), configBefore);
+    if (expected.empty()) {
+        EXPECT_TRUE(status.ok()) << status.message();
+        return status.message();
+    }
+    EXPECT_FALSE(status.ok());
+    EXPECT_NE(status.message().find(expected), std::string::npos) << status.message();
+    EXPECT_EQ(store.profile().get(), before);
+    return status.message();
+}
+
 TEST(CheckImportable, NamesTheFirstBadKeyAndKeepsEverythingAsItWas) {
     TempDir dir;
     const auto config = dir / "config.ini";
@@ -128,21 +149,10 @@ TEST(CheckImportable, NamesTheFirstBadKeyAndKeepsEverythingAsItWas) {
         SCOPED_TRACE(c.what);
         const auto file = dir / "import.ini";
         writeFile(file, c.file);
-        ProfileStore store(config);
-        store.loadAtStart();
-        const MouseProfile before = store.profile().get();
-        const std::string configBefore = readFile(config);
-
-        const Status status = store.importProfile(file);
-        EXPECT_EQ(readFile(config), configBefore);
-        if (c.expected.empty()) {
-            EXPECT_TRUE(status.ok()) << status.message();
-            continue;
+        const std::string message = expectImport(config, file, c.expected);
+        if (!c.expected.empty()) {
+            EXPECT_NE(message.find(file.string()), std::string::npos) << message;
         }
-        ASSERT_FALSE(status.ok());
-        EXPECT_NE(status.message().find(c.expected), std::string::npos) << status.message();
-        EXPECT_NE(status.message().find(file.string()), std::string::npos) << status.message();
-        EXPECT_EQ(store.profile().get(), before);
     }
 }
 
@@ -208,22 +218,8 @@ TEST(CheckImportable, RefusesWhatTheWindowCouldNotHaveProduced) {
         writeFile(file, config7With(c.changed));
         writeFile(config, "[Init]\r\nCurConfig=2\r\nVER_SEL=" + std::to_string(c.uiLanguage) +
                               "\r\n" + profileSection("Config2"));
-        ProfileStore store(config);
-        store.loadAtStart();
-        const MouseProfile before = store.profile().get();
-        const std::string configBefore = readFile(config);
-
-        const Status status = store.importProfile(file);
-        EXPECT_EQ(readFile(config), configBefore);
-        if (c.expected.empty()) {
-            EXPECT_TRUE(status.ok()) << status.message();
-            continue;
-        }
-        ASSERT_FALSE(status.ok());
-        EXPECT_NE(status.message().find(file.string() + " [Config7] " + c.expected),
-                  std::string::npos)
-            << status.message();
-        EXPECT_EQ(store.profile().get(), before);
+        expectImport(config, file,
+                     c.expected.empty() ? "" : file.string() + " [Config7] " + c.expected);
     }
 }
 

@@ -29,4 +29,17 @@ inline std::vector<std::string> featureReports(const std::filesystem::path& log)
     return reports;
 }
 
+// The "data" of every logged report, feature and input, in order.
+inline std::vector<std::string> loggedReports(const std::filesystem::path& log) {
+    std::vector<std::string> reports;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const auto at = line.find("\"data\": \"");
+        if (at != std::string::npos) {
+            reports.push_back(line.substr(at + 9, line.find('"', at + 9) - at - 9));
+        }
+    }
+    return reports;
+}
+
 }  // namespace mdx::test
