@@ -456,12 +456,15 @@ TEST_F(WaylandDesktop, TheTrayMenuIsExportedAndOpensNoWindow) {
     EXPECT_TRUE(layout.contains("Show Window")) << layout.toStdString();
     EXPECT_TRUE(layout.contains("Exit Driver")) << layout.toStdString();
 
-    // sway's window events from here on, one a line; the window's hiding shows they flow.
+    // sway's window events from here on, one a line. sway answers a subscription to ticks with
+    // a first tick at once: after it no window event is missed.
     QProcess& events = session->start(
-        "stdbuf", {"-oL", "swaymsg", "-r", "-m", "-t", "subscribe", R"(["window"])"});
+        "stdbuf", {"-oL", "swaymsg", "-r", "-m", "-t", "subscribe", R"(["window", "tick"])"});
     const auto changes = [&](const char* change) {
         return session->output(events).count(QByteArray("\"change\": \"") + change + '"');
     };
+    ASSERT_TRUE(waitUntil([&] { return session->output(events).contains("\"first\": true"); }))
+        << session->output(events).toStdString();
     ASSERT_TRUE(session->click(centreOfMain(13)));  // hidden to the tray
     ASSERT_TRUE(waitUntil([&] { return !mainWindow().has_value() && changes("close") > 0; }));
     // The panel's right click, then its left click, which shows the window again: a window the
