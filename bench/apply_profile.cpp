@@ -11,10 +11,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "device/commands.h"
 #include "device/device_link.h"
@@ -22,6 +20,7 @@
 #include "device/simulated_mouse.h"
 #include "platform/system_settings.h"
 #include "session/apply_profile.h"
+#include "support/summary_reporter.h"
 
 namespace {
 
@@ -116,54 +115,22 @@ void BM_ApplyProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyProfile)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration so the summary can relate them.
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.iterations > 0 && !run.error_occurred) {
-                nanoseconds[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() * nsPerUnit(run.time_unit);
-            }
-        }
-    }
-    std::map<std::string, double> nanoseconds;
-
-  private:
-    static double nsPerUnit(benchmark::TimeUnit unit) {
-        switch (unit) {
-            case benchmark::kNanosecond:
-                return 1;
-            case benchmark::kMicrosecond:
-                return 1e3;
-            case benchmark::kMillisecond:
-                return 1e6;
-            case benchmark::kSecond:
-                return 1e9;
-        }
-        return 1;
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    mdx::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto& ns = reporter.nanoseconds;
-    const auto base = ns.find("BM_ComposeReportsOnly");
-    const auto link = ns.find("BM_ReportsToSimulatedMouse");
-    const auto full = ns.find("BM_ApplyProfile");
-    if (base != ns.end() && full != ns.end() && link != ns.end() && base->second > 0) {
+    const double base = reporter.nanoseconds("BM_ComposeReportsOnly");
+    const double link = reporter.nanoseconds("BM_ReportsToSimulatedMouse");
+    const double full = reporter.nanoseconds("BM_ApplyProfile");
+    if (base > 0 && link > 0 && full > 0) {
         std::printf(
             "summary: one applyProfile %.1f us = %.0fx composing the fifteen reports alone "
             "(%.0f ns); the reports through the simulated mouse %.0f ns (%.1fx), the rest is the "
             "config.ini saves and desktop settings\n",
-            full->second / 1e3, full->second / base->second, base->second, link->second,
-            link->second / base->second);
+            full / 1e3, full / base, base, link, link / base);
     }
     return 0;
 }

@@ -9,11 +9,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "source_paths.h"
+#include "support/summary_reporter.h"
 
 extern char** environ;
 
@@ -82,21 +82,6 @@ void BM_SetOneValue(benchmark::State& state) {
 BENCHMARK(BM_Show)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SetOneValue)->Unit(benchmark::kMillisecond);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                nanoseconds[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() * 1e9 /
-                    benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> nanoseconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,10 +90,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot run %s\n", MDX_BINARY);
         return 1;
     }
-    SummaryReporter reporter;
+    mdx::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double show = reporter.nanoseconds["BM_Show"];
-    const double set = reporter.nanoseconds["BM_SetOneValue"];
+    const double show = reporter.nanoseconds("BM_Show");
+    const double set = reporter.nanoseconds("BM_SetOneValue");
     if (show > 0 && set > 0) {
         std::printf("\nset of one value %.2f ms vs show %.2f ms as whole processes: %.2fx\n",
                     set / 1e6, show / 1e6, set / show);

@@ -9,13 +9,13 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "platform/command_runner.h"
 #include "platform/desktop_outcome.h"
 #include "platform/gsettings_settings.h"
 #include "platform/system_settings.h"
+#include "support/summary_reporter.h"
 
 namespace {
 
@@ -92,50 +92,20 @@ void BM_SpawnGsettings(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnGsettings)->Unit(benchmark::kMillisecond);
 
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.iterations > 0 && !run.error_occurred) {
-                nanoseconds[run.benchmark_name()] =
-                    run.GetAdjustedRealTime() * nsPerUnit(run.time_unit);
-            }
-        }
-    }
-    std::map<std::string, double> nanoseconds;
-
-  private:
-    static double nsPerUnit(benchmark::TimeUnit unit) {
-        switch (unit) {
-            case benchmark::kNanosecond:
-                return 1;
-            case benchmark::kMicrosecond:
-                return 1e3;
-            case benchmark::kMillisecond:
-                return 1e6;
-            case benchmark::kSecond:
-                return 1e9;
-        }
-        return 1;
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    mdx::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto& ns = reporter.nanoseconds;
-    const auto inProcess = ns.find("BM_GSettingsInProcess");
-    const auto spawned = ns.find("BM_SpawnGsettings");
-    if (inProcess != ns.end() && spawned != ns.end() && inProcess->second > 0) {
+    const double inProcess = reporter.nanoseconds("BM_GSettingsInProcess");
+    const double spawned = reporter.nanoseconds("BM_SpawnGsettings");
+    if (inProcess > 0 && spawned > 0) {
         std::printf(
             "summary: desktop-settings step in-process %.1f us, spawning gsettings %.2f ms: "
             "%.0fx faster (target: at least 20x and under 1 ms)\n",
-            inProcess->second / 1e3, spawned->second / 1e6, spawned->second / inProcess->second);
+            inProcess / 1e3, spawned / 1e6, spawned / inProcess);
     }
     return 0;
 }

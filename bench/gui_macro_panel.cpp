@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "platform/notifier.h"
 #include "skin/layout_loaders.h"
 #include "source_paths.h"
+#include "support/summary_reporter.h"
 
 namespace {
 
@@ -112,25 +112,6 @@ BENCHMARK(BM_ShowRecordedStepRebuildingTheList)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(4 * kMaxMacroSteps);
 
-// Keeps the p99 of every benchmark for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto p99 = run.counters.find("p99_ms");
-            if (p99 != run.counters.end()) {
-                millis[run.benchmark_name()] = p99->second;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double find(const std::string& prefix) const {
-        const auto found = millis.lower_bound(prefix);
-        return found != millis.end() && found->first.rfind(prefix, 0) == 0 ? found->second : 0;
-    }
-    std::map<std::string, double> millis;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -138,10 +119,10 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    mdx::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double shown = reporter.find("BM_ShowRecordedStep/");
-    const double rebuilt = reporter.find("BM_ShowRecordedStepRebuildingTheList");
+    const double shown = reporter.counter("BM_ShowRecordedStep", "p99_ms");
+    const double rebuilt = reporter.counter("BM_ShowRecordedStepRebuildingTheList", "p99_ms");
     std::printf(
         "\n%-34s p99 %8.3f ms (target < 5 ms: %s); rebuilding the list p99 %.3f ms, "
         "ratio %.1fx\n",

@@ -6,7 +6,6 @@
 
 #include <QGuiApplication>
 #include <cstdio>
-#include <map>
 #include <string>
 
 #include "../tests/support/pixelwise_mask.h"
@@ -16,6 +15,7 @@
 #include "skin/qt/page_compositor.h"
 #include "skin/qt/skin_images.h"
 #include "source_paths.h"
+#include "support/summary_reporter.h"
 
 namespace {
 
@@ -90,26 +90,6 @@ void BM_ComposeAfterHoverDecoding(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeAfterHoverDecoding)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every benchmark for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.iterations > 0) {
-                millis[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations) * 1e3;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // Milliseconds per iteration of the benchmark whose name starts with prefix.
-    double find(const std::string& prefix) const {
-        const auto found = millis.lower_bound(prefix);
-        return found != millis.end() && found->first.rfind(prefix, 0) == 0 ? found->second : 0;
-    }
-    std::map<std::string, double> millis;
-};
-
 void printLine(const char* what, double ms, double target, const char* baseline, double base) {
     std::printf("%-32s %8.3f ms (target < %.0f ms: %s); %s %.3f ms, ratio %.1fx\n", what, ms,
                 target, ms < target ? "met" : "MISSED", baseline, base, ms > 0 ? base / ms : 0.0);
@@ -122,13 +102,13 @@ int main(int argc, char** argv) {
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    mdx::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");
-    printLine("shaping the main mask", reporter.find("BM_ShapeFromMask"), 5, "pixel-by-pixel XOR",
-              reporter.find("BM_ShapeFromMaskPixelwise"));
-    printLine("composing after a hover change", reporter.find("BM_ComposeAfterHoverCached"), 3,
-              "decoding every paint", reporter.find("BM_ComposeAfterHoverDecoding"));
+    printLine("shaping the main mask", reporter.milliseconds("BM_ShapeFromMask"), 5,
+              "pixel-by-pixel XOR", reporter.milliseconds("BM_ShapeFromMaskPixelwise"));
+    printLine("composing after a hover change", reporter.milliseconds("BM_ComposeAfterHoverCached"),
+              3, "decoding every paint", reporter.milliseconds("BM_ComposeAfterHoverDecoding"));
     benchmark::Shutdown();
     return 0;
 }

@@ -25,6 +25,7 @@
 #include "app/window_skin.h"
 #include "session/session.h"
 #include "source_paths.h"
+#include "support/summary_reporter.h"
 
 namespace {
 
@@ -78,8 +79,6 @@ void waitForPaint(Painted painted) {
 }
 
 long bareQtKiB = 0;
-double emptyWindowSeconds = 0;
-double startSeconds = 0;
 
 void BM_EmptyWindowFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
@@ -170,31 +169,6 @@ void BM_ResidentMemoryAfterStart(benchmark::State& state) {
 
 BENCHMARK(BM_ResidentMemoryAfterStart)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// Prints the start figure against the empty window once both ran.
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const double ms = run.GetAdjustedRealTime();
-            if (run.benchmark_name().find("EmptyWindow") != std::string::npos) {
-                emptyWindowSeconds = ms / 1000;
-            } else if (run.benchmark_name().find("StartToFirstFrame") != std::string::npos) {
-                startSeconds = ms / 1000;
-            }
-        }
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        if (emptyWindowSeconds > 0 && startSeconds > 0) {
-            std::printf(
-                "start to first frame: %.1f ms (target < 300 ms), empty window %.1f ms, "
-                "ratio %.1f\n",
-                startSeconds * 1000, emptyWindowSeconds * 1000, startSeconds / emptyWindowSeconds);
-        }
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -204,8 +178,16 @@ int main(int argc, char** argv) {
     bareQtKiB = residentKiB(getpid());
     folders();
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    mdx::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The start figure against the empty window, once both ran.
+    const double start = reporter.milliseconds("BM_StartToFirstFrame");
+    const double emptyWindow = reporter.milliseconds("BM_EmptyWindowFirstFrame");
+    if (start > 0 && emptyWindow > 0) {
+        std::printf(
+            "start to first frame: %.1f ms (target < 300 ms), empty window %.1f ms, ratio %.1f\n",
+            start, emptyWindow, start / emptyWindow);
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -7,13 +7,13 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 
 #include "platform/ini.h"
 #include "profile/profile_io.h"
 #include "source_paths.h"
+#include "support/summary_reporter.h"
 
 namespace {
 
@@ -94,39 +94,18 @@ BENCHMARK(BM_LoadProfileReparsingPerKey);
 BENCHMARK(BM_SaveProfile);
 BENCHMARK(BM_SaveThenLoadProfile);
 
-// Keeps each benchmark's time per iteration for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                nanoseconds[run.run_name.function_name] =
-                    run.GetAdjustedRealTime() * 1e9 /
-                    benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> nanoseconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     files();
-    SummaryReporter reporter;
+    mdx::bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto& ns = reporter.nanoseconds;
-    const auto time = [&](const char* name) {
-        const auto found = ns.find(name);
-        return found == ns.end() ? 0.0 : found->second;
-    };
-    const double load = time("BM_LoadProfile");
-    const double reparse = time("BM_LoadProfileReparsingPerKey");
-    const double save = time("BM_SaveProfile");
+    const double load = reporter.nanoseconds("BM_LoadProfile");
+    const double reparse = reporter.nanoseconds("BM_LoadProfileReparsingPerKey");
+    const double save = reporter.nanoseconds("BM_SaveProfile");
     std::printf("\nLoadProfile %.1f us, saveProfile %.1f us, save then load %.1f us\n", load / 1e3,
-                save / 1e3, time("BM_SaveThenLoadProfile") / 1e3);
+                save / 1e3, reporter.nanoseconds("BM_SaveThenLoadProfile") / 1e3);
     if (load > 0 && reparse > 0) {
         std::printf("parse once: loadProfile %.1f us vs %.1f us re-parsing per key: %.1fx faster\n",
                     load / 1e3, reparse / 1e3, reparse / load);
