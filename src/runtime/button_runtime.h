@@ -41,11 +41,10 @@ class ButtonRuntime {
     // applyProfile sets the follow-up flags here.
     ActionState& actionState() { return state_; }
 
-    // Start steps 2 and 3: clears the action flags and starts both workers, idle until a mouse
-    // is attached.
+    // Clears the action flags and starts both workers, idle until a mouse is attached.
     void start();
-    // After OpenDevice: the reader reads the link's transport, the executor sends through the
-    // link. The link must outlive stop().
+    // Once a mouse is opened: the reader reads the link's transport, the executor sends through
+    // the link. The link must outlive stop().
     void attach(DeviceLink& link);
     // Stops and joins both workers, also in the middle of a macro. Call it before the exit report.
     void stop();

@@ -13,8 +13,8 @@ namespace mdx {
 
 namespace {
 
-// Steps 1 and 2, "CurConfig" and the applied profile, as one replacement of the file: the
-// bytes are those of the separate writes in order.
+// The first writes of an apply, "CurConfig" and the applied profile, as one replacement of the
+// file: the bytes are those of the separate writes in order.
 Status saveCurrentConfigAndAppliedProfile(const std::filesystem::path& configPath,
                                           int currentConfig, const MouseProfile& profile) {
     std::vector<ini::Write> writes{{"Init", "CurConfig", std::to_string(currentConfig)}};
