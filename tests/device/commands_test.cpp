@@ -13,6 +13,7 @@
 #include "device/command_tables.h"
 #include "device/commands.h"
 #include "device/device_link.h"
+#include "support/literal_bytes.h"
 #include "support/recording_transport.h"
 
 namespace mdx {
@@ -23,16 +24,7 @@ using test::RecordingTransport;
 using test::ReportRecord;
 
 std::string hex(const Bytes& bytes) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        if (!text.empty()) {
-            text += ' ';
-        }
-        text += kDigits[b >> 4];
-        text += kDigits[b & 0x0F];
-    }
-    return text;
+    return test::hex(bytes, " ");
 }
 
 std::vector<std::string> hex(const std::vector<Bytes>& reports) {

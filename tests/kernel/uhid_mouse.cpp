@@ -39,6 +39,7 @@
 
 #include "device/simulated_mouse.h"
 #include "device/transport.h"
+#include "support/literal_bytes.h"
 
 namespace {
 
@@ -58,16 +59,6 @@ constexpr std::uint8_t kKeyboardDescriptor[] = {
     0x05, 0x08, 0x19, 0x01, 0x29, 0x05, 0x91, 0x02, 0x95, 0x01, 0x75, 0x03, 0x91, 0x01, 0x95, 0x06,
     0x75, 0x08, 0x15, 0x00, 0x25, 0x65, 0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00, 0xC0,
 };
-
-std::string hex(std::span<const std::uint8_t> bytes) {
-    std::string text;
-    char digits[3];
-    for (const std::uint8_t byte : bytes) {
-        std::snprintf(digits, sizeof digits, "%02x", byte);
-        text += digits;
-    }
-    return text;
-}
 
 std::optional<Bytes> parseHex(const std::string& text) {
     if (text.empty() || text.size() % 2 != 0) {
@@ -205,7 +196,7 @@ class UhidDevice {
 
     void logReport(const char* dir, std::span<const std::uint8_t> data) {
         log_ << "{\"device\": \"" << device_.name << "\", \"dir\": \"" << dir << "\", \"data\": \""
-             << hex(data) << "\"}\n"
+             << mdx::test::hex(data) << "\"}\n"
              << std::flush;
     }
 

@@ -21,6 +21,7 @@
 #include "runtime/device_event_reader.h"
 #include "runtime/device_link_output.h"
 #include "session/apply_profile.h"
+#include "support/literal_bytes.h"
 #include "support/patience.h"
 #include "support/recording_notifier.h"
 #include "support/runtime_fakes.h"
@@ -129,16 +130,6 @@ class ObservedTransport final : public Transport {
     }
 
   private:
-    static std::string hex(std::span<const std::uint8_t> bytes) {
-        static constexpr char kDigits[] = "0123456789abcdef";
-        std::string text;
-        for (const std::uint8_t byte : bytes) {
-            text += kDigits[byte >> 4];
-            text += kDigits[byte & 0x0F];
-        }
-        return text;
-    }
-
     std::unique_ptr<SimulatedMouse> mouse_;
     const ManualStepTimer& timer_;
     std::mutex lock_;
