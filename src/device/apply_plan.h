@@ -18,8 +18,8 @@ namespace mdx {
 
 struct PlannedReport {
     ReportPatch patch;
-    // What the report sets, for a user: "the wheel", or "button" with number 3 for the function
-    // of the third button. Numbers count from 1; 0 means a setting of which there is one.
+    // What the report sets, for a user: "the wheel", or "the function of button" with number 3.
+    // Numbers count from 1; 0 means a setting of which there is one.
     std::string_view subject;
     int number = 0;
 };

@@ -56,7 +56,7 @@ Status refused(std::size_t position, const PlannedReport& report) {
                          ")");
 }
 
-// The first refusal, then the first failed write; each names what the mouse and the file have.
+// A refusal comes first, as the mouse is then out of step with the file; a failed write is added.
 Status outcome(const Status& sent, const Status& stored) {
     if (!sent) {
         return stored ? sent
@@ -73,7 +73,8 @@ Status outcome(const Status& sent, const Status& stored) {
 
 Status applyProfile(const std::filesystem::path& configPath, int currentConfig,
                     const MouseProfile& profile, ApplyTargets& targets) {
-    const Status applied = saveCurrentConfigAndAppliedProfile(configPath, currentConfig, profile);
+    const Status appliedStored =
+        saveCurrentConfigAndAppliedProfile(configPath, currentConfig, profile);
     recordApplied(profile, targets.actionState, targets.applied);
     const bool refusalsCount = targets.device.connected() && targets.mousePlugged;
     const ApplyPlan plan = planApply(profile);
@@ -88,7 +89,7 @@ Status applyProfile(const std::filesystem::path& configPath, int currentConfig,
         }
     }
     const Status current = saveProfile(configPath, currentConfig, profile);
-    return outcome(sent, applied ? current : applied);
+    return outcome(sent, appliedStored ? current : appliedStored);
 }
 
 std::string storedWithoutMouseMessage(int currentConfig, bool desktopSet) {
