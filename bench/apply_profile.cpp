@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "device/apply_plan.h"
 #include "device/commands.h"
 #include "device/device_link.h"
 #include "device/feature_report.h"
@@ -78,15 +79,12 @@ void BM_ReportsToSimulatedMouse(benchmark::State& state) {
     const MouseProfile profile = benchProfile();
     DeviceLink device(std::make_unique<SimulatedMouse>());
     for (auto _ : state) {
-        for (int button = 0; button < kButtonCount; ++button) {
-            device.sendReport(encodeButtonFunction(button, profile.buttonFunction[button]));
+        for (const PlannedReport& report : planApply(profile)) {
+            if (!device.sendReport(report.patch)) {
+                state.SkipWithError("the simulated mouse refused a report");
+                return;
+            }
         }
-        device.sendReport(encodeWheel(profile.wheelStatus));
-        for (int stage = 0; stage < kDpiStageCount; ++stage) {
-            device.sendReport(encodeDpiStage(profile, stage));
-        }
-        device.sendReport(encodeLed(profile.ledStatus));
-        device.sendReport(encodeFireTime(profile.fireTime));
     }
 }
 BENCHMARK(BM_ReportsToSimulatedMouse);
@@ -108,7 +106,7 @@ void BM_ApplyProfile(benchmark::State& state) {
     const fs::path configPath = dir.path() / "config.ini";
     for (auto _ : state) {
         if (!applyProfile(configPath, 1, profiles[turn++ % 2], targets)) {
-            state.SkipWithError("config.ini could not be written");
+            state.SkipWithError("the apply failed");
             break;
         }
     }

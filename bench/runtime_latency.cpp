@@ -53,7 +53,8 @@ struct Rig {
         runtime.store.userMacros[0] = oneStepMacro();
         runtime.output.attach(link);
         runtime.profile.update([&](MouseProfile& p) { p.buttonFunction[kButton] = function; });
-        link.sendReport(encodeButtonFunction(kButton, function));  // the mouse reports the button
+        // The mouse reports the button.
+        static_cast<void>(link.sendReport(encodeButtonFunction(kButton, function)));
     }
     std::unique_ptr<Transport> makeTiming() {
         auto transport = std::make_unique<TimingTransport>(mouse);

@@ -16,7 +16,6 @@
 #include "app/menu_resources.h"
 #include "app/program_icon.h"
 #include "app/ui_language.h"
-#include "device/hidraw_transport.h"
 #include "session/mouse_connection.h"
 #include "skin/qt/skin_fonts.h"
 
@@ -68,13 +67,13 @@ bool MainWindow::openMouse() {
         showMessageHere(QString::fromStdString("mdx-gmouse: " + opened.message()));
     } else if (session_.hasMouse()) {
         return true;
-    } else if (const std::optional<std::string> node = deniedNode(session_.mouseProblem())) {
+    } else if (const MouseProblem& problem = session_.mouseProblem();
+               problem.kind == MouseProblem::Kind::NoAccess) {
         // The user can still edit, save and export the profiles; nothing is sent.
-        showMessageHere(QString::fromStdString(noAccessMessage(*node, uiLanguage_)));
+        showMessageHere(QString::fromStdString(noAccessMessage(problem.node, uiLanguage_)));
         return true;
-    } else if (!session_.mouseProblem().empty()) {
-        QTextStream(stderr) << "mdx-gmouse: " << QString::fromStdString(session_.mouseProblem())
-                            << '\n';
+    } else if (!problem.text.empty()) {
+        QTextStream(stderr) << "mdx-gmouse: " << QString::fromStdString(problem.text) << '\n';
     }
     showMessageHere(QString::fromStdString(plugInPrompt(uiLanguage_)));
     exitDriver();

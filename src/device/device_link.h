@@ -27,7 +27,7 @@ class DeviceLink {
     // Writes the command's bytes into the shared report and sends it, as one step. True when
     // the mouse took the report; false when there is no mouse, its feature report is too short
     // for a command, or it refused.
-    bool sendReport(const ReportPatch& patch);
+    [[nodiscard]] bool sendReport(const ReportPatch& patch);
 
     // One macro step (code below 240 a key, from 240 a mouse button; action 1 press, 2 release).
     // Only the action executor calls it, but the held state is kept under the same lock anyway.

@@ -52,7 +52,7 @@ class HidrawTransport : public Transport {
 
     std::size_t inputReportLength() const override { return nodes_.inputReportLength; }
     std::size_t featureReportLength() const override { return nodes_.featureReportLength; }
-    bool sendFeatureReport(std::span<const std::uint8_t> report) override;
+    [[nodiscard]] bool sendFeatureReport(std::span<const std::uint8_t> report) override;
     ReadResult readInputReport(std::vector<std::uint8_t>& report) override;
     void wake() override;
     // If the mouse is already gone, onRemoved runs at once on the calling thread.

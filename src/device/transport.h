@@ -32,7 +32,7 @@ class Transport {
 
     // Sends one feature report of featureReportLength() bytes (byte 0 is the report ID).
     // Returns false when the mouse refused it or is gone.
-    virtual bool sendFeatureReport(std::span<const std::uint8_t> report) = 0;
+    [[nodiscard]] virtual bool sendFeatureReport(std::span<const std::uint8_t> report) = 0;
 
     // Blocks until an input report arrives, wake() is called, or the mouse is gone. On Report,
     // report holds inputReportLength() bytes, byte 0 the report ID. One read at a time; the

@@ -24,7 +24,8 @@ void DeviceLinkOutput::releaseKeys() {
 
 void DeviceLinkOutput::sendConsumerKey(std::uint16_t usage) {
     if (DeviceLink* link = link_.load()) {
-        link->sendReport(encodeConsumerKey(usage));
+        // Like the key events: a press the mouse refuses is lost, as no one waits on it.
+        static_cast<void>(link->sendReport(encodeConsumerKey(usage)));
     }
 }
 

@@ -4,17 +4,19 @@
 #include <utility>
 #include <vector>
 
+#include "device/apply_plan.h"
 #include "device/commands.h"
 #include "device/device_link.h"
 #include "platform/ini.h"
+#include "profile/pointer_speed.h"
 #include "profile/profile_io.h"
 
 namespace mdx {
 
 namespace {
 
-// The first writes of an apply, "CurConfig" and the applied profile, as one replacement of the
-// file: the bytes are those of the separate writes in order.
+// "CurConfig" and the applied profile as one replacement of the file: the bytes are those of
+// the separate writes in order.
 Status saveCurrentConfigAndAppliedProfile(const std::filesystem::path& configPath,
                                           int currentConfig, const MouseProfile& profile) {
     std::vector<ini::Write> writes{{"Init", "CurConfig", std::to_string(currentConfig)}};
@@ -23,35 +25,20 @@ Status saveCurrentConfigAndAppliedProfile(const std::filesystem::path& configPat
     return ini::writeStrings(configPath, writes);
 }
 
-void sendButtonFunctions(const MouseProfile& profile, DeviceLink& device, ActionState& state) {
-    for (int button = 0; button < kButtonCount; ++button) {
-        const auto i = static_cast<std::size_t>(button);
-        const ButtonFunction code = profile.buttonFunction[i];
-        const MouseFunction function = mouseFunctionOf(code);
-        state.dpiButton[i].store(function.dpiButton ? 1 : 0);
-        state.pollingButton[i].store(function.pollingButton ? 1 : 0);
-        device.sendReport(encodeButtonFunction(button, code));
+// What the runtime and the painters read of the profile being sent.
+void recordApplied(const MouseProfile& profile, ActionState& state, AppliedState& applied) {
+    for (std::size_t button = 0; button < kButtonCount; ++button) {
+        const MouseFunction function = mouseFunctionOf(profile.buttonFunction[button]);
+        state.dpiButton[button].store(function.dpiButton ? 1 : 0);
+        state.pollingButton[button].store(function.pollingButton ? 1 : 0);
     }
+    for (std::size_t stage = 0; stage < kDpiStageCount; ++stage) {
+        applied.stageDpiCode[stage].store(dpiCodeOf(profile.dpiSet[stage]));
+    }
+    applied.appliedLedStatus.store(profile.ledStatus);
 }
 
-void sendDpiStages(const MouseProfile& profile, DeviceLink& device, AppliedState& applied) {
-    for (int stage = 0; stage < kDpiStageCount; ++stage) {
-        const auto i = static_cast<std::size_t>(stage);
-        applied.stageDpiCode[i].store(dpiCodeOf(profile.dpiSet[i]));
-        device.sendReport(encodeDpiStage(profile, stage));
-    }
-}
-
-}  // namespace
-
-Status applyProfile(const std::filesystem::path& configPath, int currentConfig,
-                    const MouseProfile& profile, ApplyTargets& targets) {
-    Status stored = saveCurrentConfigAndAppliedProfile(configPath, currentConfig, profile);
-    sendButtonFunctions(profile, targets.device, targets.actionState);
-    targets.device.sendReport(encodeWheel(profile.wheelStatus));
-    sendDpiStages(profile, targets.device, targets.applied);
-    targets.applied.appliedLedStatus.store(profile.ledStatus);
-    targets.device.sendReport(encodeLed(profile.ledStatus));
+void setDesktop(const MouseProfile& profile, ApplyTargets& targets) {
     if (targets.notifier != nullptr) {
         targets.notifier->requestRepaint();
     }
@@ -61,9 +48,48 @@ Status applyProfile(const std::filesystem::path& configPath, int currentConfig,
     if (targets.desktop != nullptr) {
         *targets.desktop = std::move(desktop);
     }
-    targets.device.sendReport(encodeFireTime(profile.fireTime));
-    Status current = saveProfile(configPath, currentConfig, profile);
-    return stored ? current : stored;
+}
+
+Status refused(std::size_t position, const PlannedReport& report) {
+    return Status::error("the mouse refused report " + std::to_string(position + 1) + " of " +
+                         std::to_string(kApplyReportCount) + " (" + describePlannedReport(report) +
+                         ")");
+}
+
+// A refusal comes first, as the mouse is then out of step with the file; a failed write is added.
+Status outcome(const Status& sent, const Status& stored) {
+    if (!sent) {
+        return stored ? sent
+                      : Status::error(sent.message() +
+                                      ", and the profile was not stored: " + stored.message());
+    }
+    if (!stored) {
+        return Status::error("the profile was sent but not stored: " + stored.message());
+    }
+    return {};
+}
+
+}  // namespace
+
+Status applyProfile(const std::filesystem::path& configPath, int currentConfig,
+                    const MouseProfile& profile, ApplyTargets& targets) {
+    const Status appliedStored =
+        saveCurrentConfigAndAppliedProfile(configPath, currentConfig, profile);
+    recordApplied(profile, targets.actionState, targets.applied);
+    const bool refusalsCount = targets.device.connected() && targets.mousePlugged;
+    const ApplyPlan plan = planApply(profile);
+    Status sent;
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        // The desktop follows the mouse's settings; the fire time has always gone out after it.
+        if (plan[i].patch.command() == Command::FireTime) {
+            setDesktop(profile, targets);
+        }
+        if (!targets.device.sendReport(plan[i].patch) && refusalsCount && sent) {
+            sent = refused(i, plan[i]);
+        }
+    }
+    const Status current = saveProfile(configPath, currentConfig, profile);
+    return outcome(sent, appliedStored ? current : appliedStored);
 }
 
 std::string storedWithoutMouseMessage(int currentConfig, bool desktopSet) {
@@ -72,7 +98,8 @@ std::string storedWithoutMouseMessage(int currentConfig, bool desktopSet) {
 }
 
 DesktopOutcome exitDevice(DeviceLink& device, SystemSettings& settings) {
-    device.sendReport(encodeExit());
+    // The program ends either way; a mouse that refuses the exit report is left as it is.
+    static_cast<void>(device.sendReport(encodeExit()));
     return setNeutralPointerSpeed(settings);
 }
 

@@ -38,19 +38,14 @@ struct ApplyTargets {
     AppliedState& applied;
     Notifier* notifier = nullptr;       // asked for a repaint once the mouse has the settings
     DesktopOutcome* desktop = nullptr;  // receives the desktop settings that were not set
+    // False while a mouse that is unplugged (the simulated one) is still linked: its refusals
+    // are expected and fail nothing.
+    bool mousePlugged = true;
 };
 
-// The desktop pointer speed (1-20) of each pointerSpeed step; other steps get the last one.
-inline constexpr std::array<int, 10> kPointerSpeedOfStep{1, 2, 4, 6, 8, 10, 12, 14, 16, 18};
-
-constexpr int pointerSpeedOfStep(std::uint8_t step) {
-    return kPointerSpeedOfStep[step < kPointerSpeedOfStep.size() ? step
-                                                                 : kPointerSpeedOfStep.size() - 1];
-}
-
 // Runs every step whatever fails on the way: reports go out without a mouse being there to take
-// them, and a desktop setting that cannot be read is left alone. Returns the first failure of
-// the config.ini writes, so a caller that reports errors can say the profile was not stored.
+// them, and a desktop setting that cannot be read is left alone. Fails when a plugged-in mouse
+// refused a report (naming the first one refused) or a config.ini write failed, saying which.
 Status applyProfile(const std::filesystem::path& configPath, int currentConfig,
                     const MouseProfile& profile, ApplyTargets& targets);
 

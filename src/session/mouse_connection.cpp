@@ -29,7 +29,7 @@ Result<OpenedMouse> openMouse(const MouseOptions& options, const RealMouseOpener
     } else {
         Result<std::unique_ptr<Transport>> real = openReal();
         if (!real) {
-            opened.problem = real.message();
+            opened.problem = mouseProblemOf(real.message());
             return opened;
         }
         opened.transport = std::move(real).value();
@@ -76,15 +76,31 @@ std::string noAccessMessage(std::string_view devnode, int uiLanguage) {
            std::string(kUdevRuleName) + "（见 README），然后重新插入鼠标。";
 }
 
-std::string noMouseMessage(std::string_view problem, std::string_view command, int uiLanguage) {
-    if (problem.empty() || problem == kMouseNotPluggedIn) {
-        return plugInPrompt(uiLanguage);
+MouseProblem mouseProblemOf(std::string_view text) {
+    MouseProblem problem{MouseProblem::Kind::Other, {}, std::string(text)};
+    if (text.empty()) {
+        problem.kind = MouseProblem::Kind::None;
+    } else if (text == kMouseNotPluggedIn) {
+        problem.kind = MouseProblem::Kind::NotPluggedIn;
+    } else if (std::optional<std::string> node = deniedNode(text)) {
+        problem.kind = MouseProblem::Kind::NoAccess;
+        problem.node = std::move(*node);
     }
+    return problem;
+}
+
+std::string noMouseMessage(const MouseProblem& problem, std::string_view command, int uiLanguage) {
     const std::string prefix = "mdx-gmouse " + std::string(command) + ": ";
-    if (const std::optional<std::string> node = deniedNode(problem)) {
-        return prefix + noAccessMessage(*node, uiLanguage);
+    switch (problem.kind) {
+        case MouseProblem::Kind::None:
+        case MouseProblem::Kind::NotPluggedIn:
+            return plugInPrompt(uiLanguage);
+        case MouseProblem::Kind::NoAccess:
+            return prefix + noAccessMessage(problem.node, uiLanguage);
+        case MouseProblem::Kind::Other:
+            break;
     }
-    return "mdx-gmouse " + std::string(command) + ": " + std::string(problem);
+    return prefix + problem.text;
 }
 
 }  // namespace mdx

@@ -31,11 +31,28 @@ using RealMouseOpener = std::function<Result<std::unique_ptr<Transport>>()>;
 // The hidraw backend.
 RealMouseOpener hidrawMouseOpener();
 
+// Why there is no mouse to use.
+struct MouseProblem {
+    enum class Kind {
+        None,          // nothing is known
+        NotPluggedIn,  // no node of the mouse is there
+        NoAccess,      // a node of the mouse is there that the user may not open
+        Other,         // a mouse is there that cannot be used for another reason
+    };
+    Kind kind = Kind::None;
+    std::string node;  // NoAccess: the node the user may not open
+    // How the opener said it, with the fix when it knows one; the window logs it.
+    std::string text;
+};
+
+// The problem the opener of the real mouse reported.
+MouseProblem mouseProblemOf(std::string_view text);
+
 struct OpenedMouse {
     std::unique_ptr<Transport> transport;  // null: no mouse
     // The simulated mouse inside transport when it is one; lives as long as transport.
     SimulatedMouse* simulated = nullptr;
-    std::string problem;  // why there is no mouse
+    MouseProblem problem;  // why there is no mouse
     // With a report log: its first write error, which fails the command.
     std::shared_ptr<ReportLogError> reportLogError;
 };
@@ -60,6 +77,6 @@ std::string noAccessMessage(std::string_view devnode, int uiLanguage);
 
 // What a command prints when it has no mouse: the plug-in prompt when none is plugged in, else
 // "mdx-gmouse COMMAND: " and why the mouse that is there cannot be used.
-std::string noMouseMessage(std::string_view problem, std::string_view command, int uiLanguage);
+std::string noMouseMessage(const MouseProblem& problem, std::string_view command, int uiLanguage);
 
 }  // namespace mdx

@@ -93,7 +93,7 @@ void Session::releaseHeldInput() {
 
 Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile) {
     DesktopOutcome desktop;
-    Status stored;
+    Status applied;
     {
         // Held from the check to the last write, so no other program's write falls in between;
         // not while a message is shown, which may wait for the user. A folder that cannot be
@@ -112,16 +112,14 @@ Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile) {
         }
         ApplyTargets targets{*link_,   *settings_, runtime_.actionState(),
                              applied_, &forward_,  &desktop};
-        stored = applyProfile(profiles_.configPath(), currentConfig, profile, targets);
+        targets.mousePlugged = present_.load();
+        applied = applyProfile(profiles_.configPath(), currentConfig, profile, targets);
     }
     desktopSet_ = desktop.complete();
     if (!desktop.complete()) {
         reportDesktopOnce(desktop.summary());
     }
-    if (!stored) {
-        return Status::error("the profile was sent but not stored: " + stored.message());
-    }
-    return {};
+    return applied;
 }
 
 void Session::reportDesktopOnce(const std::string& summary) {

@@ -89,7 +89,7 @@ class Session {
     // change asks for a repaint. sleepBus is the bus that tells of the resume; empty: the system
     // bus.
     void setStayAlive(bool stay, std::string sleepBus = {});
-    const std::string& mouseProblem() const { return mouseProblem_; }
+    const MouseProblem& mouseProblem() const { return mouseProblem_; }
     // With --report-log: ok while every report was logged, else the log's first write error
     // (logging stops there; the mouse goes on).
     Status reportLogStatus() const;
@@ -98,8 +98,8 @@ class Session {
 
     // The apply sequence for the current profile number and the in-memory profile, on the
     // calling thread. Refused, with nothing written or sent, for a profile without a primary
-    // click or of a section that is not there; fails when config.ini could not be written (the
-    // mouse got the reports).
+    // click or of a section that is not there; fails when the plugged-in mouse refused a report
+    // or config.ini could not be written, saying which.
     Status apply();
     // The same on the session's apply thread, with the profile as it is now; done, when given,
     // runs on that thread afterwards. Applies run one after another in the order requested.
@@ -172,7 +172,7 @@ class Session {
     // The lock is held while the mouse comes or goes, so setting closing_ waits for that.
     std::mutex presenceLock_;
     bool closing_ = false;
-    std::string mouseProblem_;
+    MouseProblem mouseProblem_;
     std::shared_ptr<ReportLogError> reportLogError_;
     std::mutex desktopReportLock_;
     std::set<std::string> reportedDesktop_;  // guarded by desktopReportLock_

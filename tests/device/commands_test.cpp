@@ -46,7 +46,7 @@ MouseProfile dpiProfile(std::array<std::uint8_t, 4> dpiSet, std::array<std::uint
 
 void sendDpiStages(DeviceLink& link, const MouseProfile& profile) {
     for (int stage = 0; stage < kDpiStageCount; ++stage) {
-        link.sendReport(encodeDpiStage(profile, stage));
+        EXPECT_TRUE(link.sendReport(encodeDpiStage(profile, stage)));
     }
 }
 
@@ -111,23 +111,24 @@ INSTANTIATE_TEST_SUITE_P(
                    nothing,
                    [](DeviceLink& link) {
                        for (int level : {200, 4, -1, 2147483647}) {
-                           link.sendReport(
-                               encodeDpiStage(dpiProfile({0, 0, 0, 0}, {1, 0, 0, 0}, level), 0));
+                           EXPECT_TRUE(link.sendReport(
+                               encodeDpiStage(dpiProfile({0, 0, 0, 0}, {1, 0, 0, 0}, level), 0)));
                        }
                    },
                    {"07 09 43 18 01 00 00 00", "07 09 43 18 01 00 00 00", "07 09 40 18 01 00 00 00",
                     "07 09 43 18 01 00 00 00"}},
-        GoldenCase{"led_carries_stage_mask_of_last_dpi_report",
-                   [](DeviceLink& link) {
-                       link.sendReport(encodeDpiStage(dpiProfile({}, {1, 0, 1, 0}, 0), 3));
-                   },
-                   [](DeviceLink& link) { link.sendReport(encodeLed(3)); },
-                   {"07 13 7f 17 05 00 00 00"}},
+        GoldenCase{
+            "led_carries_stage_mask_of_last_dpi_report",
+            [](DeviceLink& link) {
+                EXPECT_TRUE(link.sendReport(encodeDpiStage(dpiProfile({}, {1, 0, 1, 0}, 0), 3)));
+            },
+            [](DeviceLink& link) { EXPECT_TRUE(link.sendReport(encodeLed(3))); },
+            {"07 13 7f 17 05 00 00 00"}},
         GoldenCase{"led_modes_and_values_above_3",
                    nothing,
                    [](DeviceLink& link) {
                        for (std::uint8_t led : {0, 1, 2, 4, 255}) {
-                           link.sendReport(encodeLed(led));
+                           EXPECT_TRUE(link.sendReport(encodeLed(led)));
                        }
                    },
                    {"07 13 7f 10 00 00 00 00", "07 13 7f 13 00 00 00 00", "07 13 7f 16 00 00 00 00",
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             [](DeviceLink& link) {
                 for (int fireTime : {300, 0, 7, 2047, 2048, -8}) {
-                    link.sendReport(encodeFireTime(fireTime));
+                    EXPECT_TRUE(link.sendReport(encodeFireTime(fireTime)));
                 }
             },
             {"07 12 00 25 00 00 00 00", "07 12 00 00 00 00 00 00", "07 12 00 00 00 00 00 00",
@@ -151,49 +152,50 @@ INSTANTIATE_TEST_SUITE_P(
                            {0, 0},  {1, 6},  {2, 7},  {3, 10}, {4, 11},
                            {5, 14}, {6, 17}, {7, 18}, {0, 52}, {1, -1}};
                        for (auto [button, code] : buttons) {
-                           link.sendReport(encodeButtonFunction(button, code));
+                           EXPECT_TRUE(link.sendReport(encodeButtonFunction(button, code)));
                        }
                    },
                    {"07 10 01 00 00 00 00 00", "07 10 02 06 00 00 00 00", "07 10 03 00 00 00 00 00",
                     "07 10 05 00 00 00 00 00", "07 10 04 07 00 00 00 00", "07 10 06 0a 00 00 00 00",
                     "07 10 08 0d 00 00 00 00", "07 10 09 00 00 00 00 00", "07 10 01 00 00 00 00 00",
                     "07 10 02 00 00 00 00 00"}},
-        GoldenCase{"wheel_writes_from_byte_1_and_keeps_byte_4",
-                   [](DeviceLink& link) {
-                       link.sendReport(encodeDpiStage(dpiProfile({}, {1, 1, 0, 0}, 0), 0));
-                   },
-                   [](DeviceLink& link) {
-                       link.sendReport(encodeWheel(1));
-                       link.sendReport(encodeWheel(0));
-                   },
-                   {"07 11 01 00 03 00 00 00", "07 11 00 00 03 00 00 00"}},
+        GoldenCase{
+            "wheel_writes_from_byte_1_and_keeps_byte_4",
+            [](DeviceLink& link) {
+                EXPECT_TRUE(link.sendReport(encodeDpiStage(dpiProfile({}, {1, 1, 0, 0}, 0), 0)));
+            },
+            [](DeviceLink& link) {
+                EXPECT_TRUE(link.sendReport(encodeWheel(1)));
+                EXPECT_TRUE(link.sendReport(encodeWheel(0)));
+            },
+            {"07 11 01 00 03 00 00 00", "07 11 00 00 03 00 00 00"}},
         GoldenCase{"wheel_outside_0_and_1_is_sent_as_nearest_state",
                    nothing,
                    [](DeviceLink& link) {
                        for (int wheel : {77, 0x102, -1, -2147483647 - 1}) {
-                           link.sendReport(encodeWheel(wheel));
+                           EXPECT_TRUE(link.sendReport(encodeWheel(wheel)));
                        }
                    },
                    {"07 11 01 00 00 00 00 00", "07 11 01 00 00 00 00 00", "07 11 00 00 00 00 00 00",
                     "07 11 00 00 00 00 00 00"}},
         GoldenCase{"wheel_as_first_report_still_carries_report_id",
                    nothing,
-                   [](DeviceLink& link) { link.sendReport(encodeWheel(0)); },
+                   [](DeviceLink& link) { EXPECT_TRUE(link.sendReport(encodeWheel(0))); },
                    {"07 11 00 00 00 00 00 00"}},
         GoldenCase{"consumer_key_writes_from_byte_1",
                    [](DeviceLink& link) {
                        pressKeys(link, {4, 5, 6});
                    },
                    [](DeviceLink& link) {
-                       link.sendReport(encodeConsumerKey(*consumerUsageOf(28)));
-                       link.sendReport(encodeConsumerKey(*consumerUsageOf(21)));
+                       EXPECT_TRUE(link.sendReport(encodeConsumerKey(*consumerUsageOf(28))));
+                       EXPECT_TRUE(link.sendReport(encodeConsumerKey(*consumerUsageOf(21))));
                    },
                    {"07 17 00 e2 06 00 00 00", "07 17 02 23 06 00 00 00"}},
         GoldenCase{"exit_keeps_bytes_4_to_7",
                    [](DeviceLink& link) {
                        pressKeys(link, {4, 5, 6, 7, 8, 9});
                    },
-                   [](DeviceLink& link) { link.sendReport(encodeExit()); },
+                   [](DeviceLink& link) { EXPECT_TRUE(link.sendReport(encodeExit())); },
                    {"07 20 00 00 06 07 08 09"}},
         GoldenCase{
             "seven_key_macro_drops_seventh_and_its_release_frees_sixth",
@@ -336,7 +338,7 @@ TEST(DeviceLinkSending, ReportsOfTwoThreadsDoNotInterleave) {
     const MouseProfile profile = dpiProfile({3, 3, 3, 3}, {1, 1, 1, 1}, 1);
     std::thread apply([&] {
         for (int i = 0; i < kRounds; ++i) {
-            link.sendReport(encodeDpiStage(profile, 0));
+            EXPECT_TRUE(link.sendReport(encodeDpiStage(profile, 0)));
         }
     });
     std::thread keys([&] {

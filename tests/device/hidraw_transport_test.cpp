@@ -327,7 +327,7 @@ TEST_P(OpenHidrawMouseTest, PicksTheNodeOfEachCollection) {
     EXPECT_EQ(transport->inputReportLength(), c.inputLength);
     EXPECT_EQ(transport->featureReportLength(), c.featureLength);
 
-    transport->sendFeatureReport(Bytes(c.featureLength, 7));
+    EXPECT_TRUE(transport->sendFeatureReport(Bytes(c.featureLength, 7)));
     ASSERT_EQ(sentTo->size(), 1u);
     EXPECT_EQ(devnodeOfFd.at(sentTo->front()), c.featureNode);
 

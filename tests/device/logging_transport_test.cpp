@@ -83,7 +83,7 @@ TEST_F(ReportLogTest, AppendsToAnExistingLog) {
                                           steppingClock({7us}));
     ASSERT_TRUE(wrapped) << wrapped.message();
     auto transport = std::move(wrapped).value();
-    transport->sendFeatureReport(Bytes{0x07, 0x20});
+    EXPECT_TRUE(transport->sendFeatureReport(Bytes{0x07, 0x20}));
     EXPECT_EQ(logText(), "earlier line\n{\"t_us\": 7, \"dir\": \"feature\", \"data\": \"0720\"}\n");
 }
 
@@ -168,7 +168,7 @@ TEST_F(ReportLogTest, LinesOfTwoThreadsStayWholeAndInTimeOrder) {
         }
     });
     for (int i = 0; i < kReports; ++i) {
-        transport->sendFeatureReport(Bytes(8, 0x77));
+        EXPECT_TRUE(transport->sendFeatureReport(Bytes(8, 0x77)));
     }
     reader.join();
 

@@ -220,10 +220,71 @@ TEST_F(ApplyProfileTest, AnUnwritableConfigIsReportedAfterTheMouseGotTheProfile)
     EXPECT_EQ(settings_.speed, 18);
 }
 
+TEST_F(ApplyProfileTest, ARefusedReportFailsTheApplyByNameAndTheRestIsStillDone) {
+    const struct {
+        std::size_t refused;
+        std::string message;
+    } cases[] = {
+        {0, "the mouse refused report 1 of 15 (the function of button 1)"},
+        {7, "the mouse refused report 8 of 15 (the function of button 8)"},
+        {8, "the mouse refused report 9 of 15 (the wheel)"},
+        {10, "the mouse refused report 11 of 15 (DPI stage 2)"},
+        {13, "the mouse refused report 14 of 15 (the LED)"},
+        {14, "the mouse refused report 15 of 15 (the fire time)"},
+    };
+    for (const auto& c : cases) {
+        record_->featureReportsGiven = 0;
+        record_->refuseReportAt = c.refused;
+        settings_.calls.clear();
+        settings_.speed = 7;
+        settings_.wheelLines = 7;
+        const Status status = apply(sampleProfile(), 4);
+        EXPECT_FALSE(status) << c.message;
+        EXPECT_EQ(status.message(), c.message);
+        std::vector<Bytes> expected = kSampleReports;
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(c.refused));
+        EXPECT_EQ(record_->take(), expected) << c.message;
+        EXPECT_EQ(record_->featureReportsGiven, 15u);
+        EXPECT_EQ(loadProfile(configPath(), 4, false, 1), sampleProfile());
+        EXPECT_EQ(settings_.speed, 18) << c.message;
+        EXPECT_EQ(settings_.wheelLines, 1) << c.message;
+    }
+}
+
+TEST_F(ApplyProfileTest, OnlyTheFirstRefusalIsNamedAndAFailedWriteIsAddedToIt) {
+    record_->refuseFeatureReports = true;
+    ApplyTargets targets{device_, settings_, actionState_, applied_, &notifier_};
+    const Status status =
+        applyProfile(dir_.path() / "missing" / "config.ini", 1, sampleProfile(), targets);
+    ASSERT_FALSE(status);
+    EXPECT_TRUE(status.message().starts_with(
+        "the mouse refused report 1 of 15 (the function of button 1), and the profile was not "
+        "stored: "))
+        << status.message();
+}
+
+TEST_F(ApplyProfileTest, AnUnwritableConfigAloneSaysTheProfileWasSent) {
+    ApplyTargets targets{device_, settings_, actionState_, applied_, &notifier_};
+    const Status status =
+        applyProfile(dir_.path() / "missing" / "config.ini", 1, sampleProfile(), targets);
+    ASSERT_FALSE(status);
+    EXPECT_TRUE(status.message().starts_with("the profile was sent but not stored: "))
+        << status.message();
+}
+
+TEST_F(ApplyProfileTest, AnUnpluggedMouseThatIsStillLinkedFailsNothing) {
+    record_->refuseFeatureReports = true;
+    ApplyTargets targets{device_, settings_, actionState_, applied_, &notifier_};
+    targets.mousePlugged = false;
+    ASSERT_TRUE(applyProfile(configPath(), 2, sampleProfile(), targets));
+    EXPECT_EQ(record_->featureReportsGiven, 15u);
+    EXPECT_EQ(loadProfile(configPath(), 2, false, 1), sampleProfile());
+}
+
 TEST(exitDevice, SendsTheExitReportAndRestoresTheSpeedWhenItCanBeRead) {
     auto record = std::make_shared<test::ReportRecord>();
     DeviceLink device(std::make_unique<test::RecordingTransport>(record));
-    device.sendReport(encodeLed(3));
+    ASSERT_TRUE(device.sendReport(encodeLed(3)));
     record->take();
     test::FakeSettings settings;
     settings.speed = 18;

@@ -26,7 +26,7 @@ TEST(OpenMouse, WithoutAMouseNothingIsOpenedAndNoLogIsCreated) {
     Result<OpenedMouse> opened = openMouse(options, noMouse);
     ASSERT_TRUE(opened);
     EXPECT_EQ(opened->transport, nullptr);
-    EXPECT_EQ(opened->problem, "no hidraw node of 18f8:1286");
+    EXPECT_EQ(opened->problem.text, "no hidraw node of 18f8:1286");
     EXPECT_FALSE(fs::exists(*options.reportLog));
 }
 
@@ -78,11 +78,31 @@ TEST(OpenMouse, APluggedInMouseThatCannotBeUsedIsNotAskedFor) {
          "mdx-gmouse apply: the mouse's vendor collections were not found"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(noMouseMessage(c.problem, "apply", 1), c.message) << c.problem;
+        EXPECT_EQ(noMouseMessage(mouseProblemOf(c.problem), "apply", 1), c.message) << c.problem;
     }
-    EXPECT_EQ(noMouseMessage(permissionProblem("/dev/hidraw2"), "run", 0),
+    EXPECT_EQ(noMouseMessage(mouseProblemOf(permissionProblem("/dev/hidraw2")), "run", 0),
               "mdx-gmouse run: 已找到鼠标 /dev/hidraw2，但无法打开：没有权限。请安装 udev 规则 "
               "70-mdx-gmouse.rules（见 README），然后重新插入鼠标。");
+}
+
+TEST(OpenMouse, TheOpenersWordsAreSortedOnceIntoAKindOfProblem) {
+    using Kind = MouseProblem::Kind;
+    const struct {
+        std::string text;
+        Kind kind;
+        std::string node;
+    } cases[] = {
+        {"", Kind::None, ""},
+        {std::string(kMouseNotPluggedIn), Kind::NotPluggedIn, ""},
+        {permissionProblem("/dev/hidraw12"), Kind::NoAccess, "/dev/hidraw12"},
+        {"cannot open /dev/hidraw1: No such device", Kind::Other, ""},
+    };
+    for (const auto& c : cases) {
+        const MouseProblem problem = mouseProblemOf(c.text);
+        EXPECT_EQ(problem.kind, c.kind) << c.text;
+        EXPECT_EQ(problem.node, c.node) << c.text;
+        EXPECT_EQ(problem.text, c.text);
+    }
 }
 
 TEST(OpenMouse, APermissionProblemGivesItsNodeBackAndNoOtherDoes) {

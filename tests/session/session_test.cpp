@@ -110,7 +110,8 @@ TEST_F(SessionTest, WithoutAMouseTheExitSequenceOnlySetsThePointerSpeed) {
     Session session(MouseOptions{false, log}, DataPaths(data, data), noRealMouse);
     ASSERT_TRUE(session.openMouse());
     EXPECT_FALSE(session.hasMouse());
-    EXPECT_EQ(session.mouseProblem(), "no mouse in this test");
+    EXPECT_EQ(session.mouseProblem().kind, MouseProblem::Kind::Other);
+    EXPECT_EQ(session.mouseProblem().text, "no mouse in this test");
     session.exitSequence();
     EXPECT_FALSE(fs::exists(log));
 }

@@ -17,6 +17,7 @@
 #include "device/sim_control.h"
 #include "device/simulated_mouse.h"
 #include "platform/sleep_watcher.h"
+#include "profile/profile_io.h"
 #include "session/session.h"
 #include "source_paths.h"
 #include "support/fake_settings.h"
@@ -158,6 +159,17 @@ TEST_F(StayAliveTest, EachReplugReappliesTheProfileAndRestartsTheWorkers) {
         EXPECT_EQ(featureReports(log).size(), before + 15 + reportsPerClick);
     }
     EXPECT_FALSE(notifier.exitRequested());
+}
+
+TEST_F(StayAliveTest, AnApplyWhileTheMouseIsUnpluggedIsStoredAndFailsNothing) {
+    startSession(true);
+    ASSERT_EQ(sendSimCommand(socket, "unplug").outcome, SimReply::Outcome::Ok);
+    notifier.waitUntil([&] { return !session->hasMouse(); });
+    session->profiles().profile().update([](MouseProfile& profile) { profile.ledStatus = 2; });
+    // The unplugged simulated mouse refuses every report, as expected of a mouse not there.
+    EXPECT_TRUE(session->apply());
+    EXPECT_EQ(featureReports(log).size(), 15u) << "only the first apply reached the mouse";
+    EXPECT_EQ(loadProfile(data / "config.ini", kAppliedConfig, false, 1).ledStatus, 2);
 }
 
 TEST_F(StayAliveTest, WithoutStayingTheRemovalAsksForTheExitAndPlugChangesNothing) {

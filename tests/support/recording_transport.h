@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -23,6 +24,9 @@ struct ReportRecord {
     std::vector<Bytes> featureReports;
     std::deque<Bytes> inputReports;     // handed out one per read; then reads report Gone
     bool refuseFeatureReports = false;  // the mouse refuses (and the record skips) every report
+    // The mouse refuses only the report given at this position (0 the first one given).
+    std::optional<std::size_t> refuseReportAt;
+    std::size_t featureReportsGiven = 0;
 
     std::vector<Bytes> take() {
         std::lock_guard guard(lock);
@@ -40,7 +44,8 @@ class RecordingTransport : public Transport {
     std::size_t featureReportLength() const override { return featureLength_; }
     bool sendFeatureReport(std::span<const std::uint8_t> report) override {
         std::lock_guard guard(record_->lock);
-        if (record_->refuseFeatureReports) {
+        const std::size_t position = record_->featureReportsGiven++;
+        if (record_->refuseFeatureReports || record_->refuseReportAt == position) {
             return false;
         }
         record_->featureReports.emplace_back(report.begin(), report.end());
