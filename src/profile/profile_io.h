@@ -16,6 +16,7 @@
 #include "platform/ini.h"
 #include "platform/status.h"
 #include "profile/mouse_profile.h"
+#include "profile/profile_fields.h"
 
 namespace mdx {
 
@@ -56,11 +57,6 @@ std::vector<ini::Write> profileWrites(int number, const MouseProfile& profile);
 
 // The 24 profile keys in the order saveProfile writes them.
 std::span<const std::string_view> profileKeyNames();
-
-struct KeyRange {
-    int lowest;
-    int highest;
-};
 
 struct KeyOutOfRange {
     std::string_view key;
