@@ -140,7 +140,7 @@ constexpr std::array<ValueWord, 2> kMacroModeWords{
 }  // namespace fields
 
 // In the order of MouseProfile's members, which is also the order of the JSON object.
-inline constexpr std::array<ProfileField, 11> kProfileFields{{
+inline constexpr auto kProfileFields = std::to_array<ProfileField>({
     {.iniKey = "K",
      .setName = "button",
      .jsonName = "buttonFunction",
@@ -272,7 +272,7 @@ inline constexpr std::array<ProfileField, 11> kProfileFields{{
      .setNote = " (ms)",
      .showLabel = "Fire time",
      .showLine = 5},
-}};
+});
 
 // One key: element `index` of field `field` (an index into kProfileFields).
 struct FieldKey {
