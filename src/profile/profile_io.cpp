@@ -12,16 +12,19 @@ namespace mdx {
 
 namespace {
 
-// The 24 key names in written order, made once from the catalogue.
-const std::array<std::string, kWriteOrder.size()>& keyNames() {
+// The key names of an order, made once from the catalogue.
+template <const KeyOrder& Order>
+const std::array<std::string, Order.size()>& namesOf() {
     static const auto kNames = [] {
-        std::array<std::string, kWriteOrder.size()> names;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            names[i] = iniKeyName(kWriteOrder[i]);
-        }
+        std::array<std::string, Order.size()> names;
+        std::ranges::transform(Order, names.begin(), &iniKeyName);
         return names;
     }();
     return kNames;
+}
+
+const std::array<std::string, kWriteOrder.size()>& keyNames() {
+    return namesOf<kWriteOrder>();
 }
 
 void store(MouseProfile& profile, const FieldKey& key, int value) {
@@ -54,8 +57,9 @@ std::string factorySection(int number, int uiLanguage) {
 
 MouseProfile loadProfileKeys(const ProfileKeyReader& readKey) {
     MouseProfile profile;
-    for (const FieldKey& key : kLoadOrder) {
-        store(profile, key, readKey(iniKeyName(key), key.info().readWidth));
+    for (std::size_t i = 0; i < kLoadOrder.size(); ++i) {
+        store(profile, kLoadOrder[i],
+              readKey(namesOf<kLoadOrder>()[i], kLoadOrder[i].info().readWidth));
     }
     return profile;
 }
