@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <iomanip>
@@ -15,6 +16,7 @@
 #include "platform/ui_language.h"
 #include "profile/function_table.h"
 #include "profile/init_settings.h"
+#include "profile/profile_fields.h"
 #include "profile/profile_io.h"
 
 namespace mdx::cli {
@@ -76,6 +78,37 @@ std::string describeFunction(ButtonFunction code) {
     return "unknown";
 }
 
+// The meaning of value among the field's words; a value without a word of its own means what
+// the last word does (the mouse takes any nonzero macro mode as held).
+std::string_view meaningOf(const ProfileField& field, int value) {
+    if (field.words.empty()) {
+        return {};
+    }
+    const auto word = std::ranges::find(field.words, value, &ValueWord::value);
+    return word == field.words.end() ? field.words.back().meaning : word->meaning;
+}
+
+// "Wheel lines:    3", the labels in a column.
+void printLine(std::ostream& out, const ProfileField& field, int value) {
+    constexpr int kLabelColumn = 16;
+    out << std::left << std::setw(kLabelColumn) << std::string(field.showLabel) + ":" << std::right;
+    switch (field.showForm) {
+        case ShowForm::Value:
+            out << value;
+            break;
+        case ShowForm::Step:
+            out << "step " << value;
+            break;
+        case ShowForm::Count:
+            out << value + 1;
+            break;
+    }
+    if (const std::string_view meaning = meaningOf(field, value); !meaning.empty()) {
+        out << " (" << meaning << ')';
+    }
+    out << '\n';
+}
+
 void printText(std::ostream& out, const DataPaths& paths, int number, int currentConfig,
                int uiLanguage, const MouseProfile& p) {
     out << "Profile " << number << " (section \"" << configSection(number) << "\" of "
@@ -93,14 +126,10 @@ void printText(std::ostream& out, const DataPaths& paths, int number, int curren
             << (p.dpiEnabled[j] != 0 ? "  on" : "  off") << (j == p.dpiLevel ? "  (current)" : "")
             << '\n';
     }
-    out << "\nLED mode:       " << int{p.ledStatus} << "\nWheel setting:  " << p.wheelStatus
-        << "\nPointer speed:  step " << int{p.pointerSpeed}
-        << "\nWheel lines:    " << int{p.wheelSpeed} + 1 << "\nReport rate:    step "
-        << int{p.pollingRate} << "\nFire time:      " << p.fireTime
-        << "\nMacro mode:     " << p.macroMode
-        << (p.macroMode == 0 ? " (a press plays the macro, another press stops it)"
-                             : " (the macro repeats while the button is held)")
-        << '\n';
+    out << '\n';
+    for (const ProfileField* field : kShowLines) {
+        printLine(out, *field, field->member.read(p, 0));
+    }
 }
 
 struct ShowOptions {

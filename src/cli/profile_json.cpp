@@ -1,33 +1,28 @@
 #include "cli/profile_json.h"
 
+#include <string>
 #include <vector>
+
+#include "profile/profile_fields.h"
 
 namespace mdx::cli {
 
-namespace {
-
-// Bytes as numbers, not as characters.
-template <class Array>
-std::vector<int> numbers(const Array& values) {
-    return {values.begin(), values.end()};
-}
-
-}  // namespace
-
-nlohmann::ordered_json profileJson(const MouseProfile& p) {
-    return {
-        {"buttonFunction", numbers(p.buttonFunction)},
-        {"dpiLevel", p.dpiLevel},
-        {"wheelStatus", p.wheelStatus},
-        {"macroMode", p.macroMode},
-        {"dpiSet", numbers(p.dpiSet)},
-        {"dpiEnabled", numbers(p.dpiEnabled)},
-        {"ledStatus", int{p.ledStatus}},
-        {"pointerSpeed", int{p.pointerSpeed}},
-        {"wheelSpeed", int{p.wheelSpeed}},
-        {"pollingRate", int{p.pollingRate}},
-        {"fireTime", p.fireTime},
-    };
+nlohmann::ordered_json profileJson(const MouseProfile& profile) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    for (const ProfileField& field : kProfileFields) {
+        const std::string name(field.jsonName);
+        if (field.member.count == 1) {
+            json[name] = field.member.read(profile, 0);
+            continue;
+        }
+        // Bytes as numbers, not as characters.
+        std::vector<int> values;
+        for (int i = 0; i < field.member.count; ++i) {
+            values.push_back(field.member.read(profile, i));
+        }
+        json[name] = values;
+    }
+    return json;
 }
 
 nlohmann::ordered_json showJson(int currentConfig, int uiLanguage, const MouseProfile& profile) {

@@ -6,83 +6,35 @@
 #include <charconv>
 #include <optional>
 
+#include "profile/profile_fields.h"
 #include "profile/profile_rules.h"
 
 namespace mdx::cli {
 
 namespace {
 
-enum class Kind {
-    Button,
-    Dpi,
-    DpiOn,
-    DpiStage,
-    Wheel,
-    Led,
-    PointerSpeed,
-    ScrollLines,
-    FireInterval,
-    ReportRate,
-    MacroMode
-};
+// The setting names in set's order, made once from the catalogue.
+const std::array<std::string, kSetOrder.size()>& ownedNames() {
+    static const auto kNames = [] {
+        std::array<std::string, kSetOrder.size()> names;
+        std::ranges::transform(kSetOrder, names.begin(), &setName);
+        return names;
+    }();
+    return kNames;
+}
 
-struct Setting {
-    std::string_view name;
-    Kind kind;
-    int index;  // button 0-7 or DPI stage 0-3
-};
-
-constexpr std::array<Setting, 24> kSettings{{
-    {"button1", Kind::Button, 0},
-    {"button2", Kind::Button, 1},
-    {"button3", Kind::Button, 2},
-    {"button4", Kind::Button, 3},
-    {"button5", Kind::Button, 4},
-    {"button6", Kind::Button, 5},
-    {"button7", Kind::Button, 6},
-    {"button8", Kind::Button, 7},
-    {"dpi1", Kind::Dpi, 0},
-    {"dpi2", Kind::Dpi, 1},
-    {"dpi3", Kind::Dpi, 2},
-    {"dpi4", Kind::Dpi, 3},
-    {"dpi-on1", Kind::DpiOn, 0},
-    {"dpi-on2", Kind::DpiOn, 1},
-    {"dpi-on3", Kind::DpiOn, 2},
-    {"dpi-on4", Kind::DpiOn, 3},
-    {"dpi-stage", Kind::DpiStage, 0},
-    {"wheel", Kind::Wheel, 0},
-    {"led", Kind::Led, 0},
-    {"pointer-speed", Kind::PointerSpeed, 0},
-    {"scroll-lines", Kind::ScrollLines, 0},
-    {"fire-interval", Kind::FireInterval, 0},
-    {"report-rate", Kind::ReportRate, 0},
-    {"macro-mode", Kind::MacroMode, 0},
-}};
-
-constexpr auto kAllNames = [] {
-    std::array<std::string_view, kSettings.size()> names{};
-    std::ranges::transform(kSettings, names.begin(), &Setting::name);
-    return names;
-}();
+const std::array<std::string_view, kSetOrder.size()>& allNames() {
+    static const auto kViews = [] {
+        std::array<std::string_view, kSetOrder.size()> views{};
+        std::ranges::copy(ownedNames(), views.begin());
+        return views;
+    }();
+    return kViews;
+}
 
 // The DPI of each step of the mouse's grid.
-constexpr std::array<int, 12> kDpiOfStep{200,  400,  600,  800,  1000, 1200,
-                                         1600, 2000, 2400, 3200, 4000, 4800};
-
-struct Word {
-    std::string_view word;
-    int value;
-};
-
-constexpr std::array<Word, 2> kOnOff{{{"on", 1}, {"off", 0}}};
-constexpr std::array<Word, 2> kWheelWords{{{"standard", 0}, {"reversed", 1}}};
-constexpr std::array<Word, 4> kLedWords{
-    {{"breathing", 0}, {"flashing", 1}, {"steady", 2}, {"off", 3}}};
-constexpr std::array<Word, 4> kReportRateWords{
-    {{"125hz", 0}, {"250hz", 1}, {"500hz", 2}, {"1000hz", 3}}};
-constexpr std::array<Word, 2> kMacroModeWords{{{"toggle", 0}, {"held", 1}}};
-
-constexpr int kHighestFireInterval = 300;
+constexpr std::array<int, fields::kHighestDpiStep + 1> kDpiOfStep{
+    200, 400, 600, 800, 1000, 1200, 1600, 2000, 2400, 3200, 4000, 4800};
 
 std::optional<int> number(std::string_view text) {
     int value = 0;
@@ -105,10 +57,9 @@ std::string lowered(std::string_view text) {
     return out;
 }
 
-template <std::size_t N>
-std::optional<int> wordValue(const std::array<Word, N>& words, std::string_view text) {
+std::optional<int> wordValue(std::span<const ValueWord> words, std::string_view text) {
     const std::string key = lowered(text);
-    for (const Word& word : words) {
+    for (const ValueWord& word : words) {
         if (word.word == key) {
             return word.value;
         }
@@ -116,10 +67,9 @@ std::optional<int> wordValue(const std::array<Word, N>& words, std::string_view 
     return std::nullopt;
 }
 
-template <std::size_t N>
-std::string wordList(const std::array<Word, N>& words) {
+std::string wordList(std::span<const ValueWord> words) {
     std::string list;
-    for (const Word& word : words) {
+    for (const ValueWord& word : words) {
         list += (list.empty() ? "" : ", ") + std::string(word.word);
     }
     return list;
@@ -130,44 +80,37 @@ std::string dpiList() {
     for (const int dpi : kDpiOfStep) {
         list += (list.empty() ? "" : ", ") + std::to_string(dpi);
     }
-    return list + " (or the step 0-11)";
+    return list + " (or the step 0-" + std::to_string(fields::kHighestDpiStep) + ")";
 }
 
-const Setting* findSetting(std::string_view name) {
+const FieldKey* findSetting(std::string_view name) {
     const std::string key = lowered(name);
-    const auto* found = std::ranges::find(kSettings, key, &Setting::name);
-    return found == kSettings.end() ? nullptr : found;
+    const auto* found = std::ranges::find(ownedNames(), key);
+    return found == ownedNames().end()
+               ? nullptr
+               : &kSetOrder[static_cast<std::size_t>(found - ownedNames().begin())];
 }
 
-std::string valuesOf(Kind kind) {
-    switch (kind) {
-        case Kind::Button:
+std::string valuesOf(const ProfileField& field) {
+    switch (field.setRule) {
+        case SetRule::FunctionName:
             return "a function name or code as `mdx-gmouse functions` lists it";
-        case Kind::Dpi:
+        case SetRule::DpiStep:
             return dpiList();
-        case Kind::DpiOn:
-            return wordList(kOnOff);
-        case Kind::DpiStage:
-            return "1-4 (a stage that is on)";
-        case Kind::Wheel:
-            return wordList(kWheelWords);
-        case Kind::Led:
-            return wordList(kLedWords);
-        case Kind::PointerSpeed:
-        case Kind::ScrollLines:
-            return "1-10";
-        case Kind::FireInterval:
-            return "0-" + std::to_string(kHighestFireInterval) + " (ms)";
-        case Kind::ReportRate:
-            return wordList(kReportRateWords);
-        case Kind::MacroMode:
-            return wordList(kMacroModeWords);
+        case SetRule::StageSwitch:
+        case SetRule::Word:
+            return wordList(field.words);
+        case SetRule::CurrentStage:
+        case SetRule::Number:
+            return std::to_string(field.range.lowest + field.setOffset) + "-" +
+                   std::to_string(field.range.highest + field.setOffset) +
+                   std::string(field.setNote);
     }
     return {};
 }
 
 std::optional<int> dpiStep(std::string_view text) {
-    if (const std::optional<int> step = numberIn(text, 0, 11)) {
+    if (const std::optional<int> step = numberIn(text, 0, fields::kHighestDpiStep)) {
         return step;
     }
     const std::optional<int> dpi = number(text);
@@ -179,29 +122,25 @@ std::optional<int> dpiStep(std::string_view text) {
 }
 
 // Sets the value into profile; an empty string when it was valid, else why not.
-std::string assign(MouseProfile& profile, const Setting& setting, std::string_view text,
+std::string assign(MouseProfile& profile, const FieldKey& setting, std::string_view text,
                    const FunctionNamesSource& functionNames) {
-    const std::string bad = "'" + std::string(text) + "' is not valid for " +
-                            std::string(setting.name) + "; valid: " + valuesOf(setting.kind);
-    switch (setting.kind) {
-        case Kind::Button: {
+    const ProfileField& field = setting.info();
+    const std::string bad = "'" + std::string(text) + "' is not valid for " + setName(setting) +
+                            "; valid: " + valuesOf(field);
+    std::optional<int> value;
+    switch (field.setRule) {
+        case SetRule::FunctionName: {
             const std::optional<ButtonFunction> code = findFunction(functionNames(), text);
-            if (!code || !isAssignable(*code)) {
-                return bad;
+            if (code && isAssignable(*code)) {
+                value = *code;
             }
-            profile.buttonFunction[setting.index] = *code;
-            return {};
+            break;
         }
-        case Kind::Dpi: {
-            const std::optional<int> step = dpiStep(text);
-            if (!step) {
-                return bad;
-            }
-            profile.dpiSet[setting.index] = static_cast<std::uint8_t>(*step);
-            return {};
-        }
-        case Kind::DpiOn: {
-            const std::optional<int> on = wordValue(kOnOff, text);
+        case SetRule::DpiStep:
+            value = dpiStep(text);
+            break;
+        case SetRule::StageSwitch: {
+            const std::optional<int> on = wordValue(field.words, text);
             if (!on) {
                 return bad;
             }
@@ -211,66 +150,39 @@ std::string assign(MouseProfile& profile, const Setting& setting, std::string_vi
             }
             return {};
         }
-        case Kind::DpiStage: {
-            const std::optional<int> stage = numberIn(text, 1, kDpiStageCount);
+        case SetRule::CurrentStage: {
+            const std::optional<int> stage = numberIn(text, field.range.lowest + field.setOffset,
+                                                      field.range.highest + field.setOffset);
             if (!stage) {
                 return bad;
             }
-            if (!selectDpiStage(profile, *stage - 1)) {
+            if (!selectDpiStage(profile, *stage - field.setOffset)) {
                 return "DPI stage " + std::to_string(*stage) +
                        " is off; switch it on first (dpi-on" + std::to_string(*stage) + "=on)";
             }
             return {};
         }
-        case Kind::Wheel:
-            if (const std::optional<int> value = wordValue(kWheelWords, text)) {
-                profile.wheelStatus = *value;
-                return {};
+        case SetRule::Word:
+            value = wordValue(field.words, text);
+            break;
+        case SetRule::Number:
+            if (const std::optional<int> shown =
+                    numberIn(text, field.range.lowest + field.setOffset,
+                             field.range.highest + field.setOffset)) {
+                value = *shown - field.setOffset;
             }
-            return bad;
-        case Kind::Led:
-            if (const std::optional<int> value = wordValue(kLedWords, text)) {
-                profile.ledStatus = static_cast<std::uint8_t>(*value);
-                return {};
-            }
-            return bad;
-        case Kind::PointerSpeed:
-            if (const std::optional<int> value = numberIn(text, 1, 10)) {
-                profile.pointerSpeed = static_cast<std::uint8_t>(*value - 1);
-                return {};
-            }
-            return bad;
-        case Kind::ScrollLines:
-            if (const std::optional<int> value = numberIn(text, 1, 10)) {
-                profile.wheelSpeed = static_cast<std::uint8_t>(*value - 1);
-                return {};
-            }
-            return bad;
-        case Kind::FireInterval:
-            if (const std::optional<int> value = numberIn(text, 0, kHighestFireInterval)) {
-                profile.fireTime = *value;
-                return {};
-            }
-            return bad;
-        case Kind::ReportRate:
-            if (const std::optional<int> value = wordValue(kReportRateWords, text)) {
-                profile.pollingRate = static_cast<std::uint8_t>(*value);
-                return {};
-            }
-            return bad;
-        case Kind::MacroMode:
-            if (const std::optional<int> value = wordValue(kMacroModeWords, text)) {
-                profile.macroMode = *value;
-                return {};
-            }
-            return bad;
+            break;
     }
-    return bad;
+    if (!value) {
+        return bad;
+    }
+    field.member.write(profile, setting.index, *value);
+    return {};
 }
 
 std::string nameList() {
     std::string list;
-    for (const std::string_view name : kAllNames) {
+    for (const std::string_view name : allNames()) {
         list += (list.empty() ? "" : ", ") + std::string(name);
     }
     return list;
@@ -279,12 +191,12 @@ std::string nameList() {
 }  // namespace
 
 std::span<const std::string_view> settingNames() {
-    return kAllNames;
+    return allNames();
 }
 
 std::string settingValues(std::string_view name) {
-    const Setting* setting = findSetting(name);
-    return setting ? valuesOf(setting->kind) : std::string();
+    const FieldKey* setting = findSetting(name);
+    return setting ? valuesOf(setting->info()) : std::string();
 }
 
 std::string applySetting(MouseProfile& profile, std::string_view assignment,
@@ -294,7 +206,7 @@ std::string applySetting(MouseProfile& profile, std::string_view assignment,
         return "'" + std::string(assignment) + "' is not NAME=VALUE; names: " + nameList();
     }
     const std::string_view name = assignment.substr(0, equals);
-    const Setting* setting = findSetting(name);
+    const FieldKey* setting = findSetting(name);
     if (setting == nullptr) {
         return "unknown setting '" + std::string(name) + "'; names: " + nameList();
     }

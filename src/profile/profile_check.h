@@ -20,10 +20,10 @@ bool keepsPrimaryClick(const MouseProfile& profile);
 Status checkSendable(const std::filesystem::path& configFile, int number, bool fromDefaults,
                      const MouseProfile& profile, int uiLanguage);
 
-// Before a profile file is imported: its section "Config7" must hold all 24 keys, each a decimal
-// number whose loaded value (after the 8-bit and enable-flag rules) lies in the range the window
-// keeps it in, with a DPI stage on and current and a primary click: what the window could have
-// produced. The message names the first bad key.
+// Before a profile file is imported: its section "Config7" must hold every profile key, each a
+// decimal number whose loaded value (after the 8-bit and enable-flag rules) lies in the range the
+// window keeps it in, with a DPI stage on and current and a primary click: what the window could
+// have produced. The message names the first bad key.
 Status checkImportable(const std::filesystem::path& file, int uiLanguage);
 
 }  // namespace mdx

@@ -1,7 +1,8 @@
 #pragma once
 
 // Moving a profile between memory and an INI file: section "Config" + number (or a factory
-// section), 24 keys of decimal numbers. Loading checks no ranges; missing keys read as 0.
+// section), one key of a decimal number per field element (profile_fields.h). Loading checks no
+// ranges; missing keys read as 0.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "platform/ini.h"
 #include "platform/status.h"
 #include "profile/mouse_profile.h"
+#include "profile/profile_fields.h"
 
 namespace mdx {
 
@@ -41,7 +43,7 @@ MouseProfile loadProfile(const std::filesystem::path& file, int number, bool fro
 using ProfileKeyReader = std::function<int(std::string_view key, std::size_t bufferSize)>;
 MouseProfile loadProfileKeys(const ProfileKeyReader& readKey);
 
-// Writes the 24 keys into "Config" + number as one replacement of the file.
+// Writes every key into "Config" + number as one replacement of the file.
 Status saveProfile(const std::filesystem::path& file, int number, const MouseProfile& profile);
 
 // Writes only "DPI_LEVEL" into "Config" + number.
@@ -50,17 +52,12 @@ Status saveDpiLevel(const std::filesystem::path& file, int number, std::int32_t 
 // Writes only "USB_SPEED" into "Config" + number.
 Status savePollingRate(const std::filesystem::path& file, int number, std::uint8_t pollingRate);
 
-// The 24 writes of saveProfile, in their order, so callers can join several profiles into one
+// The writes of saveProfile, in their order, so callers can join several profiles into one
 // replacement of the file.
 std::vector<ini::Write> profileWrites(int number, const MouseProfile& profile);
 
-// The 24 profile keys in the order saveProfile writes them.
+// The profile keys in the order saveProfile writes them.
 std::span<const std::string_view> profileKeyNames();
-
-struct KeyRange {
-    int lowest;
-    int highest;
-};
 
 struct KeyOutOfRange {
     std::string_view key;
