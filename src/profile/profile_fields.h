@@ -126,14 +126,14 @@ constexpr std::size_t kStageWidth = 10;
 constexpr int kHighestDpiStep = 11;
 constexpr int kHighestFireTime = 300;
 
-constexpr std::array<ValueWord, 2> kOnOff{{{"on", 1, {}}, {"off", 0, {}}}};
-constexpr std::array<ValueWord, 2> kWheelWords{{{"standard", 0, {}}, {"reversed", 1, {}}}};
-constexpr std::array<ValueWord, 4> kLedWords{
+inline constexpr std::array<ValueWord, 2> kOnOff{{{"on", 1, {}}, {"off", 0, {}}}};
+inline constexpr std::array<ValueWord, 2> kWheelWords{{{"standard", 0, {}}, {"reversed", 1, {}}}};
+inline constexpr std::array<ValueWord, 4> kLedWords{
     {{"breathing", 0, {}}, {"flashing", 1, {}}, {"steady", 2, {}}, {"off", 3, {}}}};
-constexpr std::array<ValueWord, 4> kReportRateWords{
+inline constexpr std::array<ValueWord, 4> kReportRateWords{
     {{"125hz", 0, {}}, {"250hz", 1, {}}, {"500hz", 2, {}}, {"1000hz", 3, {}}}};
 // The mouse plays the macro while the button is held for any value but 0.
-constexpr std::array<ValueWord, 2> kMacroModeWords{
+inline constexpr std::array<ValueWord, 2> kMacroModeWords{
     {{"toggle", 0, "a press plays the macro, another press stops it"},
      {"held", 1, "the macro repeats while the button is held"}}};
 
@@ -348,9 +348,21 @@ inline constexpr auto kShowLines = [] {
     return lines;
 }();
 
-static_assert(std::ranges::none_of(kShowLines,
-                                   [](const ProfileField* field) { return field == nullptr; }),
-              "the lines of show leave a gap");
+// Compared by line number, not by pointer: sanitizer builds cannot compare addresses at compile
+// time.
+static_assert(
+    [] {
+        for (std::size_t line = 0; line < kShowLines.size(); ++line) {
+            if (std::ranges::none_of(kProfileFields, [line](const ProfileField& field) {
+                    return !field.showLabel.empty() &&
+                           static_cast<std::size_t>(field.showLine) == line;
+                })) {
+                return false;
+            }
+        }
+        return true;
+    }(),
+    "the lines of show leave a gap");
 
 // The key of a scalar member, as saveDpiLevel writes it alone.
 template <auto Member>

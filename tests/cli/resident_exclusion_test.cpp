@@ -76,6 +76,9 @@ TEST(ResidentExclusion, ASecondResidentProgramIsRefused) {
     };
     for (const ExclusionCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!MDX_BINARY_WINDOW && c.start.front().starts_with("--")) {
+            continue;  // a program built without the window takes no window start
+        }
         test::ResidentFolder folder;
         ASSERT_TRUE(ini::writeStrings(folder.config(), std::vector<ini::Write>{
                                                            {"Init", "CurConfig", "1"},
