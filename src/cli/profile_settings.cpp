@@ -15,21 +15,11 @@ namespace {
 
 // The setting names in set's order, made once from the catalogue.
 const std::array<std::string, kSetOrder.size()>& ownedNames() {
-    static const auto kNames = [] {
-        std::array<std::string, kSetOrder.size()> names;
-        std::ranges::transform(kSetOrder, names.begin(), &setName);
-        return names;
-    }();
-    return kNames;
+    return mdx::namesOf<kSetOrder, &setName>();
 }
 
 const std::array<std::string_view, kSetOrder.size()>& allNames() {
-    static const auto kViews = [] {
-        std::array<std::string_view, kSetOrder.size()> views{};
-        std::ranges::copy(ownedNames(), views.begin());
-        return views;
-    }();
-    return kViews;
+    return mdx::nameViewsOf<kSetOrder, &setName>();
 }
 
 // The DPI of each step of the mouse's grid.

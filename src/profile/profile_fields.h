@@ -384,4 +384,28 @@ std::string iniKeyName(const FieldKey& key);
 // "button4", "dpi-stage".
 std::string setName(const FieldKey& key);
 
+using KeyNamer = std::string (*)(const FieldKey&);
+
+// The names of an order's keys (iniKeyName or setName), made once.
+template <const KeyOrder& Order, KeyNamer NameOf>
+const std::array<std::string, Order.size()>& namesOf() {
+    static const auto kNames = [] {
+        std::array<std::string, Order.size()> names;
+        std::ranges::transform(Order, names.begin(), NameOf);
+        return names;
+    }();
+    return kNames;
+}
+
+// The same names as views, for the lists handed out as spans.
+template <const KeyOrder& Order, KeyNamer NameOf>
+const std::array<std::string_view, Order.size()>& nameViewsOf() {
+    static const auto kViews = [] {
+        std::array<std::string_view, Order.size()> views{};
+        std::ranges::copy(namesOf<Order, NameOf>(), views.begin());
+        return views;
+    }();
+    return kViews;
+}
+
 }  // namespace mdx

@@ -12,19 +12,8 @@ namespace mdx {
 
 namespace {
 
-// The key names of an order, made once from the catalogue.
-template <const KeyOrder& Order>
-const std::array<std::string, Order.size()>& namesOf() {
-    static const auto kNames = [] {
-        std::array<std::string, Order.size()> names;
-        std::ranges::transform(Order, names.begin(), &iniKeyName);
-        return names;
-    }();
-    return kNames;
-}
-
 const std::array<std::string, kWriteOrder.size()>& keyNames() {
-    return namesOf<kWriteOrder>();
+    return namesOf<kWriteOrder, &iniKeyName>();
 }
 
 void store(MouseProfile& profile, const FieldKey& key, int value) {
@@ -59,7 +48,7 @@ MouseProfile loadProfileKeys(const ProfileKeyReader& readKey) {
     MouseProfile profile;
     for (std::size_t i = 0; i < kLoadOrder.size(); ++i) {
         store(profile, kLoadOrder[i],
-              readKey(namesOf<kLoadOrder>()[i], kLoadOrder[i].info().readWidth));
+              readKey(namesOf<kLoadOrder, &iniKeyName>()[i], kLoadOrder[i].info().readWidth));
     }
     return profile;
 }
@@ -98,12 +87,7 @@ Status savePollingRate(const std::filesystem::path& file, int number, std::uint8
 }
 
 std::span<const std::string_view> profileKeyNames() {
-    static const auto kViews = [] {
-        std::array<std::string_view, kWriteOrder.size()> views{};
-        std::ranges::copy(keyNames(), views.begin());
-        return views;
-    }();
-    return kViews;
+    return nameViewsOf<kWriteOrder, &iniKeyName>();
 }
 
 std::optional<KeyOutOfRange> firstKeyOutOfRange(const MouseProfile& profile) {
