@@ -27,24 +27,25 @@ int runFunctions(const FunctionsOptions& options) {
     if (!paths) {
         return kExitFailure;
     }
-    const FunctionNames names = loadFunctionNames(paths->skinsDir());
     if (options.json) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
-        for (ButtonFunction code = 0; code < kFunctionCodeCount; ++code) {
+        for (const FunctionInfo& function : kFunctionTable) {
+            const ButtonFunction code = function.code;
             list.push_back({{"code", code},
-                            {"english", names.english[code]},
-                            {"chinese", names.chinese[code]},
+                            {"english", function.english},
+                            {"chinese", function.chinese},
                             {"kind", functionKind(code)},
                             {"assignable", isAssignable(code)}});
         }
         std::cout << list.dump() << '\n';
     } else {
         std::cout << "code  kind        English / Chinese name\n";
-        for (ButtonFunction code = 0; code < kFunctionCodeCount; ++code) {
+        for (const FunctionInfo& function : kFunctionTable) {
+            const ButtonFunction code = function.code;
             std::cout << std::setw(4) << code << "  " << std::left << std::setw(10)
                       << functionKind(code) << std::right << "  "
-                      << (names.english[code].empty() ? "-" : names.english[code]) << " / "
-                      << (names.chinese[code].empty() ? "-" : names.chinese[code])
+                      << (function.english.empty() ? "-" : function.english) << " / "
+                      << (function.chinese.empty() ? "-" : function.chinese)
                       << (isAssignable(code) ? "" : "  (a menu group, not for a button)") << '\n';
         }
     }

@@ -10,7 +10,6 @@
 #include "cli/apply_command.h"
 #include "cli/commands.h"
 #include "cli/data_folder.h"
-#include "cli/function_names.h"
 #include "cli/profile_settings.h"
 #include "platform/atomic_file.h"
 #include "profile/init_settings.h"
@@ -40,18 +39,10 @@ int runSet(const SetOptions& options) {
     const int number = options.target.profile.value_or(readCurrentConfig(configPath));
     const MouseProfile before = loadProfile(configPath, number, false, readUiLanguage(configPath));
 
-    std::optional<FunctionNames> names;
-    const FunctionNamesSource functionNames = [&]() -> const FunctionNames& {
-        if (!names) {
-            names = loadFunctionNames(paths->skinsDir());
-        }
-        return *names;
-    };
     MouseProfile profile = before;
     for (const std::string& assignment : options.assignments) {
-        if (const std::string problem = applySetting(profile, assignment, functionNames);
-            !problem.empty()) {
-            return fail(kSetCommand, problem + "; nothing was written", kExitUsage);
+        if (const Status applied = applySetting(profile, assignment); !applied) {
+            return fail(kSetCommand, applied.message() + "; nothing was written", kExitUsage);
         }
     }
     if (const std::optional<int> button =

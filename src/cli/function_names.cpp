@@ -4,32 +4,9 @@
 #include <cctype>
 #include <charconv>
 
-#include "platform/notifier.h"
-#include "skin/layout.h"
-#include "skin/layout_loaders.h"
-
 namespace mdx::cli {
 
 namespace {
-
-// A notifier that keeps the loaders' complaints about missing files to itself: a missing
-// caption only leaves a name empty.
-class QuietNotifier final : public Notifier {
-  public:
-    void showMessage(std::string_view) override {}
-    void requestRepaint() override {}
-    void requestExit() override {}
-};
-
-std::array<std::string, kFunctionCodeCount> namesOf(const std::filesystem::path& skinsDir,
-                                                    int uiLanguage) {
-    QuietNotifier quiet;
-    skin::SkinLayouts layouts;
-    skin::loadMainLayout(skinsDir, uiLanguage, layouts, quiet);
-    std::array<std::string, kFunctionCodeCount> names;
-    std::copy_n(layouts.functionNames.begin(), kFunctionCodeCount, names.begin());
-    return names;
-}
 
 // ASCII letters fold; the Chinese names compare as they are.
 bool sameName(std::string_view a, std::string_view b) {
@@ -40,10 +17,6 @@ bool sameName(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
-
-FunctionNames loadFunctionNames(const std::filesystem::path& skinsDir) {
-    return {namesOf(skinsDir, 1), namesOf(skinsDir, 0)};
-}
 
 std::string_view functionKind(ButtonFunction code) {
     switch (functionInfo(code).action) {
@@ -64,16 +37,16 @@ std::string_view functionKind(ButtonFunction code) {
     return "mouse";
 }
 
-std::optional<ButtonFunction> findFunction(const FunctionNames& names, std::string_view text) {
+std::optional<ButtonFunction> findFunction(std::string_view text) {
     int number = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error == std::errc() && end == text.data() + text.size()) {
         return number;
     }
-    for (ButtonFunction code = 0; code < kFunctionCodeCount; ++code) {
-        for (const std::string& name : {names.english[code], names.chinese[code]}) {
+    for (const FunctionInfo& function : kFunctionTable) {
+        for (const std::string_view name : {function.english, function.chinese}) {
             if (!name.empty() && sameName(name, text)) {
-                return code;
+                return function.code;
             }
         }
     }

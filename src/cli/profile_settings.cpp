@@ -6,6 +6,7 @@
 #include <charconv>
 #include <optional>
 
+#include "cli/function_names.h"
 #include "profile/profile_fields.h"
 #include "profile/profile_rules.h"
 
@@ -111,16 +112,15 @@ std::optional<int> dpiStep(std::string_view text) {
     return static_cast<int>(found - kDpiOfStep.begin());
 }
 
-// Sets the value into profile; an empty string when it was valid, else why not.
-std::string assign(MouseProfile& profile, const FieldKey& setting, std::string_view text,
-                   const FunctionNamesSource& functionNames) {
+// Sets the value into profile, or says why it is not valid.
+Status assign(MouseProfile& profile, const FieldKey& setting, std::string_view text) {
     const ProfileField& field = setting.info();
-    const std::string bad = "'" + std::string(text) + "' is not valid for " + setName(setting) +
-                            "; valid: " + valuesOf(field);
+    const Status bad = Status::error("'" + std::string(text) + "' is not valid for " +
+                                     setName(setting) + "; valid: " + valuesOf(field));
     std::optional<int> value;
     switch (field.setRule) {
         case SetRule::FunctionName: {
-            const std::optional<ButtonFunction> code = findFunction(functionNames(), text);
+            const std::optional<ButtonFunction> code = findFunction(text);
             if (code && isAssignable(*code)) {
                 value = *code;
             }
@@ -135,8 +135,8 @@ std::string assign(MouseProfile& profile, const FieldKey& setting, std::string_v
                 return bad;
             }
             if (!switchDpiStage(profile, setting.index, *on != 0)) {
-                return "DPI stage " + std::to_string(setting.index + 1) +
-                       " is the last one on and cannot be switched off";
+                return Status::error("DPI stage " + std::to_string(setting.index + 1) +
+                                     " is the last one on and cannot be switched off");
             }
             return {};
         }
@@ -147,8 +147,9 @@ std::string assign(MouseProfile& profile, const FieldKey& setting, std::string_v
                 return bad;
             }
             if (!selectDpiStage(profile, *stage - field.setOffset)) {
-                return "DPI stage " + std::to_string(*stage) +
-                       " is off; switch it on first (dpi-on" + std::to_string(*stage) + "=on)";
+                return Status::error("DPI stage " + std::to_string(*stage) +
+                                     " is off; switch it on first (dpi-on" +
+                                     std::to_string(*stage) + "=on)");
             }
             return {};
         }
@@ -189,23 +190,23 @@ std::string settingValues(std::string_view name) {
     return setting ? valuesOf(setting->info()) : std::string();
 }
 
-std::string applySetting(MouseProfile& profile, std::string_view assignment,
-                         const FunctionNamesSource& functionNames) {
+Status applySetting(MouseProfile& profile, std::string_view assignment) {
     const std::size_t equals = assignment.find('=');
     if (equals == std::string_view::npos) {
-        return "'" + std::string(assignment) + "' is not NAME=VALUE; names: " + nameList();
+        return Status::error("'" + std::string(assignment) +
+                             "' is not NAME=VALUE; names: " + nameList());
     }
     const std::string_view name = assignment.substr(0, equals);
     const FieldKey* setting = findSetting(name);
     if (setting == nullptr) {
-        return "unknown setting '" + std::string(name) + "'; names: " + nameList();
+        return Status::error("unknown setting '" + std::string(name) + "'; names: " + nameList());
     }
     MouseProfile changed = profile;
-    std::string problem = assign(changed, *setting, assignment.substr(equals + 1), functionNames);
-    if (problem.empty()) {
+    Status assigned = assign(changed, *setting, assignment.substr(equals + 1));
+    if (assigned) {
         profile = changed;
     }
-    return problem;
+    return assigned;
 }
 
 }  // namespace mdx::cli

@@ -2,12 +2,13 @@
 
 // The button function codes: what each code sends to the mouse, what the program does when the
 // mouse reports a press of a button with that code, where the popup menus offer it and what the
-// main page writes on the button. The device's command tables and the painter's captions are
-// derived from this one table.
+// main page writes on the button, and its names in both interface languages. The device's
+// command tables and the painter's captions are derived from this one table.
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "profile/mouse_profile.h"
 
@@ -49,6 +50,9 @@ struct FunctionInfo {
     std::uint8_t menuItem = 0;   // main menu item 1-10
     std::uint8_t menuEntry = 0;  // sub-menu entry, from 1
     Caption caption = Caption::FunctionName;
+    // What the function menus and the command line call the code; code 0 has no name.
+    std::string_view english{};
+    std::string_view chinese{};
 };
 
 constexpr int kFunctionCodeCount = 55;
@@ -98,6 +102,12 @@ constexpr FunctionInfo userMacro(ButtonFunction code) {
 constexpr FunctionInfo program(ButtonFunction code, ProgramAction action) {
     return {.code = code, .action = action, .offer = Offer::Never};
 }
+constexpr FunctionInfo named(FunctionInfo info, std::string_view english,
+                             std::string_view chinese) {
+    info.english = english;
+    info.chinese = chinese;
+    return info;
+}
 
 using enum Offer;
 using enum ProgramAction;
@@ -108,61 +118,62 @@ using enum ProgramAction;
 constexpr std::array<FunctionInfo, kFunctionCodeCount> kFunctionTable = [] {
     using namespace function_table_detail;
     return std::array<FunctionInfo, kFunctionCodeCount>{{
-        plain(0, 0, Never, 0),
-        plain(1, 1, MainMenu, 1),
-        plain(2, 2, MainMenu, 2),
-        plain(3, 3, MainMenu, 3),
-        plain(4, 4, MainMenu, 4),
-        plain(5, 5, MainMenu, 5),
-        followUp(6, 6, DpiFollowUp, MainMenu, 6),
-        plain(7, 0, OpensSubMenu, 7),
-        plain(8, 0, OpensSubMenu, 8),
-        plain(9, 0, OpensSubMenu, 9),
-        plain(10, 0, OpensSubMenu, 10),
-        plain(11, 7, SubMenu, 7, 1),
-        plain(12, 8, SubMenu, 7, 2),
-        plain(13, 9, SubMenu, 7, 3),
-        followUp(14, 10, PollingRateFollowUp, SubMenu, 7, 4),
-        followUp(15, 11, DpiFollowUp, SubMenu, 7, 5),
-        followUp(16, 12, DpiFollowUp, SubMenu, 7, 6),
-        plain(17, 13, Never, 0),
-        plain(18, 0, Never, 0),
-        plain(19, 0, Never, 0),
-        plain(20, 0, Never, 0),
-        consumer(21, 0x223),  // AC Home
-        consumer(22, 0x183),  // AL Consumer Control Configuration
-        consumer(23, 0x18A),  // AL Email Reader
-        consumer(24, 0xE9),   // Volume Increment
-        consumer(25, 0xEA),   // Volume Decrement
-        consumer(26, 0xB6),   // Scan Previous Track
-        consumer(27, 0xB5),   // Scan Next Track
-        consumer(28, 0xE2),   // Mute
-        consumer(29, 0xCD),   // Play/Pause
-        consumer(30, 0x192),  // AL Calculator
-        constantMacro(31),
-        constantMacro(32),
-        constantMacro(33),
-        constantMacro(34),
-        constantMacro(35),
-        constantMacro(36),
-        constantMacro(37),
-        constantMacro(38),
-        program(39, StartCalculator),
-        program(40, StartCommandPrompt),
-        userMacro(41),
-        userMacro(42),
-        userMacro(43),
-        userMacro(44),
-        userMacro(45),
-        userMacro(46),
-        userMacro(47),
-        userMacro(48),
-        userMacro(49),
-        userMacro(50),
-        userMacro(51),
-        userMacro(52),
-        plain(53, 0, Never, 0),
-        plain(54, 0, Never, 0),
+        named(plain(0, 0, Never, 0), "", ""),
+        named(plain(1, 1, MainMenu, 1), "Left Click", "左键"),
+        named(plain(2, 2, MainMenu, 2), "Right Click", "右键"),
+        named(plain(3, 3, MainMenu, 3), "Middle Click", "中键"),
+        named(plain(4, 4, MainMenu, 4), "Back", "后退"),
+        named(plain(5, 5, MainMenu, 5), "Forward", "前进"),
+        named(followUp(6, 6, DpiFollowUp, MainMenu, 6), "DPI Cycle", "DPI 循环"),
+        named(plain(7, 0, OpensSubMenu, 7), "Mouse Functions", "鼠标功能"),
+        named(plain(8, 0, OpensSubMenu, 8), "Multimedia", "多媒体"),
+        named(plain(9, 0, OpensSubMenu, 9), "User Macros", "用户宏"),
+        named(plain(10, 0, OpensSubMenu, 10), "Preset Macros", "预设宏"),
+        named(plain(11, 7, SubMenu, 7, 1), "Fire Key", "连发键"),
+        named(plain(12, 8, SubMenu, 7, 2), "Double Click", "双击"),
+        named(plain(13, 9, SubMenu, 7, 3), "Lighting Switch", "灯光切换"),
+        named(followUp(14, 10, PollingRateFollowUp, SubMenu, 7, 4), "Report Rate", "回报率切换"),
+        named(followUp(15, 11, DpiFollowUp, SubMenu, 7, 5), "DPI Down", "DPI 减"),
+        named(followUp(16, 12, DpiFollowUp, SubMenu, 7, 6), "DPI Up", "DPI 加"),
+        named(plain(17, 13, Never, 0), "Button Off", "按键关闭"),
+        named(plain(18, 0, Never, 0), "Not Used", "未使用"),
+        named(plain(19, 0, Never, 0), "Not Used", "未使用"),
+        named(plain(20, 0, Never, 0), "Not Used", "未使用"),
+        named(consumer(21, 0x223), "Web Home", "网页主页"),  // AC Home
+        // AL Consumer Control Configuration
+        named(consumer(22, 0x183), "Media Player", "媒体播放器"),
+        named(consumer(23, 0x18A), "E-mail", "电子邮件"),       // AL Email Reader
+        named(consumer(24, 0xE9), "Volume Up", "音量加"),       // Volume Increment
+        named(consumer(25, 0xEA), "Volume Down", "音量减"),     // Volume Decrement
+        named(consumer(26, 0xB6), "Previous Track", "上一曲"),  // Scan Previous Track
+        named(consumer(27, 0xB5), "Next Track", "下一曲"),      // Scan Next Track
+        named(consumer(28, 0xE2), "Mute", "静音"),              // Mute
+        named(consumer(29, 0xCD), "Play/Pause", "播放/暂停"),   // Play/Pause
+        named(consumer(30, 0x192), "Calculator", "计算器"),     // AL Calculator
+        named(constantMacro(31), "Preset Macro 1", "预设宏 1"),
+        named(constantMacro(32), "Preset Macro 2", "预设宏 2"),
+        named(constantMacro(33), "Preset Macro 3", "预设宏 3"),
+        named(constantMacro(34), "Preset Macro 4", "预设宏 4"),
+        named(constantMacro(35), "Preset Macro 5", "预设宏 5"),
+        named(constantMacro(36), "Preset Macro 6", "预设宏 6"),
+        named(constantMacro(37), "Preset Macro 7", "预设宏 7"),
+        named(constantMacro(38), "Preset Macro 8", "预设宏 8"),
+        named(program(39, StartCalculator), "Open Calculator", "打开计算器"),
+        named(program(40, StartCommandPrompt), "Open Terminal", "打开终端"),
+        named(userMacro(41), "User Macro 1", "用户宏 1"),
+        named(userMacro(42), "User Macro 2", "用户宏 2"),
+        named(userMacro(43), "User Macro 3", "用户宏 3"),
+        named(userMacro(44), "User Macro 4", "用户宏 4"),
+        named(userMacro(45), "User Macro 5", "用户宏 5"),
+        named(userMacro(46), "User Macro 6", "用户宏 6"),
+        named(userMacro(47), "User Macro 7", "用户宏 7"),
+        named(userMacro(48), "User Macro 8", "用户宏 8"),
+        named(userMacro(49), "User Macro 9", "用户宏 9"),
+        named(userMacro(50), "User Macro 10", "用户宏 10"),
+        named(userMacro(51), "User Macro 11", "用户宏 11"),
+        named(userMacro(52), "User Macro 12", "用户宏 12"),
+        named(plain(53, 0, Never, 0), "Not Used", "未使用"),
+        named(plain(54, 0, Never, 0), "Not Used", "未使用"),
     }};
 }();
 

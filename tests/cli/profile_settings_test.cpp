@@ -37,11 +37,6 @@ std::set<std::string> changedKeys(const MouseProfile& before, const MouseProfile
     return keys;
 }
 
-const cli::FunctionNames& noNames() {
-    static const cli::FunctionNames kNames;
-    return kNames;
-}
-
 struct Written {
     std::string assignment;
     std::string key;
@@ -71,7 +66,8 @@ TEST(ProfileSettings, EachSettingWritesOnlyItsKeyWithinTheImportRange) {
         SCOPED_TRACE(written.assignment);
         const MouseProfile before = editableProfile();
         MouseProfile after = before;
-        ASSERT_EQ(cli::applySetting(after, written.assignment, noNames), "");
+        const Status applied = cli::applySetting(after, written.assignment);
+        ASSERT_TRUE(applied) << applied.message();
         EXPECT_EQ(changedKeys(before, after), std::set<std::string>{written.key});
         for (const ini::Write& write : profileWrites(1, after)) {
             if (write.key == written.key) {
@@ -96,9 +92,10 @@ TEST(ProfileSettings, RefusedValuesNameTheValidOnesAndChangeNothing) {
         const std::size_t equals = assignment.find('=');
         const std::string name = assignment.substr(0, equals);
         MouseProfile profile = editableProfile();
-        EXPECT_EQ(cli::applySetting(profile, assignment, noNames),
-                  "'" + assignment.substr(equals + 1) + "' is not valid for " + name +
-                      "; valid: " + cli::settingValues(name));
+        const Status applied = cli::applySetting(profile, assignment);
+        EXPECT_FALSE(applied);
+        EXPECT_EQ(applied.message(), "'" + assignment.substr(equals + 1) + "' is not valid for " +
+                                         name + "; valid: " + cli::settingValues(name));
         EXPECT_EQ(profile, editableProfile());
     }
 }

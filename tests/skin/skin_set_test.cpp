@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "profile/function_table.h"
 #include "skin/hit_test.h"
 #include "skin/layout_loaders.h"
 #include "skin_test_support.h"
@@ -124,6 +125,17 @@ TEST_P(DeliveredLayouts, EveryFunctionHasAName) {
     EXPECT_EQ(layouts.functionNames[0], "");
     for (int code = 1; code < kFunctionNameCount; ++code) {
         EXPECT_FALSE(layouts.functionNames[code].empty()) << code;
+    }
+}
+
+// The command line names the functions from the function table, the window from the skin: a
+// renamed function in one of them would make `set` refuse the name the menu shows.
+TEST_P(DeliveredLayouts, FunctionNamesAreTheFunctionTables) {
+    const bool english = GetParam() == 1;
+    for (const FunctionInfo& function : kFunctionTable) {
+        EXPECT_EQ(layouts.functionNames[function.code],
+                  english ? function.english : function.chinese)
+            << function.code;
     }
 }
 
