@@ -66,7 +66,7 @@ class SlowMouse final : public Transport {
 
     std::size_t inputReportLength() const override { return mouse_.inputReportLength(); }
     std::size_t featureReportLength() const override { return mouse_.featureReportLength(); }
-    bool sendFeatureReport(std::span<const std::uint8_t> report) override {
+    Status sendFeatureReport(std::span<const std::uint8_t> report) override {
         std::this_thread::sleep_for(kReportTime);
         return mouse_.sendFeatureReport(report);
     }

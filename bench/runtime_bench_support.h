@@ -36,7 +36,7 @@ class TimingTransport final : public Transport {
 
     std::size_t inputReportLength() const override { return inner_.inputReportLength(); }
     std::size_t featureReportLength() const override { return inner_.featureReportLength(); }
-    bool sendFeatureReport(std::span<const std::uint8_t> report) override {
+    Status sendFeatureReport(std::span<const std::uint8_t> report) override {
         const auto now = Clock::now();
         {
             std::lock_guard lock(lock_);

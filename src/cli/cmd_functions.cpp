@@ -23,8 +23,9 @@ struct FunctionsOptions {
 };
 
 int runFunctions(const FunctionsOptions& options) {
-    const std::optional<DataPaths> paths = openDataFolder(kFunctionsCommand, options.dataDir);
-    if (!paths) {
+    // The names come from the program, but a data folder that cannot be used fails as it does
+    // for every command that takes --data-dir.
+    if (!openDataFolder(kFunctionsCommand, options.dataDir)) {
         return kExitFailure;
     }
     if (options.json) {

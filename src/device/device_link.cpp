@@ -10,31 +10,34 @@ DeviceLink::DeviceLink(std::unique_ptr<Transport> transport)
                                       : kFeatureReportBufferSize),
       featureReport_(featureReportLength_) {}
 
-bool DeviceLink::sendReport(const ReportPatch& patch) {
+Status DeviceLink::sendReport(const ReportPatch& patch) {
     std::lock_guard lock(reportLock_);
     return sendLocked(patch);
 }
 
 bool DeviceLink::sendKeyEvent(std::uint8_t code, std::uint8_t action) {
     std::lock_guard lock(reportLock_);
-    return sendLocked(heldKeys_.step(code, action));
+    return sendLocked(heldKeys_.step(code, action)).ok();
 }
 
 bool DeviceLink::releaseMouseButtons() {
     std::lock_guard lock(reportLock_);
-    return sendLocked(heldKeys_.releaseButtons());
+    return sendLocked(heldKeys_.releaseButtons()).ok();
 }
 
 bool DeviceLink::releaseKeys() {
     std::lock_guard lock(reportLock_);
-    return sendLocked(heldKeys_.releaseKeys());
+    return sendLocked(heldKeys_.releaseKeys()).ok();
 }
 
-bool DeviceLink::sendLocked(const ReportPatch& patch) {
+Status DeviceLink::sendLocked(const ReportPatch& patch) {
     // The buffer changes as if the report went out, also when it cannot.
     featureReport_.apply(patch);
-    if (!transport_ || featureReportLength_ < kCommandBytes) {
-        return false;
+    if (!transport_) {
+        return Status::error("no mouse");
+    }
+    if (featureReportLength_ < kCommandBytes) {
+        return Status::error("the mouse's feature report is too short for a command");
     }
     return transport_->sendFeatureReport(featureReport_.report());
 }

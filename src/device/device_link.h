@@ -12,6 +12,7 @@
 #include "device/feature_report.h"
 #include "device/held_keys.h"
 #include "device/transport.h"
+#include "platform/status.h"
 
 namespace mdx {
 
@@ -24,13 +25,13 @@ class DeviceLink {
     // The transport, for the reader of input reports; null without a mouse.
     Transport* transport() const { return transport_.get(); }
 
-    // Writes the command's bytes into the shared report and sends it, as one step. True when
-    // the mouse took the report; false when there is no mouse, its feature report is too short
-    // for a command, or it refused.
-    [[nodiscard]] bool sendReport(const ReportPatch& patch);
+    // Writes the command's bytes into the shared report and sends it, as one step. Fails when
+    // there is no mouse, its feature report is too short for a command, or it refused.
+    [[nodiscard]] Status sendReport(const ReportPatch& patch);
 
     // One macro step (code below 240 a key, from 240 a mouse button; action 1 press, 2 release).
     // Only the action executor calls it, but the held state is kept under the same lock anyway.
+    // True when the mouse took the report.
     bool sendKeyEvent(std::uint8_t code, std::uint8_t action);
 
     // Let go of every mouse button, or every key, the macro player holds. The player sends
@@ -39,7 +40,7 @@ class DeviceLink {
     bool releaseKeys();
 
   private:
-    bool sendLocked(const ReportPatch& patch);
+    Status sendLocked(const ReportPatch& patch);
 
     std::unique_ptr<Transport> transport_;
     std::size_t featureReportLength_;

@@ -61,11 +61,15 @@ std::optional<std::string> deniedNode(std::string_view problem) {
     return std::string(problem.substr(0, problem.size() - kPermissionDenied.size()));
 }
 
-bool sendHidrawFeature(int fd, std::span<const std::uint8_t> report) {
+Status sendHidrawFeature(int fd, std::span<const std::uint8_t> report) {
     if (report.empty() || report.size() > kMaxFeatureBytes) {
-        return false;
+        return Status::error("a feature report of " + std::to_string(report.size()) +
+                             " bytes cannot be sent");
     }
-    return ::ioctl(fd, HIDIOCSFEATURE(report.size()), report.data()) >= 0;
+    if (::ioctl(fd, HIDIOCSFEATURE(report.size()), report.data()) < 0) {
+        return Status::error(std::strerror(errno));
+    }
+    return {};
 }
 
 HidrawTransport::HidrawTransport(HidrawNodes nodes, std::unique_ptr<RemovalMonitor> monitor,
@@ -101,9 +105,9 @@ HidrawTransport::~HidrawTransport() {
     }
 }
 
-bool HidrawTransport::sendFeatureReport(std::span<const std::uint8_t> report) {
+Status HidrawTransport::sendFeatureReport(std::span<const std::uint8_t> report) {
     if (removed_) {
-        return false;
+        return Status::error("the mouse is gone");
     }
     return sendFeature_(nodes_.featureFd, report);
 }

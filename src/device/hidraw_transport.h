@@ -25,9 +25,9 @@
 
 namespace mdx {
 
-// Sends one feature report on a hidraw node; false when the kernel refuses it.
-using FeatureSender = std::function<bool(int fd, std::span<const std::uint8_t> report)>;
-bool sendHidrawFeature(int fd, std::span<const std::uint8_t> report);
+// Sends one feature report on a hidraw node; fails with the kernel's reason when it refuses it.
+using FeatureSender = std::function<Status(int fd, std::span<const std::uint8_t> report)>;
+Status sendHidrawFeature(int fd, std::span<const std::uint8_t> report);
 
 // The opened nodes: inputFd and featureFd are the same descriptor when both collections share
 // one node. The transport owns them.
@@ -52,7 +52,7 @@ class HidrawTransport : public Transport {
 
     std::size_t inputReportLength() const override { return nodes_.inputReportLength; }
     std::size_t featureReportLength() const override { return nodes_.featureReportLength; }
-    [[nodiscard]] bool sendFeatureReport(std::span<const std::uint8_t> report) override;
+    [[nodiscard]] Status sendFeatureReport(std::span<const std::uint8_t> report) override;
     ReadResult readInputReport(std::vector<std::uint8_t>& report) override;
     void wake() override;
     // If the mouse is already gone, onRemoved runs at once on the calling thread.

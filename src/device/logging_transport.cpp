@@ -130,13 +130,13 @@ LoggingTransport::~LoggingTransport() {
     }
 }
 
-bool LoggingTransport::sendFeatureReport(std::span<const std::uint8_t> report) {
+Status LoggingTransport::sendFeatureReport(std::span<const std::uint8_t> report) {
     // Only what the mouse took: a log of refused reports would show settings it never got.
-    const bool accepted = inner_->sendFeatureReport(report);
-    if (accepted) {
+    Status sent = inner_->sendFeatureReport(report);
+    if (sent) {
         log("feature", report);
     }
-    return accepted;
+    return sent;
 }
 
 ReadResult LoggingTransport::readInputReport(std::vector<std::uint8_t>& report) {

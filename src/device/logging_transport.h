@@ -69,7 +69,7 @@ class LoggingTransport : public Transport {
 
     std::size_t inputReportLength() const override { return inner_->inputReportLength(); }
     std::size_t featureReportLength() const override { return inner_->featureReportLength(); }
-    [[nodiscard]] bool sendFeatureReport(std::span<const std::uint8_t> report) override;
+    [[nodiscard]] Status sendFeatureReport(std::span<const std::uint8_t> report) override;
     ReadResult readInputReport(std::vector<std::uint8_t>& report) override;
     void wake() override { inner_->wake(); }
     void setRemovalCallback(std::function<void()> onRemoved) override {

@@ -88,15 +88,18 @@ SimulatedMouseState factoryState() {
 
 SimulatedMouse::SimulatedMouse() : state_(factoryState()) {}
 
-bool SimulatedMouse::sendFeatureReport(std::span<const std::uint8_t> report) {
+Status SimulatedMouse::sendFeatureReport(std::span<const std::uint8_t> report) {
     if (report.size() != kReportLength || report[0] != kFeatureReportId) {
-        return false;
+        return Status::error("not a feature report of the mouse");
     }
     std::lock_guard lock(deviceLock_);
     if (unplugged_) {
-        return false;
+        return Status::error("the mouse is unplugged");
     }
-    return applyFeature(report.first<kReportLength>());
+    if (!applyFeature(report.first<kReportLength>())) {
+        return Status::error("the mouse does not take this command");
+    }
+    return {};
 }
 
 bool SimulatedMouse::applyFeature(std::span<const std::uint8_t, kReportLength> r) {

@@ -58,7 +58,7 @@ class SimulatedMouse final : public Transport {
 
     std::size_t inputReportLength() const override { return kReportLength; }
     std::size_t featureReportLength() const override { return kReportLength; }
-    [[nodiscard]] bool sendFeatureReport(std::span<const std::uint8_t> report) override;
+    [[nodiscard]] Status sendFeatureReport(std::span<const std::uint8_t> report) override;
     ReadResult readInputReport(std::vector<std::uint8_t>& report) override;
     void wake() override;
     void setRemovalCallback(std::function<void()> onRemoved) override;

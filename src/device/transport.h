@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/status.h"
+
 namespace mdx {
 
 constexpr std::uint16_t kMouseVendorId = 0x18F8;
@@ -31,8 +33,8 @@ class Transport {
     virtual std::size_t featureReportLength() const = 0;
 
     // Sends one feature report of featureReportLength() bytes (byte 0 is the report ID).
-    // Returns false when the mouse refused it or is gone.
-    [[nodiscard]] virtual bool sendFeatureReport(std::span<const std::uint8_t> report) = 0;
+    // Fails, saying why, when the mouse refused it or is gone.
+    [[nodiscard]] virtual Status sendFeatureReport(std::span<const std::uint8_t> report) = 0;
 
     // Blocks until an input report arrives, wake() is called, or the mouse is gone. On Report,
     // report holds inputReportLength() bytes, byte 0 the report ID. One read at a time; the

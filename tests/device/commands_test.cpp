@@ -298,6 +298,11 @@ TEST(DeviceLinkSending, NothingIsSentWithoutMouseOrWithTooShortReports) {
     DeviceLink tooShort(std::make_unique<RecordingTransport>(record, 4));
     EXPECT_FALSE(tooShort.sendReport(encodeExit()));
     EXPECT_TRUE(record->take().empty());
+
+    // A refusal keeps the transport's reason.
+    DeviceLink refusing(std::make_unique<RecordingTransport>(record));
+    record->refuseFeatureReports = true;
+    EXPECT_EQ(refusing.sendReport(encodeExit()).message(), "refused by the test");
 }
 
 TEST(DeviceLinkSending, KeyStateChangesAlsoWhenReportsCannotBeSent) {

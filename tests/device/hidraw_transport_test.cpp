@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <future>
 #include <map>
 #include <memory>
@@ -131,7 +132,7 @@ class HidrawTransportTest : public testing::Test {
             [this](int fd, std::span<const std::uint8_t> report) {
                 std::lock_guard guard(sentLock_);
                 sent_.push_back({fd, Bytes(report.begin(), report.end())});
-                return true;
+                return Status();
             });
     }
     void monitorEvent(char event) { ASSERT_EQ(::write(monitorWrite_, &event, 1), 1); }
@@ -310,7 +311,7 @@ TEST_P(OpenHidrawMouseTest, PicksTheNodeOfEachCollection) {
                         },
                         [sentTo](int fd, std::span<const std::uint8_t>) {
                             sentTo->push_back(fd);
-                            return true;
+                            return Status();
                         },
                         [&](std::vector<std::string> devnodes) -> std::unique_ptr<RemovalMonitor> {
                             watched = devnodes;
@@ -435,6 +436,17 @@ INSTANTIATE_TEST_SUITE_P(
             "fix it)",
             ENODEV}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+TEST(SendHidrawFeature, ARefusalCarriesTheKernelsReason) {
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const Status notHidraw = sendHidrawFeature(pipeFds[1], Bytes(65, 7));
+    EXPECT_FALSE(notHidraw);
+    EXPECT_EQ(notHidraw.message(), std::strerror(ENOTTY));
+    EXPECT_FALSE(sendHidrawFeature(pipeFds[1], Bytes{}));
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+}
 
 TEST(HidIdTest, ParsesTheHidIdProperty) {
     const auto id = parseHidId("0003:000018F8:00001286");

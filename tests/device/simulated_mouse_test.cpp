@@ -17,7 +17,7 @@ namespace {
 using Report = std::array<std::uint8_t, 8>;
 
 bool send(SimulatedMouse& mouse, const Report& report) {
-    return mouse.sendFeatureReport(report);
+    return mouse.sendFeatureReport(report).ok();
 }
 
 std::vector<std::uint8_t> readOne(SimulatedMouse& mouse) {

@@ -42,14 +42,14 @@ class RecordingTransport : public Transport {
 
     std::size_t inputReportLength() const override { return inputLength_; }
     std::size_t featureReportLength() const override { return featureLength_; }
-    bool sendFeatureReport(std::span<const std::uint8_t> report) override {
+    Status sendFeatureReport(std::span<const std::uint8_t> report) override {
         std::lock_guard guard(record_->lock);
         const std::size_t position = record_->featureReportsGiven++;
         if (record_->refuseFeatureReports || record_->refuseReportAt == position) {
-            return false;
+            return Status::error("refused by the test");
         }
         record_->featureReports.emplace_back(report.begin(), report.end());
-        return true;
+        return {};
     }
     ReadResult readInputReport(std::vector<std::uint8_t>& report) override {
         std::lock_guard guard(record_->lock);

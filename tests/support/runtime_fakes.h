@@ -181,7 +181,7 @@ class QueueTransport final : public Transport {
   public:
     std::size_t inputReportLength() const override { return 8; }
     std::size_t featureReportLength() const override { return 8; }
-    bool sendFeatureReport(std::span<const std::uint8_t>) override { return true; }
+    Status sendFeatureReport(std::span<const std::uint8_t>) override { return {}; }
     ReadResult readInputReport(std::vector<std::uint8_t>& report) override {
         std::unique_lock lock(lock_);
         changed_.wait(lock, [&] { return woken_ || gone_ || !queue_.empty(); });

@@ -88,7 +88,7 @@ class ObservedTransport final : public Transport {
 
     std::size_t inputReportLength() const override { return mouse_->inputReportLength(); }
     std::size_t featureReportLength() const override { return mouse_->featureReportLength(); }
-    bool sendFeatureReport(std::span<const std::uint8_t> report) override {
+    Status sendFeatureReport(std::span<const std::uint8_t> report) override {
         {
             std::lock_guard lock(lock_);
             sent_.push_back({timer_.elapsedMs(), hex(report)});
