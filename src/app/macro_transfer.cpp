@@ -12,9 +12,8 @@ bool importMacrosFromWindow(MacroPanel& panel, Session& session, const FileDialo
         [&](const std::filesystem::path& file) {
             // A file that is no macro file leaves the user's macros as they
             // are.
-            if (std::string problem = macroImportProblem(file, panel.uiLanguage());
-                !problem.empty()) {
-                return Status::error(std::move(problem));
+            if (Status importable = checkMacroImport(file, panel.uiLanguage()); !importable) {
+                return importable;
             }
             loadMacroFile(session.macros(), file, MacroTable::User, panel.uiLanguage(),
                           session.notifier());

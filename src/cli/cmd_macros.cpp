@@ -99,18 +99,15 @@ std::string jsonErrorText(const nlohmann::json::exception& error) {
     return std::string(tag == std::string_view::npos ? text : text.substr(tag + 2));
 }
 
-// Why the macro file cannot be read, naming it; empty when it can. A missing file or anything
-// else in its place fails the command rather than read as no macros.
-std::string unreadableMacroFile(const fs::path& file, int uiLanguage) {
-    if (std::string problem = macroFileProblem(file, uiLanguage); !problem.empty()) {
-        return problem;
+// Fails, naming the macro file, when it cannot be read. A missing file or anything else in its
+// place fails the command rather than read as no macros.
+Status checkMacroFileExists(const fs::path& file, int uiLanguage) {
+    if (Status readable = checkMacroFileReadable(file, uiLanguage); !readable) {
+        return readable;
     }
     std::error_code error;
-    return fs::is_regular_file(file, error) ? std::string() : missingFileMessage(file, uiLanguage);
-}
-
-std::string nameProblem(std::string_view name) {
-    return macroNameProblem(utf8ToUtf16(name));
+    return fs::is_regular_file(file, error) ? Status()
+                                            : Status::error(missingFileMessage(file, uiLanguage));
 }
 
 std::optional<int> repeatCount(std::string_view text) {
@@ -156,6 +153,75 @@ int repeatWhileHeld(const std::optional<DataPaths>& paths) {
     return kExitOk;
 }
 
+// Checks that a macro can be named `name`: a valid name no other macro than `keep` has.
+Status checkNewName(const MacroStore& store, const std::string& name, int keep) {
+    if (Status valid = checkMacroName(utf8ToUtf16(name)); !valid) {
+        return valid;
+    }
+    const int same = store.findMacroByName(utf8ToUtf16(name));
+    if (same < store.userMacroCount && same != keep) {
+        return Status::error("a macro named '" + name + "' exists");
+    }
+    return {};
+}
+
+// Makes the edit in store, or says why it cannot be made and leaves store as it was.
+Status applyEdit(const MacrosOptions& options, int index, MacroStore& store) {
+    Result<std::vector<MacroEvent>> steps = std::vector<MacroEvent>{};
+    if (options.steps) {
+        steps = parseMacroSteps(*options.steps);
+    }
+    if (!steps) {
+        return steps.status();
+    }
+    switch (options.action) {
+        case MacroAction::New: {
+            if (Status valid = checkMacroName(utf8ToUtf16(options.name)); !valid) {
+                return valid;
+            }
+            if (store.userMacroCount >= kMaxUserMacros) {
+                return Status::error("there are " + std::to_string(kMaxUserMacros) +
+                                     " macros already");
+            }
+            if (Status free = checkNewName(store, options.name, -1); !free) {
+                return free;
+            }
+            store.createMacro(utf8ToUtf16(options.name));
+            replaceSteps(store.userMacros[store.userMacroCount - 1], *steps);
+            return {};
+        }
+        case MacroAction::Delete:
+            store.deleteMacro(index);
+            return {};
+        case MacroAction::Rename:
+            if (Status free = checkNewName(store, options.name, index); !free) {
+                return free;
+            }
+            setSlotName(store.userMacros[index], utf8ToUtf16(options.name));
+            return {};
+        case MacroAction::Repeat:
+            if (options.repeat == "off") {
+                store.userMacros[index].repeatEnabled = 0;
+            } else if (const std::optional<int> count = repeatCount(options.repeat)) {
+                store.userMacros[index].repeatEnabled = 1;
+                store.userMacros[index].repeatCount = static_cast<std::uint16_t>(*count);
+            } else {
+                return Status::error("'" + options.repeat + "' is not off, held or a count 1-" +
+                                     std::to_string(kMaxRepeatCount));
+            }
+            return {};
+        case MacroAction::Steps:
+            replaceSteps(store.userMacros[index], *steps);
+            return {};
+        case MacroAction::List:
+        case MacroAction::Export:
+        case MacroAction::Import:
+        case MacroAction::ImportJson:
+            return {};
+    }
+    return {};
+}
+
 int editMacro(const MacrosOptions& options, const MacroTarget& target, MacroStore& store) {
     const int index = options.number - 1;
     if (options.action != MacroAction::New && (index < 0 || index >= store.userMacroCount)) {
@@ -164,71 +230,11 @@ int editMacro(const MacrosOptions& options, const MacroTarget& target, MacroStor
                         " holds " + std::to_string(store.userMacroCount),
                     kExitUsage);
     }
-    std::string problem;
-    std::vector<MacroEvent> steps;
-    if (options.steps) {
-        steps = parseMacroSteps(*options.steps, problem);
+    if (options.action == MacroAction::Repeat && options.repeat == "held") {
+        return repeatWhileHeld(target.paths);
     }
-    switch (options.action) {
-        case MacroAction::New: {
-            if (problem.empty()) {
-                problem = nameProblem(options.name);
-            }
-            if (problem.empty() && store.userMacroCount >= kMaxUserMacros) {
-                problem = "there are " + std::to_string(kMaxUserMacros) + " macros already";
-            }
-            if (problem.empty() &&
-                store.findMacroByName(utf8ToUtf16(options.name)) < store.userMacroCount) {
-                problem = "a macro named '" + options.name + "' exists";
-            }
-            if (!problem.empty()) {
-                break;
-            }
-            store.createMacro(utf8ToUtf16(options.name));
-            replaceSteps(store.userMacros[store.userMacroCount - 1], steps);
-            break;
-        }
-        case MacroAction::Delete:
-            store.deleteMacro(index);
-            break;
-        case MacroAction::Rename:
-            problem = nameProblem(options.name);
-            if (problem.empty()) {
-                const int same = store.findMacroByName(utf8ToUtf16(options.name));
-                if (same < store.userMacroCount && same != index) {
-                    problem = "a macro named '" + options.name + "' exists";
-                } else {
-                    setSlotName(store.userMacros[index], utf8ToUtf16(options.name));
-                }
-            }
-            break;
-        case MacroAction::Repeat:
-            if (options.repeat == "held") {
-                return repeatWhileHeld(target.paths);
-            }
-            if (options.repeat == "off") {
-                store.userMacros[index].repeatEnabled = 0;
-            } else if (const std::optional<int> count = repeatCount(options.repeat)) {
-                store.userMacros[index].repeatEnabled = 1;
-                store.userMacros[index].repeatCount = static_cast<std::uint16_t>(*count);
-            } else {
-                problem = "'" + options.repeat + "' is not off, held or a count 1-" +
-                          std::to_string(kMaxRepeatCount);
-            }
-            break;
-        case MacroAction::Steps:
-            if (problem.empty()) {
-                replaceSteps(store.userMacros[index], steps);
-            }
-            break;
-        case MacroAction::List:
-        case MacroAction::Export:
-        case MacroAction::Import:
-        case MacroAction::ImportJson:
-            break;
-    }
-    if (!problem.empty()) {
-        return fail(kMacrosCommand, problem + "; nothing was written", kExitUsage);
+    if (const Status edited = applyEdit(options, index, store); !edited) {
+        return fail(kMacrosCommand, edited.message() + "; nothing was written", kExitUsage);
     }
     return save(store, target.file);
 }
@@ -258,18 +264,18 @@ int runMacros(const MacrosOptions& options) {
         lock.emplace(target->file);
     }
     // A file that is there but cannot be read is not replaced: it may hold what the user wants.
-    if (const std::string problem = macroFileProblem(target->file, target->uiLanguage);
-        !problem.empty()) {
-        return fail(kMacrosCommand, problem, kExitFailure);
+    if (const Status readable = checkMacroFileReadable(target->file, target->uiLanguage);
+        !readable) {
+        return fail(kMacrosCommand, readable.message(), kExitFailure);
     }
     StderrNotifier notifier;
     auto store = std::make_unique<MacroStore>();
     switch (options.action) {
         case MacroAction::Import: {
             const fs::path source = fs::absolute(options.path);
-            if (const std::string problem = macroImportProblem(source, target->uiLanguage);
-                !problem.empty()) {
-                return fail(kMacrosCommand, problem, kExitFailure);
+            if (const Status importable = checkMacroImport(source, target->uiLanguage);
+                !importable) {
+                return fail(kMacrosCommand, importable.message(), kExitFailure);
             }
             loadMacroFile(*store, source, MacroTable::User, target->uiLanguage, notifier);
             if (const int saved = save(*store, target->file); saved != kExitOk) {
@@ -295,8 +301,9 @@ int runMacros(const MacrosOptions& options) {
                                 "; nothing was written",
                             kExitUsage);
             }
-            if (const std::string problem = macrosFromJson(json, *store); !problem.empty()) {
-                return fail(kMacrosCommand, options.path + ": " + problem + "; nothing was written",
+            if (const Status read = macrosFromJson(json, *store); !read) {
+                return fail(kMacrosCommand,
+                            options.path + ": " + read.message() + "; nothing was written",
                             kExitUsage);
             }
             return save(*store, target->file);
@@ -310,9 +317,8 @@ int runMacros(const MacrosOptions& options) {
         case MacroAction::Steps:
             break;
     }
-    if (const std::string problem = unreadableMacroFile(target->file, target->uiLanguage);
-        !problem.empty()) {
-        return fail(kMacrosCommand, problem, kExitFailure);
+    if (const Status exists = checkMacroFileExists(target->file, target->uiLanguage); !exists) {
+        return fail(kMacrosCommand, exists.message(), kExitFailure);
     }
     loadMacroFile(*store, target->file, MacroTable::User, target->uiLanguage, notifier);
     switch (options.action) {

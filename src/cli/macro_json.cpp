@@ -21,92 +21,95 @@ std::string element(const std::string& path, std::size_t index) {
 }
 
 // A whole number from lowest to highest at key of object, or why not.
-std::string readNumber(const nlohmann::json& object, const std::string& path, const char* key,
-                       int lowest, int highest, int& value, std::string_view meaning = "") {
+Result<int> readNumber(const nlohmann::json& object, const std::string& path, const char* key,
+                       int lowest, int highest, std::string_view meaning = "") {
     const auto found = object.find(key);
     if (found == object.end() || !found->is_number_integer() || *found < lowest ||
         *found > highest) {
-        return member(path, key) + ": must be a whole number " + std::to_string(lowest) + "-" +
-               std::to_string(highest) + std::string(meaning);
+        return Result<int>::failure(member(path, key) + ": must be a whole number " +
+                                    std::to_string(lowest) + "-" + std::to_string(highest) +
+                                    std::string(meaning));
     }
-    value = found->get<int>();
-    return {};
+    return found->get<int>();
 }
 
-std::string readEvent(const nlohmann::json& event, const std::string& path, MacroEvent& read) {
+Result<MacroEvent> readEvent(const nlohmann::json& event, const std::string& path) {
     if (!event.is_object()) {
-        return path + ": must be an object";
+        return Result<MacroEvent>::failure(path + ": must be an object");
     }
-    int code = 0;
-    int action = 0;
-    int delay = 0;
-    for (std::string problem : {readNumber(event, path, "code", 0, 255, code),
-                                readNumber(event, path, "action", kActionPress, kActionRelease,
-                                           action, " (1 down, 2 up)"),
-                                readNumber(event, path, "delayMs", 0, 65535, delay)}) {
-        if (!problem.empty()) {
-            return problem;
-        }
+    const Result<int> code = readNumber(event, path, "code", 0, 255);
+    if (!code) {
+        return code.status();
     }
-    if (!macroFilesHold(static_cast<unsigned>(code))) {
-        return member(path, "code") + ": " + std::to_string(code) +
-               " is a key code that macro files cannot keep (it would come back as another key)";
+    const Result<int> action =
+        readNumber(event, path, "action", kActionPress, kActionRelease, " (1 down, 2 up)");
+    if (!action) {
+        return action.status();
     }
-    read = {static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(action),
-            static_cast<std::uint16_t>(delay)};
-    return {};
+    const Result<int> delay = readNumber(event, path, "delayMs", 0, 65535);
+    if (!delay) {
+        return delay.status();
+    }
+    if (!macroFilesHold(static_cast<unsigned>(*code))) {
+        return Result<MacroEvent>::failure(
+            member(path, "code") + ": " + std::to_string(*code) +
+            " is a key code that macro files cannot keep (it would come back as another key)");
+    }
+    return MacroEvent{static_cast<std::uint8_t>(*code), static_cast<std::uint8_t>(*action),
+                      static_cast<std::uint16_t>(*delay)};
 }
 
-std::string readSlot(const nlohmann::json& macro, const std::string& path, MacroSlot& slot) {
+Status readSlot(const nlohmann::json& macro, const std::string& path, MacroSlot& slot) {
     if (!macro.is_object()) {
-        return path + ": must be an object";
+        return Status::error(path + ": must be an object");
     }
     const auto name = macro.find("name");
     if (name == macro.end() || !name->is_string()) {
-        return member(path, "name") + ": must be a text";
+        return Status::error(member(path, "name") + ": must be a text");
     }
     const std::u16string units = utf8ToUtf16(name->get<std::string>());
-    if (const std::string problem = macroNameProblem(units); !problem.empty()) {
-        return member(path, "name") + ": " + problem;
+    if (const Status valid = checkMacroName(units); !valid) {
+        return Status::error(member(path, "name") + ": " + valid.message());
     }
     setSlotName(slot, units);
-    int repeatEnabled = 0;
-    int repeatCount = 0;
-    int eventCount = 0;
-    for (std::string problem :
-         {readNumber(macro, path, "repeatEnabled", 0, 1, repeatEnabled),
-          readNumber(macro, path, "repeatCount", 0, kMaxRepeatCount, repeatCount),
-          readNumber(macro, path, "eventCount", 0, kMaxMacroSteps, eventCount)}) {
-        if (!problem.empty()) {
-            return problem;
-        }
+    const Result<int> repeatEnabled = readNumber(macro, path, "repeatEnabled", 0, 1);
+    if (!repeatEnabled) {
+        return repeatEnabled.status();
     }
-    if (repeatEnabled == 1 && repeatCount == 0) {
-        return member(path, "repeatCount") + ": must be 1-" + std::to_string(kMaxRepeatCount) +
-               " when repeatEnabled is 1";
+    const Result<int> repeatCount = readNumber(macro, path, "repeatCount", 0, kMaxRepeatCount);
+    if (!repeatCount) {
+        return repeatCount.status();
+    }
+    const Result<int> eventCount = readNumber(macro, path, "eventCount", 0, kMaxMacroSteps);
+    if (!eventCount) {
+        return eventCount.status();
+    }
+    if (*repeatEnabled == 1 && *repeatCount == 0) {
+        return Status::error(member(path, "repeatCount") + ": must be 1-" +
+                             std::to_string(kMaxRepeatCount) + " when repeatEnabled is 1");
     }
     const auto events = macro.find("events");
     if (events == macro.end() || !events->is_array() ||
-        events->size() != static_cast<std::size_t>(eventCount)) {
-        return member(path, "events") + ": must list eventCount events";
+        events->size() != static_cast<std::size_t>(*eventCount)) {
+        return Status::error(member(path, "events") + ": must list eventCount events");
     }
-    slot.repeatEnabled = static_cast<std::uint8_t>(repeatEnabled);
-    slot.repeatCount = static_cast<std::uint16_t>(repeatCount);
-    slot.eventCount = static_cast<std::uint8_t>(eventCount);
+    slot.repeatEnabled = static_cast<std::uint8_t>(*repeatEnabled);
+    slot.repeatCount = static_cast<std::uint16_t>(*repeatCount);
+    slot.eventCount = static_cast<std::uint8_t>(*eventCount);
     int presses = 0;
     for (std::size_t k = 0; k < events->size(); ++k) {
-        MacroEvent event;
-        if (std::string problem =
-                readEvent((*events)[k], element(member(path, "events"), k), event);
-            !problem.empty()) {
-            return problem;
+        const Result<MacroEvent> event =
+            readEvent((*events)[k], element(member(path, "events"), k));
+        if (!event) {
+            return event.status();
         }
-        presses += event.action == kActionPress ? 1 : 0;
-        setEventAt(slot, static_cast<int>(k), event);
+        presses += event->action == kActionPress ? 1 : 0;
+        setEventAt(slot, static_cast<int>(k), *event);
     }
     if (presses > kMaxMacroPresses) {
-        return member(path, "events") + ": " + std::to_string(presses) +
-               " key presses; a macro holds at most " + std::to_string(kMaxMacroPresses);
+        return Status::error(member(path, "events") + ": " + std::to_string(presses) +
+                             " key presses; a macro holds at most " +
+                             std::to_string(kMaxMacroPresses));
     }
     return {};
 }
@@ -133,33 +136,34 @@ nlohmann::ordered_json macrosJson(const MacroStore& store) {
     return {{"userMacroCount", store.userMacroCount}, {"macros", std::move(macros)}};
 }
 
-std::string macrosFromJson(const nlohmann::json& json, MacroStore& store) {
+Status macrosFromJson(const nlohmann::json& json, MacroStore& store) {
     if (!json.is_object() || !json.contains("macros") || !json["macros"].is_array()) {
-        return "needs an object with a \"macros\" list, as `mdx-gmouse macros --json` prints";
+        return Status::error(
+            "needs an object with a \"macros\" list, as `mdx-gmouse macros --json` prints");
     }
     const nlohmann::json& macros = json["macros"];
     if (macros.size() > static_cast<std::size_t>(kMaxUserMacros)) {
-        return "macros: " + std::to_string(macros.size()) + " macros; at most " +
-               std::to_string(kMaxUserMacros) + " fit";
+        return Status::error("macros: " + std::to_string(macros.size()) + " macros; at most " +
+                             std::to_string(kMaxUserMacros) + " fit");
     }
     if (const auto count = json.find("userMacroCount");
         count != json.end() && (!count->is_number_integer() || *count != macros.size())) {
-        return "userMacroCount: must be the number of macros listed, " +
-               std::to_string(macros.size());
+        return Status::error("userMacroCount: must be the number of macros listed, " +
+                             std::to_string(macros.size()));
     }
     auto slots = std::make_unique<std::array<MacroSlot, kMaxUserMacros>>();
     std::vector<std::u16string> names;
     for (std::size_t i = 0; i < macros.size(); ++i) {
         const std::string path = element("macros", i);
         (*slots)[i] = MacroSlot{};
-        if (std::string problem = readSlot(macros[i], path, (*slots)[i]); !problem.empty()) {
-            return problem;
+        if (Status read = readSlot(macros[i], path, (*slots)[i]); !read) {
+            return read;
         }
         const std::u16string name = slotName((*slots)[i]);
         if (const auto same = std::ranges::find(names, name); same != names.end()) {
-            return member(path, "name") + ": " +
-                   element("macros", static_cast<std::size_t>(same - names.begin())) +
-                   " has the same name";
+            return Status::error(member(path, "name") + ": " +
+                                 element("macros", static_cast<std::size_t>(same - names.begin())) +
+                                 " has the same name");
         }
         names.push_back(name);
     }

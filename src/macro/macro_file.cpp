@@ -28,42 +28,43 @@ bool hasMacroTable(const std::filesystem::path& path) {
                                          [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
 }
 
-std::string macroFileProblem(const std::filesystem::path& path, int uiLanguage) {
+Status checkMacroFileReadable(const std::filesystem::path& path, int uiLanguage) {
     const RegularFileRead read = readRegularFile(path, kMaxSettingsFileBytes);
     if (read.ok() || read.state == RegularFileRead::State::Missing) {
         return {};
     }
-    return unreadableFileMessage(path, read.problem(), uiLanguage);
+    return Status::error(unreadableFileMessage(path, read.problem(), uiLanguage));
 }
 
-std::string macroImportProblem(const std::filesystem::path& file, int uiLanguage) {
-    if (std::string problem = macroFileProblem(file, uiLanguage); !problem.empty()) {
-        return problem;
+Status checkMacroImport(const std::filesystem::path& file, int uiLanguage) {
+    if (Status readable = checkMacroFileReadable(file, uiLanguage); !readable) {
+        return readable;
     }
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
-        return missingFileMessage(file, uiLanguage);
+        return Status::error(missingFileMessage(file, uiLanguage));
     }
     if (hasMacroTable(file)) {
         return {};
     }
     if (UiLanguage(uiLanguage).isEnglish()) {
-        return file.string() + " holds no macro table ([Macros] macroNum); nothing was imported";
+        return Status::error(file.string() +
+                             " holds no macro table ([Macros] macroNum); nothing was imported");
     }
-    return file.string() + " 中没有宏表（[Macros] macroNum），未导入";
+    return Status::error(file.string() + " 中没有宏表（[Macros] macroNum），未导入");
 }
 
 void loadMacroFile(MacroStore& store, const std::filesystem::path& path, MacroTable table,
                    int uiLanguage, Notifier& notifier) {
-    std::string problem = macroFileProblem(path, uiLanguage);
+    const Status readable = checkMacroFileReadable(path, uiLanguage);
     std::error_code error;
-    if (!problem.empty()) {
-        notifier.showMessage(problem);
+    if (!readable) {
+        notifier.showMessage(readable.message());
     } else if (!std::filesystem::is_regular_file(path, error)) {
         notifier.showMessage(missingFileMessage(path, uiLanguage));
     }
     if (table == MacroTable::User) {
-        store.loadProblem = std::move(problem);
+        store.loadProblem = readable.message();
     }
     const int capacity = table == MacroTable::User ? kMaxUserMacros : kConstSlotCount;
     const int declared = ini::readInt(path, kSection, kCountKey, kCountBuffer);

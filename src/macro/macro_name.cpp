@@ -15,18 +15,19 @@ constexpr bool isControl(char16_t unit) {
 
 }  // namespace
 
-std::string macroNameProblem(std::u16string_view name) {
+Status checkMacroName(std::u16string_view name) {
     if (name.empty()) {
-        return "a macro needs a name";
+        return Status::error("a macro needs a name");
     }
     if (name.size() > static_cast<std::size_t>(kMaxMacroNameLength)) {
-        return "the name is longer than " + std::to_string(kMaxMacroNameLength) + " characters";
+        return Status::error("the name is longer than " + std::to_string(kMaxMacroNameLength) +
+                             " characters");
     }
     if (const auto control = std::ranges::find_if(name, isControl); control != name.end()) {
         char code[8];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*control));
-        return "the name holds the control character " + std::string(code) +
-               "; a name is printable text";
+        return Status::error("the name holds the control character " + std::string(code) +
+                             "; a name is printable text");
     }
     return {};
 }

@@ -5,13 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "platform/status.h"
+
 namespace mdx {
 
-// Why name cannot be a macro's name, or an empty text: it is empty, longer than the 19 UTF-16
-// units a slot keeps, or holds a control character (C0, DEL or C1), which the name field never
-// takes and which would reach a terminal raw when the macros are listed. The text does not
-// repeat the name.
-std::string macroNameProblem(std::u16string_view name);
+// Fails when name cannot be a macro's name: it is empty, longer than the 19 UTF-16 units a slot
+// keeps, or holds a control character (C0, DEL or C1), which the name field never takes and
+// which would reach a terminal raw when the macros are listed. The message does not repeat the
+// name.
+Status checkMacroName(std::u16string_view name);
 
 // The name for a terminal: each control character (an old or hand-edited file may hold some)
 // becomes U+FFFD, so a listing cannot move the cursor or change colours.

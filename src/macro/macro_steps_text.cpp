@@ -109,7 +109,7 @@ int keyCodeByName(std::string_view name) {
     return -1;
 }
 
-std::vector<MacroEvent> parseMacroSteps(std::string_view text, std::string& problem) {
+Result<std::vector<MacroEvent>> parseMacroSteps(std::string_view text) {
     std::vector<MacroEvent> events;
     if (trimmed(text).empty()) {
         return events;
@@ -121,25 +121,23 @@ std::vector<MacroEvent> parseMacroSteps(std::string_view text, std::string& prob
         const std::string_view step = trimmed(text.substr(start, comma - start));
         MacroEvent event;
         if (!parseStep(step, event)) {
-            problem = "step " + std::to_string(events.size() + 1) + " '" + std::string(step) +
-                      "' is not KEY:down|up DELAY (a key name such as A, F1, LSHIFT, ctrl, "
-                      "L-KEY or a key number such as #135 that macro files keep; a delay of "
-                      "0-65535 ms)";
-            return {};
+            return Status::error("step " + std::to_string(events.size() + 1) + " '" +
+                                 std::string(step) +
+                                 "' is not KEY:down|up DELAY (a key name such as A, F1, LSHIFT, "
+                                 "ctrl, L-KEY or a key number such as #135 that macro files "
+                                 "keep; a delay of 0-65535 ms)");
         }
         presses += event.action == kActionPress ? 1 : 0;
         events.push_back(event);
         start = comma + 1;
     }
     if (std::ssize(events) > kMaxMacroSteps) {
-        problem = std::to_string(events.size()) + " steps; a macro holds at most " +
-                  std::to_string(kMaxMacroSteps);
-        return {};
+        return Status::error(std::to_string(events.size()) + " steps; a macro holds at most " +
+                             std::to_string(kMaxMacroSteps));
     }
     if (presses > kMaxMacroPresses) {
-        problem = std::to_string(presses) + " key presses; a macro holds at most " +
-                  std::to_string(kMaxMacroPresses);
-        return {};
+        return Status::error(std::to_string(presses) + " key presses; a macro holds at most " +
+                             std::to_string(kMaxMacroPresses));
     }
     return events;
 }

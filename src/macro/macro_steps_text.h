@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "macro/macro_slot.h"
+#include "platform/status.h"
 
 namespace mdx {
 
@@ -17,9 +18,9 @@ namespace mdx {
 constexpr int kMaxMacroSteps = 216;
 constexpr int kMaxMacroPresses = 108;
 
-// Parses the text into steps; on a bad step sets problem (naming the step) and returns nothing.
-// An empty text gives no steps. The step and press limits are checked too.
-std::vector<MacroEvent> parseMacroSteps(std::string_view text, std::string& problem);
+// Parses the text into steps, or says why not (naming a bad step). An empty text gives no steps.
+// The step and press limits are checked too.
+Result<std::vector<MacroEvent>> parseMacroSteps(std::string_view text);
 
 // The steps of a slot in the same form, with the key table's names; parseMacroSteps reads it
 // back to the same steps for every key macro files keep.

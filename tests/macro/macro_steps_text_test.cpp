@@ -43,9 +43,9 @@ TEST(MacroStepsText, EveryCodeAMacroFileHoldsReadsBackAsItself) {
         setEventAt(slot, 0, steps[0]);
         setEventAt(slot, 1, steps[1]);
         const std::string text = macroStepsText(slot);
-        std::string problem;
-        EXPECT_EQ(parseMacroSteps(text, problem), steps) << code << ": " << text;
-        EXPECT_EQ(problem, "") << code << ": " << text;
+        const Result<std::vector<MacroEvent>> parsed = parseMacroSteps(text);
+        ASSERT_TRUE(parsed) << code << ": " << text << ": " << parsed.message();
+        EXPECT_EQ(*parsed, steps) << code << ": " << text;
     }
 }
 
@@ -68,10 +68,11 @@ TEST(MacroStepsText, KeysTheFilesCannotHoldAreNotRead) {
         {"#:down 1", false},
     };
     for (const Case& c : cases) {
-        std::string problem;
-        const std::vector<MacroEvent> steps = parseMacroSteps(c.text, problem);
-        EXPECT_EQ(steps.size(), c.read ? 1u : 0u) << c.text;
-        EXPECT_EQ(problem.empty(), c.read) << c.text << ": " << problem;
+        const Result<std::vector<MacroEvent>> steps = parseMacroSteps(c.text);
+        EXPECT_EQ(steps.ok(), c.read) << c.text << ": " << steps.message();
+        if (steps) {
+            EXPECT_EQ(steps->size(), 1u) << c.text;
+        }
     }
     MacroSlot slot{};
     slot.eventCount = 1;
