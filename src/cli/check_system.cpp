@@ -21,6 +21,7 @@
 #include "platform/instance_lock.h"
 #include "platform/regular_file.h"
 #include "platform/runtime_dir.h"
+#include "platform/status.h"
 #include "platform/system_settings.h"
 #include "platform/text_encoding.h"
 #include "profile/profile_io.h"
@@ -118,11 +119,11 @@ DataFileFacts probeDataFile(const fs::path& dir, const std::string& name) {
 }
 
 // Every write replaces a file through a new one beside it, so the folder must take new files.
-std::string folderWriteError(const fs::path& dir) {
+Status checkFolderWritable(const fs::path& dir) {
     std::string temporary = (dir / ".check.XXXXXX").string();
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
-        return std::strerror(errno);
+        return Status::error(std::strerror(errno));
     }
     ::close(fd);
     ::unlink(temporary.c_str());
@@ -281,7 +282,7 @@ DataFolderFacts probeDataFolder(const DataDirSearch& search) {
         return facts;
     }
     facts.path = located->dataDir();
-    facts.writeError = folderWriteError(facts.path);
+    facts.writeError = checkFolderWritable(facts.path).message();
     for (const char* name : kDefaultDataFiles) {
         facts.files.push_back(probeDataFile(facts.path, name));
     }

@@ -74,12 +74,11 @@ bool hasDisplay(const DesktopSession& session) {
 }
 
 std::unique_ptr<SystemSettings> xinputOrNothing(const DesktopSession& session) {
-    std::string problem;
-    std::unique_ptr<XInputDevices> devices = openXInputDevices(problem);
+    Result<std::unique_ptr<XInputDevices>> devices = openXInputDevices();
     if (!devices) {
-        return makeUnsupportedSettings("X11", problem, problem);
+        return makeUnsupportedSettings("X11", devices.message(), devices.message());
     }
-    return makeXInputSettings(std::move(devices), session.mouse);
+    return makeXInputSettings(std::move(devices).value(), session.mouse);
 }
 
 std::string envOr(const char* name, std::string fallback) {

@@ -40,14 +40,13 @@ using SchemaPtr = std::unique_ptr<GSettingsSchema, SchemaUnref>;
 class GSettingsSettings final : public SystemSettings {
   public:
     GSettingsSettings(const SchemaOf& of, const GSettingsStore& store) : of_(of) {
-        std::string problem;
-        SchemaPtr schema = lookUp(store.schemaDir, problem);
+        const Result<SchemaPtr> schema = lookUp(store.schemaDir);
         if (!schema) {
-            pointerSpeedProblem_ = problem;
+            pointerSpeedProblem_ = schema.message();
             return;
         }
         GSettingsBackend* backend = store.inMemory ? g_memory_settings_backend_new() : nullptr;
-        settings_.reset(g_settings_new_full(schema.get(), backend, nullptr));
+        settings_.reset(g_settings_new_full(schema->get(), backend, nullptr));
         if (backend != nullptr) {
             g_object_unref(backend);
         }
@@ -86,8 +85,8 @@ class GSettingsSettings final : public SystemSettings {
     Status setWheelScrollLines(int) override { return Status::error(support().wheelLinesProblem); }
 
   private:
-    // The schema with a double speed key, or nothing and why not.
-    SchemaPtr lookUp(const std::filesystem::path& schemaDir, std::string& problem) const {
+    // The schema with a double speed key, or why there is none.
+    Result<SchemaPtr> lookUp(const std::filesystem::path& schemaDir) const {
         SchemaSourcePtr own;
         GSettingsSchemaSource* source = nullptr;
         if (schemaDir.empty()) {
@@ -97,10 +96,10 @@ class GSettingsSettings final : public SystemSettings {
             own.reset(g_settings_schema_source_new_from_directory(schemaDir.c_str(), nullptr, FALSE,
                                                                   &error));
             if (error != nullptr) {
-                problem = "the settings schemas in " + schemaDir.string() +
-                          " cannot be read: " + error->message;
+                Status unreadable = Status::error("the settings schemas in " + schemaDir.string() +
+                                                  " cannot be read: " + error->message);
                 g_error_free(error);
-                return nullptr;
+                return unreadable;
             }
             source = own.get();
         }
@@ -108,21 +107,19 @@ class GSettingsSettings final : public SystemSettings {
                              ? g_settings_schema_source_lookup(source, of_.schema, TRUE)
                              : nullptr);
         if (!schema) {
-            problem = std::string("the settings schema ") + of_.schema + " is not installed";
-            return nullptr;
+            return Status::error(std::string("the settings schema ") + of_.schema +
+                                 " is not installed");
         }
         if (!g_settings_schema_has_key(schema.get(), of_.speedKey)) {
-            problem =
-                std::string("the settings schema ") + of_.schema + " has no key " + of_.speedKey;
-            return nullptr;
+            return Status::error(std::string("the settings schema ") + of_.schema + " has no key " +
+                                 of_.speedKey);
         }
         const std::unique_ptr<GSettingsSchemaKey, SchemaKeyUnref> key(
             g_settings_schema_get_key(schema.get(), of_.speedKey));
         if (!g_variant_type_equal(g_settings_schema_key_get_value_type(key.get()),
                                   G_VARIANT_TYPE_DOUBLE)) {
-            problem = std::string("the key ") + of_.schema + " " + of_.speedKey +
-                      " is not a number with a fraction";
-            return nullptr;
+            return Status::error(std::string("the key ") + of_.schema + " " + of_.speedKey +
+                                 " is not a number with a fraction");
         }
         return schema;
     }

@@ -13,9 +13,8 @@ namespace mdx {
 
 namespace {
 
-// One of KDE's files as read: its lines, or why it cannot be used.
+// One of KDE's files as read: its lines, none when it is missing.
 struct KdeFile {
-    std::string problem;  // empty: lines hold the file, none when it is missing
     std::vector<std::string> lines;
     std::filesystem::path target;  // where a write goes: the file, or a link's target
 };
@@ -41,34 +40,34 @@ std::vector<std::string> splitLines(std::string_view bytes) {
     return lines;
 }
 
-// Why a final symbolic link is not followed, empty when it leads to a regular file of the
-// session's user; target is then the file it leads to.
-std::string refusedLink(const std::filesystem::path& file, struct stat& target) {
+// Fails, saying why (without the file's name), when a final symbolic link is not followed: it
+// must lead to a regular file of the session's user; target is then the file it leads to.
+Status checkLink(const std::filesystem::path& file, struct stat& target) {
     if (::stat(file.c_str(), &target) != 0) {
-        return errno == ENOENT ? "is a symbolic link to nothing"
-                               : std::string("cannot be read: ") + std::strerror(errno);
+        return Status::error(errno == ENOENT
+                                 ? std::string("is a symbolic link to nothing")
+                                 : std::string("cannot be read: ") + std::strerror(errno));
     }
     if (!S_ISREG(target.st_mode)) {
-        return "is a symbolic link to something other than a regular file";
+        return Status::error("is a symbolic link to something other than a regular file");
     }
     if (target.st_uid != sessionOwner(file)) {
-        return "is a symbolic link to a file of another user";
+        return Status::error("is a symbolic link to a file of another user");
     }
     return {};
 }
 
-KdeFile load(const std::filesystem::path& file) {
-    KdeFile loaded{{}, {}, file};
+Result<KdeFile> load(const std::filesystem::path& file) {
+    KdeFile loaded{{}, file};
     const auto fail = [&](const std::string& why) {
-        loaded.problem = file.string() + " " + why;
-        return loaded;
+        return Result<KdeFile>::failure(file.string() + " " + why);
     };
     struct stat link {};
     struct stat linked {};
     const bool isLink = ::lstat(file.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
     if (isLink) {
-        if (const std::string refused = refusedLink(file, linked); !refused.empty()) {
-            return fail(refused);
+        if (const Status followed = checkLink(file, linked); !followed) {
+            return fail(followed.message());
         }
         loaded.target = writeTarget(file);
     }
@@ -155,17 +154,17 @@ void setEntry(std::vector<std::string>& lines, const std::string& header, std::s
 
 }  // namespace
 
-std::string kdeConfigProblem(const std::filesystem::path& file) {
-    return load(file).problem;
+Status checkKdeConfig(const std::filesystem::path& file) {
+    return load(file).status();
 }
 
 Result<std::optional<std::string>> readKdeConfig(const std::filesystem::path& file,
                                                  const KdeGroup& group, std::string_view key) {
-    const KdeFile loaded = load(file);
-    if (!loaded.problem.empty()) {
-        return Status::error(loaded.problem);
+    const Result<KdeFile> loaded = load(file);
+    if (!loaded) {
+        return loaded.status();
     }
-    const std::vector<std::string>& lines = loaded.lines;
+    const std::vector<std::string>& lines = loaded->lines;
     for (std::size_t i = findGroup(lines, headerOf(group)) + 1;
          i < lines.size() && !isHeader(lines[i]); ++i) {
         if (keyOf(lines[i]) == key) {
@@ -183,23 +182,23 @@ Status writeKdeConfig(const std::filesystem::path& file, const KdeGroup& group,
         return Status::error("a KDE setting cannot hold a line break");
     }
     // Checked before the lock too: the lock is taken in the folder a link leads to.
-    if (const std::string problem = kdeConfigProblem(file); !problem.empty()) {
-        return Status::error(problem);
+    if (Status usable = checkKdeConfig(file); !usable) {
+        return usable;
     }
     const FolderLock lock(file);
     if (!lock.status()) {
         return lock.status();
     }
-    KdeFile loaded = load(file);
-    if (!loaded.problem.empty()) {
-        return Status::error(loaded.problem);
+    Result<KdeFile> loaded = load(file);
+    if (!loaded) {
+        return loaded.status();
     }
-    setEntry(loaded.lines, header, key, std::string(key) + '=' + std::string(value));
+    setEntry(loaded->lines, header, key, std::string(key) + '=' + std::string(value));
     std::string bytes;
-    for (const std::string& line : loaded.lines) {
+    for (const std::string& line : loaded->lines) {
         bytes += line + '\n';
     }
-    return replaceFile(loaded.target, bytes);
+    return replaceFile(loaded->target, bytes);
 }
 
 }  // namespace mdx

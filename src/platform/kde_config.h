@@ -22,9 +22,10 @@ namespace mdx {
 
 using KdeGroup = std::vector<std::string>;
 
-// Why the file can be neither read nor written, naming it ("/home/u/.config/kdeglobals cannot
-// be read: Permission denied"); empty when it can, and when it is missing (it is then created).
-std::string kdeConfigProblem(const std::filesystem::path& file);
+// Fails when the file can be neither read nor written, naming it ("/home/u/.config/kdeglobals
+// cannot be read: Permission denied"); ok when it can, and when it is missing (it is then
+// created).
+Status checkKdeConfig(const std::filesystem::path& file);
 
 // The value of key in the group: nothing when the file, the group or the key is missing, an
 // error when the file cannot be read.

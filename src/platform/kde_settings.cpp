@@ -52,7 +52,7 @@ class BusError {
     sd_bus_error error_ = SD_BUS_ERROR_NULL;
 };
 
-BusPtr connect(const std::string& address, std::string& problem) {
+Result<BusPtr> connect(const std::string& address) {
     sd_bus* bus = nullptr;
     int result = 0;
     if (address.empty()) {
@@ -64,8 +64,8 @@ BusPtr connect(const std::string& address, std::string& problem) {
     }
     if (result < 0) {
         sd_bus_unref(bus);
-        problem = "the session bus cannot be reached (error " + std::to_string(-result) + ")";
-        return nullptr;
+        return Status::error("the session bus cannot be reached (error " + std::to_string(-result) +
+                             ")");
     }
     return BusPtr(bus);
 }
@@ -84,14 +84,12 @@ class KdeSettings final : public SystemSettings {
         : session_(session),
           inputFile_(session.configDir / "kcminputrc"),
           globalsFile_(session.configDir / "kdeglobals") {
-        std::string problem;
-        bus_ = connect(session.busAddress, problem);
+        Result<BusPtr> bus = connect(session.busAddress);
+        if (bus) {
+            bus_ = std::move(bus).value();
+        }
         if (session_.wayland) {
-            if (!bus_) {
-                pointerSpeedProblem_ = problem;
-            } else if (!listDevices(problem)) {
-                pointerSpeedProblem_ = problem;
-            }
+            pointerSpeedProblem_ = bus ? listDevices().message() : bus.message();
         }
     }
 
@@ -100,10 +98,11 @@ class KdeSettings final : public SystemSettings {
     // A file that cannot be read keeps its setting from being changed: KWin's value too, so
     // that the session and the next one agree.
     DesktopSupport support() const override {
-        const std::string speedProblem =
-            pointerSpeedProblem_.empty() ? kdeConfigProblem(inputFile_) : pointerSpeedProblem_;
+        const std::string speedProblem = pointerSpeedProblem_.empty()
+                                             ? checkKdeConfig(inputFile_).message()
+                                             : pointerSpeedProblem_;
         return {session_.wayland ? "KDE Plasma (Wayland)" : "KDE Plasma (X11)", speedProblem,
-                kdeConfigProblem(globalsFile_)};
+                checkKdeConfig(globalsFile_).message()};
     }
 
     std::optional<int> pointerSpeed() override {
@@ -111,14 +110,13 @@ class KdeSettings final : public SystemSettings {
         if (!session_.wayland) {
             return x11PointerSpeed();
         }
-        std::string problem;
-        const std::vector<KWinDevice> devices = mouseDevices(problem);
-        if (devices.empty()) {
+        const Result<std::vector<KWinDevice>> devices = mouseDevices();
+        if (!devices) {
             return std::nullopt;
         }
         double acceleration = 0;
         BusError error;
-        if (sd_bus_get_property_trivial(bus_.get(), kKWinService, devices.front().path.c_str(),
+        if (sd_bus_get_property_trivial(bus_.get(), kKWinService, devices->front().path.c_str(),
                                         kDeviceInterface, kAccelerationProperty, error.get(), 'd',
                                         &acceleration) < 0) {
             return std::nullopt;
@@ -135,15 +133,14 @@ class KdeSettings final : public SystemSettings {
             notify(status);
             return status;
         }
-        if (std::string problem = kdeConfigProblem(inputFile_); !problem.empty()) {
-            return Status::error(problem);
+        if (Status usable = checkKdeConfig(inputFile_); !usable) {
+            return usable;
         }
-        std::string problem;
-        const std::vector<KWinDevice> devices = mouseDevices(problem);
-        if (devices.empty()) {
-            return Status::error(problem);
+        const Result<std::vector<KWinDevice>> devices = mouseDevices();
+        if (!devices) {
+            return devices.status();
         }
-        for (const KWinDevice& device : devices) {
+        for (const KWinDevice& device : *devices) {
             BusError error;
             const int result =
                 sd_bus_set_property(bus_.get(), kKWinService, device.path.c_str(), kDeviceInterface,
@@ -207,15 +204,14 @@ class KdeSettings final : public SystemSettings {
 
     // KWin names the device objects by their kernel event node; the list is read again on
     // every use because a replugged mouse comes back under another node.
-    std::optional<std::vector<std::string>> listDevices(std::string& problem) {
+    Result<std::vector<std::string>> listDevices() {
         char** names = nullptr;
         BusError error;
         const int result = sd_bus_get_property_strv(bus_.get(), kKWinService, kDeviceManagerPath,
                                                     kDeviceManagerInterface, "devicesSysNames",
                                                     error.get(), &names);
         if (result < 0) {
-            problem = "KWin's input devices cannot be listed: " + error.text(result);
-            return std::nullopt;
+            return Status::error("KWin's input devices cannot be listed: " + error.text(result));
         }
         std::vector<std::string> list;
         for (char** name = names; name != nullptr && *name != nullptr; ++name) {
@@ -226,22 +222,25 @@ class KdeSettings final : public SystemSettings {
         return list;
     }
 
-    std::vector<KWinDevice> mouseDevices(std::string& problem) {
+    // The mouse's pointers, at least one, or why there are none.
+    Result<std::vector<KWinDevice>> mouseDevices() {
         if (!bus_) {
-            problem = pointerSpeedProblem_;
-            return {};
+            return Status::error(pointerSpeedProblem_);
         }
-        const std::optional<std::vector<std::string>> names = listDevices(problem);
+        const Result<std::vector<std::string>> names = listDevices();
+        if (!names) {
+            return names.status();
+        }
         std::vector<KWinDevice> found;
-        for (const std::string& sysName : names.value_or(std::vector<std::string>{})) {
+        for (const std::string& sysName : *names) {
             KWinDevice device{std::string(kDeviceManagerPath) + '/' + sysName, sysName};
             if (readDevice(device) && device.vendor == session_.mouse.vendor &&
                 device.product == session_.mouse.product) {
                 found.push_back(std::move(device));
             }
         }
-        if (names && found.empty()) {
-            problem = "the mouse is not among KWin's pointer devices";
+        if (found.empty()) {
+            return Status::error("the mouse is not among KWin's pointer devices");
         }
         return found;
     }

@@ -144,11 +144,10 @@ class XlibDevices final : public XInputDevices {
 
 }  // namespace
 
-std::unique_ptr<XInputDevices> openXInputDevices(std::string& problem) {
+Result<std::unique_ptr<XInputDevices>> openXInputDevices() {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
-        problem = "the X display cannot be opened";
-        return nullptr;
+        return Status::error("the X display cannot be opened");
     }
     int opcode = 0;
     int event = 0;
@@ -158,10 +157,9 @@ std::unique_ptr<XInputDevices> openXInputDevices(std::string& problem) {
     if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error) ||
         XIQueryVersion(display, &major, &minor) != Success) {
         XCloseDisplay(display);
-        problem = "the X server has no XInput 2 extension";
-        return nullptr;
+        return Status::error("the X server has no XInput 2 extension");
     }
-    return std::make_unique<XlibDevices>(display);
+    return std::unique_ptr<XInputDevices>(std::make_unique<XlibDevices>(display));
 }
 
 }  // namespace mdx

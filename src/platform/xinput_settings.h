@@ -34,9 +34,9 @@ class XInputDevices {
     virtual Status setNumber(int device, const char* property, float value) = 0;
 };
 
-// The X server of $DISPLAY through libXi; nothing, and why, when it cannot be opened or lacks
+// The X server of $DISPLAY through libXi; fails, saying why, when it cannot be opened or lacks
 // XInput 2.
-std::unique_ptr<XInputDevices> openXInputDevices(std::string& problem);
+Result<std::unique_ptr<XInputDevices>> openXInputDevices();
 
 std::unique_ptr<SystemSettings> makeXInputSettings(std::unique_ptr<XInputDevices> devices,
                                                    MouseIds mouse);
