@@ -79,9 +79,7 @@ class SlowMouse final : public Transport {
     }
 
     static RealMouseOpener opener() {
-        return []() -> Result<std::unique_ptr<Transport>> {
-            return std::unique_ptr<Transport>(std::make_unique<SlowMouse>());
-        };
+        return [] { return MouseOpening{std::make_unique<SlowMouse>(), {}}; };
     }
 
   private:

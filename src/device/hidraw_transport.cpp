@@ -35,31 +35,17 @@ void closeIfOpen(int fd) {
     }
 }
 
-constexpr std::string_view kPermissionDenied =
-    " is the mouse but cannot be opened: permission denied";
-
 // Why a node of the mouse did not open. Without the udev rule only root may open hidraw nodes;
 // saying so beats asking for a mouse that is plugged in. The check command tells the rest.
-std::string openProblem(const std::string& devnode, int error) {
+MouseProblem openProblem(const std::string& devnode, int error) {
     if (error == EACCES || error == EPERM) {
-        return permissionProblem(devnode);
+        return MouseProblem::noAccess(devnode);
     }
-    return "cannot open " + devnode + ": " + std::strerror(error) +
-           " (`mdx-gmouse check` tells why and how to fix it)";
+    return MouseProblem::other("cannot open " + devnode + ": " + std::strerror(error) +
+                               " (`mdx-gmouse check` tells why and how to fix it)");
 }
 
 }  // namespace
-
-std::string permissionProblem(std::string_view devnode) {
-    return std::string(devnode) + std::string(kPermissionDenied);
-}
-
-std::optional<std::string> deniedNode(std::string_view problem) {
-    if (problem.size() <= kPermissionDenied.size() || !problem.ends_with(kPermissionDenied)) {
-        return std::nullopt;
-    }
-    return std::string(problem.substr(0, problem.size() - kPermissionDenied.size()));
-}
 
 Status sendHidrawFeature(int fd, std::span<const std::uint8_t> report) {
     if (report.empty() || report.size() > kMaxFeatureBytes) {
@@ -217,11 +203,11 @@ HidrawSystem linuxHidrawSystem() {
     };
 }
 
-Result<std::unique_ptr<Transport>> openHidrawMouse(HidrawSystem system) {
+MouseOpening openHidrawMouse(HidrawSystem system) {
     const std::vector<HidrawNode> found =
         system.enumerator->findNodes(kMouseVendorId, kMouseProductId);
     if (found.empty()) {
-        return Status::error(std::string(kMouseNotPluggedIn));
+        return {nullptr, MouseProblem::notPluggedIn()};
     }
     const HidrawNode* inputNode = nullptr;
     const HidrawNode* featureNode = nullptr;
@@ -243,11 +229,11 @@ Result<std::unique_ptr<Transport>> openHidrawMouse(HidrawSystem system) {
         }
     }
     if (!inputNode || !featureNode) {
-        return Status::error("the mouse's vendor collections were not found");
+        return {nullptr, MouseProblem::other("the mouse's vendor collections were not found")};
     }
     nodes.inputFd = system.openNode(inputNode->devnode);
     if (nodes.inputFd < 0) {
-        return Status::error(openProblem(inputNode->devnode, errno));
+        return {nullptr, openProblem(inputNode->devnode, errno)};
     }
     nodes.featureFd = nodes.inputFd;
     std::vector<std::string> devnodes{inputNode->devnode};
@@ -256,15 +242,16 @@ Result<std::unique_ptr<Transport>> openHidrawMouse(HidrawSystem system) {
         if (nodes.featureFd < 0) {
             const int error = errno;
             ::close(nodes.inputFd);
-            return Status::error(openProblem(featureNode->devnode, error));
+            return {nullptr, openProblem(featureNode->devnode, error)};
         }
         devnodes.push_back(featureNode->devnode);
     }
-    return std::unique_ptr<Transport>(std::make_unique<HidrawTransport>(
-        nodes, system.watchRemoval(std::move(devnodes)), std::move(system.sendFeature)));
+    return {std::make_unique<HidrawTransport>(nodes, system.watchRemoval(std::move(devnodes)),
+                                              std::move(system.sendFeature)),
+            {}};
 }
 
-Result<std::unique_ptr<Transport>> openHidrawMouse() {
+MouseOpening openHidrawMouse() {
     return openHidrawMouse(linuxHidrawSystem());
 }
 

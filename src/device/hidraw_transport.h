@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "device/mouse_problem.h"
 #include "device/transport.h"
 #include "device/udev_enumerator.h"
 #include "device/udev_monitor.h"
@@ -85,22 +86,13 @@ struct HidrawSystem {
 };
 HidrawSystem linuxHidrawSystem();
 
-// The problem when no node of the mouse is there at all; any other problem is of a mouse that is
-// plugged in but cannot be used (its node not readable by the user, say).
-inline constexpr std::string_view kMouseNotPluggedIn = "the mouse is not plugged in";
-
 // The udev rule that lets the user of the desktop open the mouse's nodes.
 inline constexpr std::string_view kUdevRuleName = "70-mdx-gmouse.rules";
 
-// The problem of a node of the mouse that the user may not open, and back: the node of such a
-// problem, none for any other. The window and the commands word it in the interface language.
-std::string permissionProblem(std::string_view devnode);
-std::optional<std::string> deniedNode(std::string_view problem);
-
 // Finds the mouse (vendor 0x18F8, product 0x1286) among the hidraw nodes, picks the node of
-// each vendor collection and opens them. Fails, saying why, when there is none
-// (kMouseNotPluggedIn), no node carries both collections' reports or a node cannot be opened.
-Result<std::unique_ptr<Transport>> openHidrawMouse(HidrawSystem system);
-Result<std::unique_ptr<Transport>> openHidrawMouse();
+// each vendor collection and opens them. Says why there is no transport when there is no node
+// of the mouse, no node carries both collections' reports or a node cannot be opened.
+MouseOpening openHidrawMouse(HidrawSystem system);
+MouseOpening openHidrawMouse();
 
 }  // namespace mdx

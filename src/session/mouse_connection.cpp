@@ -27,12 +27,12 @@ Result<OpenedMouse> openMouse(const MouseOptions& options, const RealMouseOpener
         opened.simulated = simulated.get();
         opened.transport = std::move(simulated);
     } else {
-        Result<std::unique_ptr<Transport>> real = openReal();
-        if (!real) {
-            opened.problem = mouseProblemOf(real.message());
+        MouseOpening real = openReal();
+        if (!real.transport) {
+            opened.problem = std::move(real.problem);
             return opened;
         }
-        opened.transport = std::move(real).value();
+        opened.transport = std::move(real.transport);
     }
     if (options.reportLog) {
         opened.reportLogError = std::make_shared<ReportLogError>();
@@ -74,19 +74,6 @@ std::string noAccessMessage(std::string_view devnode, int uiLanguage) {
     }
     return "已找到鼠标 " + node + "，但无法打开：没有权限。请安装 udev 规则 " +
            std::string(kUdevRuleName) + "（见 README），然后重新插入鼠标。";
-}
-
-MouseProblem mouseProblemOf(std::string_view text) {
-    MouseProblem problem{MouseProblem::Kind::Other, {}, std::string(text)};
-    if (text.empty()) {
-        problem.kind = MouseProblem::Kind::None;
-    } else if (text == kMouseNotPluggedIn) {
-        problem.kind = MouseProblem::Kind::NotPluggedIn;
-    } else if (std::optional<std::string> node = deniedNode(text)) {
-        problem.kind = MouseProblem::Kind::NoAccess;
-        problem.node = std::move(*node);
-    }
-    return problem;
 }
 
 std::string noMouseMessage(const MouseProblem& problem, std::string_view command, int uiLanguage) {

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "device/logging_transport.h"
+#include "device/mouse_problem.h"
 #include "device/transport.h"
 #include "platform/status.h"
 #include "platform/system_settings.h"
@@ -26,27 +27,10 @@ struct MouseOptions {
 };
 
 // Opens the real mouse; fails with the reason when there is none to use.
-using RealMouseOpener = std::function<Result<std::unique_ptr<Transport>>()>;
+using RealMouseOpener = std::function<MouseOpening()>;
 
 // The hidraw backend.
 RealMouseOpener hidrawMouseOpener();
-
-// Why there is no mouse to use.
-struct MouseProblem {
-    enum class Kind {
-        None,          // nothing is known
-        NotPluggedIn,  // no node of the mouse is there
-        NoAccess,      // a node of the mouse is there that the user may not open
-        Other,         // a mouse is there that cannot be used for another reason
-    };
-    Kind kind = Kind::None;
-    std::string node;  // NoAccess: the node the user may not open
-    // How the opener said it, with the fix when it knows one; the window logs it.
-    std::string text;
-};
-
-// The problem the opener of the real mouse reported.
-MouseProblem mouseProblemOf(std::string_view text);
 
 struct OpenedMouse {
     std::unique_ptr<Transport> transport;  // null: no mouse

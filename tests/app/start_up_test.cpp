@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/window_fixture.h"
-#include "device/hidraw_transport.h"
+#include "device/mouse_problem.h"
 #include "device/simulated_mouse.h"
 #include "platform/ini.h"
 #include "session/mouse_connection.h"
@@ -70,8 +70,8 @@ TEST_F(WindowFixture, WithoutAMouseThePromptShowsAndNothingIsSent) {
 }
 
 TEST_F(WindowFixture, AMouseThatCannotBeOpenedIsNamedAndTheWindowStaysOnTheFiles) {
-    const RealMouseOpener denied = []() -> Result<std::unique_ptr<Transport>> {
-        return Status::error(permissionProblem("/dev/hidraw7"));
+    const RealMouseOpener denied = [] {
+        return MouseOpening{nullptr, MouseProblem::noAccess("/dev/hidraw7")};
     };
     for (const char* verSel : {"1", "0"}) {
         SCOPED_TRACE(verSel);

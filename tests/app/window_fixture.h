@@ -81,9 +81,7 @@ class WindowFixture : public ::testing::Test {
     }
 
     static RealMouseOpener noRealMouse() {
-        return []() -> Result<std::unique_ptr<Transport>> {
-            return Status::error("no mouse in this test");
-        };
+        return [] { return MouseOpening{nullptr, MouseProblem::other("no mouse in this test")}; };
     }
 
     std::unique_ptr<WindowRig> rig(bool simulate,

@@ -280,6 +280,8 @@ struct OpenCase {
     std::size_t featureLength;
     std::string problem;
     int openError = EACCES;  // errno of the nodes in unopenable
+    MouseProblem::Kind kind = MouseProblem::Kind::None;
+    std::string deniedNode = {};  // NoAccess: the node named
 };
 
 void PrintTo(const OpenCase& c, std::ostream* out) {
@@ -317,14 +319,16 @@ TEST_P(OpenHidrawMouseTest, PicksTheNodeOfEachCollection) {
                             watched = devnodes;
                             return nullptr;
                         }};
-    auto mouse = openHidrawMouse(std::move(system));
-    EXPECT_EQ(mouse ? std::string() : mouse.message(), c.problem);
+    MouseOpening mouse = openHidrawMouse(std::move(system));
+    EXPECT_EQ(mouse.problem.text, c.problem);
+    EXPECT_EQ(mouse.problem.kind, c.kind);
+    EXPECT_EQ(mouse.problem.node, c.deniedNode);
     if (c.inputNode.empty()) {
-        EXPECT_FALSE(mouse);
+        EXPECT_FALSE(mouse.transport);
         return;
     }
-    ASSERT_TRUE(mouse);
-    auto transport = std::move(mouse).value();
+    ASSERT_TRUE(mouse.transport);
+    auto transport = std::move(mouse.transport);
     EXPECT_EQ(transport->inputReportLength(), c.inputLength);
     EXPECT_EQ(transport->featureReportLength(), c.featureLength);
 
@@ -404,8 +408,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  0,
                  0,
-                 "the mouse's vendor collections were not found"},
-        OpenCase{"no_node_of_the_mouse", {}, {}, "", "", 0, 0, "the mouse is not plugged in"},
+                 "the mouse's vendor collections were not found",
+                 EACCES,
+                 MouseProblem::Kind::Other},
+        OpenCase{"no_node_of_the_mouse",
+                 {},
+                 {},
+                 "",
+                 "",
+                 0,
+                 0,
+                 "the mouse is not plugged in",
+                 EACCES,
+                 MouseProblem::Kind::NotPluggedIn},
         // Found but not the user's to open: the node and the fix are named, not "plug it in".
         OpenCase{"node_without_permission",
                  {{"/dev/hidraw1", kInput6}, {"/dev/hidraw2", kFeature7}},
@@ -414,7 +429,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "",
                  0,
                  0,
-                 "/dev/hidraw2 is the mouse but cannot be opened: permission denied"},
+                 "/dev/hidraw2 is the mouse but cannot be opened: permission denied",
+                 EACCES,
+                 MouseProblem::Kind::NoAccess,
+                 "/dev/hidraw2"},
         OpenCase{"input_node_refused_by_a_security_module",
                  {{"/dev/hidraw1", cat({kInput6, kFeature7})}},
                  {"/dev/hidraw1"},
@@ -423,7 +441,9 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  0,
                  "/dev/hidraw1 is the mouse but cannot be opened: permission denied",
-                 EPERM},
+                 EPERM,
+                 MouseProblem::Kind::NoAccess,
+                 "/dev/hidraw1"},
         OpenCase{
             "node_gone_between_listing_and_opening",
             {{"/dev/hidraw1", kInput6}, {"/dev/hidraw2", kFeature7}},
@@ -434,7 +454,8 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             "cannot open /dev/hidraw1: No such device (`mdx-gmouse check` tells why and how to "
             "fix it)",
-            ENODEV}),
+            ENODEV,
+            MouseProblem::Kind::Other}),
     [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
 
 TEST(SendHidrawFeature, ARefusalCarriesTheKernelsReason) {

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "device/hidraw_transport.h"
+#include "device/mouse_problem.h"
 #include "device/simulated_mouse.h"
 #include "support/fake_settings.h"
 
@@ -15,8 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Result<std::unique_ptr<Transport>> noMouse() {
-    return Status::error("no hidraw node of 18f8:1286");
+MouseOpening noMouse() {
+    return {nullptr, MouseProblem::other("no hidraw node of 18f8:1286")};
 }
 
 TEST(OpenMouse, WithoutAMouseNothingIsOpenedAndNoLogIsCreated) {
@@ -65,54 +65,36 @@ TEST(OpenMouse, SettingsFollowTheChoiceAndThePromptTheLanguage) {
 
 TEST(OpenMouse, APluggedInMouseThatCannotBeUsedIsNotAskedFor) {
     const struct {
-        std::string problem;
+        MouseProblem problem;
         std::string message;
     } cases[] = {
-        {"", "Please plug-in【MIRODEX】USB Mouse"},
-        {std::string(kMouseNotPluggedIn), "Please plug-in【MIRODEX】USB Mouse"},
-        {permissionProblem("/dev/hidraw2"),
+        {{}, "Please plug-in【MIRODEX】USB Mouse"},
+        {MouseProblem::notPluggedIn(), "Please plug-in【MIRODEX】USB Mouse"},
+        {MouseProblem::noAccess("/dev/hidraw2"),
          "mdx-gmouse apply: The mouse was found at /dev/hidraw2 but cannot be opened: permission "
          "denied. Install the udev rule 70-mdx-gmouse.rules (see the README) and plug the mouse "
          "in again."},
-        {"the mouse's vendor collections were not found",
+        {MouseProblem::other("the mouse's vendor collections were not found"),
          "mdx-gmouse apply: the mouse's vendor collections were not found"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(noMouseMessage(mouseProblemOf(c.problem), "apply", 1), c.message) << c.problem;
+        EXPECT_EQ(noMouseMessage(c.problem, "apply", 1), c.message) << c.problem.text;
     }
-    EXPECT_EQ(noMouseMessage(mouseProblemOf(permissionProblem("/dev/hidraw2")), "run", 0),
+    EXPECT_EQ(noMouseMessage(MouseProblem::noAccess("/dev/hidraw2"), "run", 0),
               "mdx-gmouse run: 已找到鼠标 /dev/hidraw2，但无法打开：没有权限。请安装 udev 规则 "
               "70-mdx-gmouse.rules（见 README），然后重新插入鼠标。");
 }
 
-TEST(OpenMouse, TheOpenersWordsAreSortedOnceIntoAKindOfProblem) {
-    using Kind = MouseProblem::Kind;
-    const struct {
-        std::string text;
-        Kind kind;
-        std::string node;
-    } cases[] = {
-        {"", Kind::None, ""},
-        {std::string(kMouseNotPluggedIn), Kind::NotPluggedIn, ""},
-        {permissionProblem("/dev/hidraw12"), Kind::NoAccess, "/dev/hidraw12"},
-        {"cannot open /dev/hidraw1: No such device", Kind::Other, ""},
-    };
-    for (const auto& c : cases) {
-        const MouseProblem problem = mouseProblemOf(c.text);
-        EXPECT_EQ(problem.kind, c.kind) << c.text;
-        EXPECT_EQ(problem.node, c.node) << c.text;
-        EXPECT_EQ(problem.text, c.text);
-    }
-}
-
-TEST(OpenMouse, APermissionProblemGivesItsNodeBackAndNoOtherDoes) {
-    EXPECT_EQ(deniedNode(permissionProblem("/dev/hidraw12")), "/dev/hidraw12");
-    for (const std::string_view other :
-         {kMouseNotPluggedIn, std::string_view(),
-          std::string_view(" is the mouse but cannot be opened: permission denied"),
-          std::string_view("cannot open /dev/hidraw1: No such device")}) {
-        EXPECT_EQ(deniedNode(other), std::nullopt) << other;
-    }
+TEST(OpenMouse, TheOpenersProblemReachesTheSessionAsItWasMade) {
+    const auto opened = openMouse({}, [] {
+        return MouseOpening{nullptr, MouseProblem::noAccess("/dev/hidraw12")};
+    });
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->transport, nullptr);
+    EXPECT_EQ(opened->problem.kind, MouseProblem::Kind::NoAccess);
+    EXPECT_EQ(opened->problem.node, "/dev/hidraw12");
+    EXPECT_EQ(opened->problem.text,
+              "/dev/hidraw12 is the mouse but cannot be opened: permission denied");
 }
 
 }  // namespace

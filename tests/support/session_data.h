@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "device/transport.h"
+#include "device/mouse_problem.h"
 #include "platform/status.h"
 #include "source_paths.h"
 
@@ -49,8 +49,8 @@ class ScopedRuntimeDir {
 };
 
 // The opener of the real mouse in a session that must use the simulated one.
-inline Result<std::unique_ptr<Transport>> noRealMouse() {
-    return Status::error("no mouse in this test");
+inline MouseOpening noRealMouse() {
+    return {nullptr, MouseProblem::other("no mouse in this test")};
 }
 
 }  // namespace mdx::test
