@@ -15,8 +15,7 @@ if [ $# -ne 2 ] || [ ! -x "$1" ] || [ ! -x "$2" ]; then
     echo "usage: $0 OLD_BINARY NEW_BINARY" >&2
     exit 64
 fi
-old=$(realpath "$1")
-new=$(realpath "$2")
+declare -A binaries=([old]=$(realpath "$1") [new]=$(realpath "$2"))
 res=$(realpath "$(dirname "$0")/../res")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -215,7 +214,7 @@ compare_folder() {
     run="$work/run-$folder"
     data="$run/data"
     for side in old new; do
-        binary=${!side}
+        binary=${binaries[$side]}
         mkdir -p "$data" "$run/files" "$run/out" "$run/logs" "$run/after" "$run/home"
         mkdir -m 700 "$run/runtime"
         "folder_$folder" "$data"
@@ -225,7 +224,7 @@ compare_folder() {
             [ -e "$log" ] && sed -i -E 's/"t_us": ?[0-9]+/"t_us": T/' "$log"
         done
         sed -i -E 's/"defaults":"[^"]*"/"defaults":"D"/' "$run"/out/*.out
-        rm -rf "$run/runtime" "$run/home"
+        rm -rf "${run:?}/runtime" "${run:?}/home"
         mv "$run" "$work/$side-$folder"
     done
 }
