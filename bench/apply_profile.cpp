@@ -113,7 +113,7 @@ void BM_ApplyProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyProfile)->Unit(benchmark::kMicrosecond);
 
-// The figures side by side, when every benchmark ran.
+// Where the time of one apply goes: composing, sending, and the rest (saves, desktop).
 void printSummary(const mdx::bench::SummaryReporter& reporter) {
     const double base = reporter.nanoseconds("BM_ComposeReportsOnly");
     const double link = reporter.nanoseconds("BM_ReportsToSimulatedMouse");

@@ -92,7 +92,7 @@ void BM_SpawnGsettings(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnGsettings)->Unit(benchmark::kMillisecond);
 
-// The figures side by side, when every benchmark ran.
+// In-process against spawned gsettings, when both ran.
 void printSummary(const mdx::bench::SummaryReporter& reporter) {
     const double inProcess = reporter.nanoseconds("BM_GSettingsInProcess");
     const double spawned = reporter.nanoseconds("BM_SpawnGsettings");
