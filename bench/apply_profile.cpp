@@ -113,13 +113,8 @@ void BM_ApplyProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyProfile)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    mdx::bench::SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+// Where the time of one apply goes: composing, sending, and the rest (saves, desktop).
+void printSummary(const mdx::bench::SummaryReporter& reporter) {
     const double base = reporter.nanoseconds("BM_ComposeReportsOnly");
     const double link = reporter.nanoseconds("BM_ReportsToSimulatedMouse");
     const double full = reporter.nanoseconds("BM_ApplyProfile");
@@ -130,5 +125,8 @@ int main(int argc, char** argv) {
             "config.ini saves and desktop settings\n",
             full / 1e3, full / base, base, link, link / base);
     }
-    return 0;
 }
+
+}  // namespace
+
+MDX_BENCHMARK_MAIN_WITH_REPORTER(printSummary)

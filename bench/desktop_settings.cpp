@@ -92,13 +92,8 @@ void BM_SpawnGsettings(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnGsettings)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    mdx::bench::SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+// In-process against spawned gsettings, when both ran.
+void printSummary(const mdx::bench::SummaryReporter& reporter) {
     const double inProcess = reporter.nanoseconds("BM_GSettingsInProcess");
     const double spawned = reporter.nanoseconds("BM_SpawnGsettings");
     if (inProcess > 0 && spawned > 0) {
@@ -107,5 +102,8 @@ int main(int argc, char** argv) {
             "%.0fx faster (target: at least 20x and under 1 ms)\n",
             inProcess / 1e3, spawned / 1e6, spawned / inProcess);
     }
-    return 0;
 }
+
+}  // namespace
+
+MDX_BENCHMARK_MAIN_WITH_REPORTER(printSummary)

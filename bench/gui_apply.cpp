@@ -15,6 +15,7 @@
 
 #include "gui_window_support.h"
 #include "percentile.h"
+#include "support/run_benchmarks.h"
 
 namespace {
 
@@ -119,8 +120,7 @@ BENCHMARK(BM_ApplyBlockingTheWindow)
 int main(int argc, char** argv) {
     mdx::bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    mdx::bench::runBenchmarks(argc, argv);
     const double ours = percentile(gapsMs[0], 1);
     const double blocking = percentile(gapsMs[1], 1);
     std::printf(
@@ -135,6 +135,5 @@ int main(int argc, char** argv) {
         }
         std::printf("\n");
     }
-    benchmark::Shutdown();
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "gui_window_support.h"
 #include "percentile.h"
 #include "skin/page_areas.h"
+#include "support/run_benchmarks.h"
 
 namespace {
 
@@ -192,17 +193,14 @@ void printScales() {
 int main(int argc, char** argv) {
     mdx::bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    mdx::bench::runBenchmarks(argc, argv);
     if (qEnvironmentVariableIsSet(kScaledRun)) {
         printFigures();
-        benchmark::Shutdown();
         return 0;
     }
     std::printf("\n");
     printLine("hover, main page", "main", "main, whole window");
     printLine("hover, advanced page", "advanced", "advanced, whole window");
     printScales();
-    benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "gui_window_support.h"
 #include "percentile.h"
 #include "skin/page_areas.h"
+#include "support/run_benchmarks.h"
 
 namespace {
 
@@ -80,8 +81,7 @@ BENCHMARK(BM_RepaintOnly)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 int main(int argc, char** argv) {
     mdx::bench::offscreenUnlessChosen();
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    mdx::bench::runBenchmarks(argc, argv);
     const double p99 = percentile(switchMs, 0.99);
     const double baseP99 = percentile(repaintMs, 0.99);
     std::printf(
@@ -89,6 +89,5 @@ int main(int argc, char** argv) {
         "%s); whole-window repaint p50 %.1f ms, p99 %.1f ms; ratio %.1fx\n",
         percentile(switchMs, 0.5), p99, p99 < 100 ? "met" : "MISSED", percentile(repaintMs, 0.5),
         baseP99, baseP99 > 0 ? p99 / baseP99 : 0.0);
-    benchmark::Shutdown();
     return 0;
 }

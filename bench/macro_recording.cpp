@@ -13,6 +13,8 @@
 #include "macro/recording_session.h"
 #include "platform/focus_key_capture.h"
 #include "runtime_bench_support.h"
+#include "support/median_and_tail.h"
+#include "support/run_benchmarks.h"
 
 namespace mdx::bench {
 namespace {
@@ -22,19 +24,8 @@ constexpr int kKeys = 20000;
 constexpr unsigned kLetterKeycodes[] = {38, 56, 54, 40, 26, 41, 42, 43, 31, 44, 45, 46, 58,
                                         57, 32, 33, 24, 27, 39, 28, 30, 55, 25, 53, 29, 52};
 
-struct Result {
-    double p50Us = 0;
-    double p99Us = 0;
-};
-Result recorded;
-Result bareStore;
-
-void report(benchmark::State& state, const std::vector<double>& samples, Result& result) {
-    result.p50Us = percentile(samples, 0.50);
-    result.p99Us = percentile(samples, 0.99);
-    state.counters["p50_us"] = result.p50Us;
-    state.counters["p99_us"] = result.p99Us;
-}
+MedianAndTail recorded;
+MedianAndTail bareStore;
 
 void keyToStoredStep(benchmark::State& state) {
     MacroStore store;
@@ -96,9 +87,7 @@ BENCHMARK(bareStoreStep)->Iterations(kKeys)->UseManualTime()->Unit(benchmark::kM
 }  // namespace mdx::bench
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    mdx::bench::runBenchmarks(argc, argv);
     using namespace mdx::bench;
     if (recorded.p99Us > 0 && bareStore.p99Us > 0) {
         std::printf(

@@ -13,6 +13,7 @@
 #include "platform/ini.h"
 #include "profile/profile_io.h"
 #include "source_paths.h"
+#include "support/run_benchmarks.h"
 #include "support/summary_reporter.h"
 
 namespace {
@@ -62,8 +63,10 @@ void BM_LoadProfileReparsingPerKey(benchmark::State& state) {
     mdx::ini::setParseCacheEnabled(true);
 }
 
-// Each save changes one value, so every iteration really replaces the file.
-void BM_SaveProfile(benchmark::State& state) {
+// Saves profile 3 once per iteration, then runs after (a load, or nothing). Each save changes
+// one value, so every iteration really replaces the file.
+template <typename After>
+void saveEachIteration(benchmark::State& state, After after) {
     const fs::path file = files().written();
     mdx::MouseProfile profile = mdx::loadProfile(file, 3, false, 1);
     for (auto _ : state) {
@@ -72,21 +75,19 @@ void BM_SaveProfile(benchmark::State& state) {
             state.SkipWithError("saveProfile failed");
             break;
         }
+        after(file);
     }
+}
+
+void BM_SaveProfile(benchmark::State& state) {
+    saveEachIteration(state, [](const fs::path&) {});
 }
 
 // The save button followed by selecting the profile again: a load right after a write.
 void BM_SaveThenLoadProfile(benchmark::State& state) {
-    const fs::path file = files().written();
-    mdx::MouseProfile profile = mdx::loadProfile(file, 3, false, 1);
-    for (auto _ : state) {
-        profile.fireTime = profile.fireTime == 80 ? 81 : 80;
-        if (!mdx::saveProfile(file, 3, profile)) {
-            state.SkipWithError("saveProfile failed");
-            break;
-        }
+    saveEachIteration(state, [](const fs::path& file) {
         benchmark::DoNotOptimize(mdx::loadProfile(file, 3, false, 1));
-    }
+    });
 }
 
 BENCHMARK(BM_LoadProfile);
@@ -97,10 +98,9 @@ BENCHMARK(BM_SaveThenLoadProfile);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     files();
     mdx::bench::SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    mdx::bench::runBenchmarks(argc, argv, &reporter);
     const double load = reporter.nanoseconds("BM_LoadProfile");
     const double reparse = reporter.nanoseconds("BM_LoadProfileReparsingPerKey");
     const double save = reporter.nanoseconds("BM_SaveProfile");
@@ -110,6 +110,5 @@ int main(int argc, char** argv) {
         std::printf("parse once: loadProfile %.1f us vs %.1f us re-parsing per key: %.1fx faster\n",
                     load / 1e3, reparse / 1e3, reparse / load);
     }
-    benchmark::Shutdown();
     return 0;
 }

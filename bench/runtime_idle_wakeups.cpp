@@ -13,6 +13,7 @@
 #include "device/device_link.h"
 #include "device/simulated_mouse.h"
 #include "runtime_bench_support.h"
+#include "support/run_benchmarks.h"
 #include "thread_switches.h"
 
 namespace mdx::bench {
@@ -74,20 +75,17 @@ void BM_IdleWakeups_Polling2ms(benchmark::State& state) {
 BENCHMARK(BM_IdleWakeups_EventDriven)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_IdleWakeups_Polling2ms)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-}  // namespace
-}  // namespace mdx::bench
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    using mdx::bench::eventDrivenRate;
-    using mdx::bench::pollingRate;
+// The figures side by side, when both benchmarks ran.
+void printSummary() {
     if (eventDrivenRate >= 0 && pollingRate >= 0) {
         std::printf(
             "idle wakeups per second of the two workers: event-driven %.1f, 2 ms polling %.1f; "
             "polling wakes %.0f times per second more (target: 0 against about 1000)\n",
             eventDrivenRate, pollingRate, pollingRate - eventDrivenRate);
     }
-    return 0;
 }
+
+}  // namespace
+}  // namespace mdx::bench
+
+MDX_BENCHMARK_MAIN_WITH_SUMMARY(mdx::bench::printSummary)

@@ -12,6 +12,8 @@
 #include "device/device_link.h"
 #include "device/simulated_mouse.h"
 #include "runtime_bench_support.h"
+#include "support/median_and_tail.h"
+#include "support/run_benchmarks.h"
 
 namespace mdx::bench {
 namespace {
@@ -21,14 +23,10 @@ constexpr int kButton = 0;
 constexpr ButtonFunction kVolumeIncrement = 24;
 constexpr ButtonFunction kUserMacro1 = 41;
 
-struct Result {
-    double p50Us = 0;
-    double p99Us = 0;
-};
-Result consumerKey;
-Result consumerKeyPolling;
-Result macro;
-Result macroPolling;
+MedianAndTail consumerKey;
+MedianAndTail consumerKeyPolling;
+MedianAndTail macro;
+MedianAndTail macroPolling;
 
 // One step, then releaseAll's two reports.
 MacroSlot oneStepMacro() {
@@ -78,14 +76,7 @@ struct Rig {
     }
 };
 
-void report(benchmark::State& state, const std::vector<double>& latencies, Result& result) {
-    result.p50Us = percentile(latencies, 0.50);
-    result.p99Us = percentile(latencies, 0.99);
-    state.counters["p50_us"] = result.p50Us;
-    state.counters["p99_us"] = result.p99Us;
-}
-
-void eventDriven(benchmark::State& state, ButtonFunction function, Result& result) {
+void eventDriven(benchmark::State& state, ButtonFunction function, MedianAndTail& result) {
     Rig rig(function);
     rig.runtime.workers.start();
     rig.runtime.workers.attach(*rig.timing);
@@ -99,7 +90,7 @@ void eventDriven(benchmark::State& state, ButtonFunction function, Result& resul
     report(state, latencies, result);
 }
 
-void polling2ms(benchmark::State& state, ButtonFunction function, Result& result) {
+void polling2ms(benchmark::State& state, ButtonFunction function, MedianAndTail& result) {
     Rig rig(function);
     PollingWorkers workers(rig.runtime.state, rig.runtime.reader, rig.runtime.executor,
                            *rig.timing);
@@ -131,7 +122,7 @@ BENCHMARK_CAPTURE(polling2ms, Macro, kUserMacro1, macroPolling)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
-void printSummary(const char* action, const Result& events, const Result& polls) {
+void printSummary(const char* action, const MedianAndTail& events, const MedianAndTail& polls) {
     if (events.p99Us <= 0 || polls.p99Us <= 0) {
         return;
     }
@@ -147,9 +138,7 @@ void printSummary(const char* action, const Result& events, const Result& polls)
 }  // namespace mdx::bench
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    mdx::bench::runBenchmarks(argc, argv);
     using namespace mdx::bench;
     printSummary("consumer key", consumerKey, consumerKeyPolling);
     printSummary("macro, reading handed over", macro, macroPolling);

@@ -16,15 +16,14 @@
 #include "device/simulated_mouse.h"
 #include "macro/macro_store.h"
 #include "platform/realtime_scheduling.h"
-#include "runtime/device_link_output.h"
-#include "runtime/macro_player.h"
 #include "runtime_bench_support.h"
+#include "support/macro_schedule.h"
+#include "support/run_benchmarks.h"
 
 namespace mdx::bench {
 namespace {
 
 constexpr int kSteps = 60;
-constexpr std::uint16_t kDelays[] = {5, 15, 20, 32, 0, 17};
 constexpr int kRuns = 5;
 constexpr int kSpinners = 2;
 
@@ -67,31 +66,6 @@ class Spinners {
     std::vector<pid_t> children_;
 };
 
-MacroSlot sixtyStepMacro() {
-    MacroSlot slot{};
-    slot.eventCount = kSteps;
-    for (int k = 0; k < kSteps; ++k) {
-        const auto key = static_cast<std::uint8_t>(4 + (k / 2) % 20);
-        setEventAt(
-            slot, k,
-            {key, static_cast<std::uint8_t>(k % 2 == 0 ? 1 : 2), kDelays[k % std::size(kDelays)]});
-    }
-    return slot;
-}
-
-std::vector<std::chrono::microseconds> schedule(const MacroSlot& slot) {
-    std::vector<std::chrono::microseconds> at;
-    std::chrono::microseconds t{0};
-    for (int k = 0; k < slot.eventCount; ++k) {
-        at.push_back(t);
-        t += std::max<std::chrono::microseconds>(
-            std::chrono::milliseconds(eventAt(slot, k).delayMs), kMinStepTime);
-    }
-    at.push_back(t + kReleaseAllWait);
-    at.push_back(t + 2 * kReleaseAllWait);
-    return at;
-}
-
 // Plays the macro once on a thread of its own and returns the lateness of every report.
 std::vector<double> playOnce(bool realtime) {
     SimulatedMouse mouse;
@@ -99,26 +73,14 @@ std::vector<double> playOnce(bool realtime) {
     TimingTransport* timing = transport.get();
     DeviceLink link(std::move(transport));
     MacroStore store;
-    store.userMacros[0] = sixtyStepMacro();
+    store.userMacros[0] = steppedMacro(kSteps);
     std::vector<double> lateness;
     std::thread player([&] {
         if (realtime) {
             grantedClass = RealtimeScheduling::process().makeCurrentThreadRealtime();
         }
-        MacroStoreSource macros(store);
-        DeviceLinkOutput output;
-        output.attach(link);
-        SteadyStepTimer timer;
-        std::atomic<int> stopRequested = 0;
-        MacroPlayer macroPlayer(macros, output, timer, stopRequested);
-        std::stop_source never;
-        const auto start = Clock::now();
-        macroPlayer.play(MacroTable::User, 0, 0, never.get_token());
-        const auto planned = schedule(store.userMacros[0]);
-        const auto sent = timing->sent();
-        for (std::size_t i = 0; i < sent.size() && i < planned.size(); ++i) {
-            lateness.push_back(microseconds(sent[i].at - start - planned[i]));
-        }
+        const auto start = playFirstUserMacro(store, link);
+        lateness = bench::lateness(*timing, store.userMacros[0], start);
     });
     player.join();
     return lateness;
@@ -159,26 +121,22 @@ const char* nameOf(SchedulingClass granted) {
     return "";
 }
 
-}  // namespace
-}  // namespace mdx::bench
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    using mdx::bench::normalClass;
-    using mdx::bench::realtimeClass;
+// The figures side by side, when both benchmarks ran.
+void printSummary() {
     if (normalClass.p95LatenessUs >= 0 && realtimeClass.p95LatenessUs >= 0) {
         std::printf(
             "macro of 60 steps, %d runs, %d spinning processes: normal class p95 lateness %.0f us, "
             "worst %.0f us; real-time class (%s) p95 %.0f us, worst %.0f us; ratio (normal / "
             "real-time) p95 %.1fx, worst %.1fx (target with the class: p95 under 1000 us, worst "
             "under 2000 us)\n",
-            mdx::bench::kRuns, mdx::bench::kSpinners, normalClass.p95LatenessUs,
-            normalClass.worstLatenessUs, mdx::bench::nameOf(mdx::bench::grantedClass),
-            realtimeClass.p95LatenessUs, realtimeClass.worstLatenessUs,
+            kRuns, kSpinners, normalClass.p95LatenessUs, normalClass.worstLatenessUs,
+            nameOf(grantedClass), realtimeClass.p95LatenessUs, realtimeClass.worstLatenessUs,
             normalClass.p95LatenessUs / std::max(realtimeClass.p95LatenessUs, 1.0),
             normalClass.worstLatenessUs / std::max(realtimeClass.worstLatenessUs, 1.0));
     }
-    return 0;
 }
+
+}  // namespace
+}  // namespace mdx::bench
+
+MDX_BENCHMARK_MAIN_WITH_SUMMARY(mdx::bench::printSummary)

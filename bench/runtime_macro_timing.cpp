@@ -9,17 +9,14 @@
 #include "device/device_link.h"
 #include "device/simulated_mouse.h"
 #include "macro/macro_store.h"
-#include "runtime/device_link_output.h"
-#include "runtime/macro_player.h"
 #include "runtime_bench_support.h"
+#include "support/macro_schedule.h"
+#include "support/run_benchmarks.h"
 
 namespace mdx::bench {
 namespace {
 
 constexpr int kSteps = 100;
-// Delays as recorded macros have them; below 15 ms the step still takes 15.
-constexpr std::uint16_t kDelays[] = {5, 15, 20, 32, 0, 17};
-
 constexpr int kRuns = 5;
 
 // Figures of the median run (the machine's other load can stall any one run) and the worst.
@@ -32,39 +29,13 @@ struct Result {
 Result deadlines;
 Result sleeps;
 
-MacroSlot hundredStepMacro() {
-    MacroSlot slot{};
-    slot.eventCount = kSteps;
-    for (int k = 0; k < kSteps; ++k) {
-        const auto key = static_cast<std::uint8_t>(4 + (k / 2) % 20);
-        setEventAt(
-            slot, k,
-            {key, static_cast<std::uint8_t>(k % 2 == 0 ? 1 : 2), kDelays[k % std::size(kDelays)]});
-    }
-    return slot;
-}
-
-// When each report should go out, relative to the first.
-std::vector<std::chrono::microseconds> schedule(const MacroSlot& slot) {
-    std::vector<std::chrono::microseconds> at;
-    std::chrono::microseconds t{0};
-    for (int k = 0; k < slot.eventCount; ++k) {
-        at.push_back(t);
-        t += std::max<std::chrono::microseconds>(
-            std::chrono::milliseconds(eventAt(slot, k).delayMs), kMinStepTime);
-    }
-    at.push_back(t + kReleaseAllWait);
-    at.push_back(t + 2 * kReleaseAllWait);
-    return at;
-}
-
 struct Rig {
     SimulatedMouse mouse;
     TimingTransport* timing;
     DeviceLink link;
     MacroStore store;
 
-    Rig() : link(makeTiming()) { store.userMacros[0] = hundredStepMacro(); }
+    Rig() : link(makeTiming()) { store.userMacros[0] = steppedMacro(kSteps); }
     std::unique_ptr<Transport> makeTiming() {
         auto transport = std::make_unique<TimingTransport>(mouse);
         timing = transport.get();
@@ -73,13 +44,7 @@ struct Rig {
 
     // Lateness of each report against the schedule from start, when playing began.
     std::vector<double> lateness(Clock::time_point start) {
-        const auto planned = schedule(store.userMacros[0]);
-        const auto sent = timing->sent();
-        std::vector<double> lateness;
-        for (std::size_t i = 0; i < sent.size() && i < planned.size(); ++i) {
-            lateness.push_back(microseconds(sent[i].at - start - planned[i]));
-        }
-        return lateness;
+        return bench::lateness(*timing, store.userMacros[0], start);
     }
 };
 
@@ -110,15 +75,7 @@ void BM_Macro100Steps_Deadlines(benchmark::State& state) {
     Samples samples;
     for (auto _ : state) {
         Rig rig;
-        MacroStoreSource macros(rig.store);
-        DeviceLinkOutput output;
-        output.attach(rig.link);
-        SteadyStepTimer timer;
-        std::atomic<int> stopRequested = 0;
-        MacroPlayer player(macros, output, timer, stopRequested);
-        std::stop_source never;
-        const auto start = Clock::now();
-        player.play(MacroTable::User, 0, 0, never.get_token());
+        const auto start = playFirstUserMacro(rig.store, rig.link);
         samples.add(rig.lateness(start));
     }
     report(state, samples, deadlines);
@@ -150,26 +107,22 @@ void BM_Macro100Steps_Sleeps(benchmark::State& state) {
 BENCHMARK(BM_Macro100Steps_Deadlines)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Macro100Steps_Sleeps)->Iterations(kRuns)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-}  // namespace mdx::bench
-
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    using mdx::bench::deadlines;
-    using mdx::bench::sleeps;
+// The figures side by side, when both benchmarks ran.
+void printSummary() {
     if (deadlines.p99LatenessUs >= 0 && sleeps.p99LatenessUs >= 0) {
         std::printf(
             "macro of 100 steps, median of %d runs: deadlines p99 lateness %.0f us, drift %.0f us "
             "(worst run %.0f / %.0f us); plain sleeps p99 lateness %.0f us, drift %.0f us (worst "
             "run %.0f / %.0f us); ratio (sleeps / deadlines) p99 %.1fx, drift %.1fx (target: p99 "
             "under 1000 us, drift under 2000 us)\n",
-            mdx::bench::kRuns, deadlines.p99LatenessUs, deadlines.driftUs,
-            deadlines.worstP99LatenessUs, deadlines.worstDriftUs, sleeps.p99LatenessUs,
-            sleeps.driftUs, sleeps.worstP99LatenessUs, sleeps.worstDriftUs,
-            sleeps.p99LatenessUs / std::max(deadlines.p99LatenessUs, 1.0),
+            kRuns, deadlines.p99LatenessUs, deadlines.driftUs, deadlines.worstP99LatenessUs,
+            deadlines.worstDriftUs, sleeps.p99LatenessUs, sleeps.driftUs, sleeps.worstP99LatenessUs,
+            sleeps.worstDriftUs, sleeps.p99LatenessUs / std::max(deadlines.p99LatenessUs, 1.0),
             sleeps.driftUs / std::max(deadlines.driftUs, 1.0));
     }
-    return 0;
 }
+
+}  // namespace
+}  // namespace mdx::bench
+
+MDX_BENCHMARK_MAIN_WITH_SUMMARY(mdx::bench::printSummary)

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/run_benchmarks.h"
+
 #include <map>
 #include <string>
 #include <string_view>
@@ -68,3 +70,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 };
 
 }  // namespace mdx::bench
+
+// The main of a benchmark program whose summary relates the figures the reporter kept.
+#define MDX_BENCHMARK_MAIN_WITH_REPORTER(summary)         \
+    int main(int argc, char** argv) {                     \
+        mdx::bench::SummaryReporter reporter;             \
+        mdx::bench::runBenchmarks(argc, argv, &reporter); \
+        summary(reporter);                                \
+        return 0;                                         \
+    }

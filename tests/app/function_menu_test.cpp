@@ -17,7 +17,8 @@
 #include "profile/mouse_profile.h"
 #include "skin/layout_loaders.h"
 #include "source_paths.h"
-#include "support/recording_notifier.h"
+#include "support/popup_skin_fixture.h"
+#include "support/widget_input.h"
 
 namespace mdx::app {
 namespace {
@@ -25,33 +26,11 @@ namespace {
 using Buttons = std::array<ButtonFunction, kButtonCount>;
 constexpr Buttons kFactoryButtons{1, 2, 3, 5, 4, 16, 15, 13};
 
-const QString kSkins = QString::fromUtf8(MDX_SOURCE_DIR) + QStringLiteral("/res/skins");
-
-QImage skinImage(const QString& name) {
-    return QImage(QDir(kSkins).filePath(name)).convertToFormat(QImage::Format_RGB32);
-}
-
-void sendMouse(QWidget* to, QEvent::Type type, QPoint local, Qt::MouseButton button,
-               Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(local), QPointF(to->mapToGlobal(local)), button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(to, &event);
-}
-
-void moveTo(QWidget* to, QPoint local) {
-    sendMouse(to, QEvent::MouseMove, local, Qt::NoButton, Qt::NoButton);
-}
-
-void click(QWidget* to, QPoint local) {
-    moveTo(to, local);
-    sendMouse(to, QEvent::MouseButtonPress, local, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(to, QEvent::MouseButtonRelease, local, Qt::LeftButton, Qt::NoButton);
-}
-
-void pressKey(QWidget* to, int key) {
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(to, &event);
-}
+using test::click;
+using test::moveTo;
+using test::pressKey;
+using test::sendMouse;
+using test::shippedSkinImage;
 
 QPoint rowCentre(const skin::MenuGeometry& geometry, int row) {
     return {geometry.width / 2, (row - 1) * geometry.rowHeight + geometry.rowHeight / 2};
@@ -61,14 +40,10 @@ void deleteClosedWindows() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-class FunctionMenuTest : public ::testing::Test {
+class FunctionMenuTest : public test::PopupSkinTest {
   protected:
     void SetUp() override {
-        skin::loadAllLayouts(std::filesystem::path(kSkins.toStdString()), 1, layouts, notifier);
-        ASSERT_TRUE(notifier.messages.empty());
-        skin.skinsDir = kSkins;
-        skin.layouts = &layouts;
-        skin.uiLanguage = 1;
+        PopupSkinTest::SetUp();
         skin.userMacroNames = {"Alpha", "Beta", "Gamma"};
         skin.userMacroCount = 3;
         setButtons(kFactoryButtons);
@@ -93,17 +68,14 @@ class FunctionMenuTest : public ::testing::Test {
         return menu;
     }
 
-    skin::SkinLayouts layouts;
-    test::RecordingNotifier notifier;
-    PopupSkin skin;
     SharedProfile profile;
     QPointer<FunctionMenu> menu;
     int menuDone = 0;
 };
 
 TEST_F(FunctionMenuTest, RowsAndSizesComeFromTheSkinsMasks) {
-    const QImage menuMask = skinImage(QStringLiteral("menu_mask.jpg"));
-    const QImage subMask = skinImage(QStringLiteral("advanced menu_mask.jpg"));
+    const QImage menuMask = shippedSkinImage(QStringLiteral("menu_mask.jpg"));
+    const QImage subMask = shippedSkinImage(QStringLiteral("advanced menu_mask.jpg"));
     ASSERT_FALSE(menuMask.isNull());
     ASSERT_FALSE(subMask.isNull());
     ASSERT_TRUE(open(1));
@@ -168,9 +140,9 @@ TEST_F(FunctionMenuTest, ChoosingInASubmenuStoresTheGroupsCode) {
 }
 
 TEST_F(FunctionMenuTest, ARowIsPaintedFromTheOverImageAndFromTheDownImageWhilePressed) {
-    const QImage normal = skinImage(QStringLiteral("menu_normal.jpg"));
-    const QImage over = skinImage(QStringLiteral("menu_over.jpg"));
-    const QImage down = skinImage(QStringLiteral("menu_down.jpg"));
+    const QImage normal = shippedSkinImage(QStringLiteral("menu_normal.jpg"));
+    const QImage over = shippedSkinImage(QStringLiteral("menu_over.jpg"));
+    const QImage down = shippedSkinImage(QStringLiteral("menu_down.jpg"));
     ASSERT_TRUE(open(1));
     const skin::MenuGeometry& geometry = menu->rowGeometry();
     // Near the left edge, clear of the centred captions.

@@ -13,45 +13,19 @@
 #include "skin/layout_loaders.h"
 #include "skin/qt/mask_region.h"
 #include "source_paths.h"
-#include "support/recording_notifier.h"
+#include "support/popup_skin_fixture.h"
+#include "support/widget_input.h"
 
 namespace mdx::app {
 namespace {
 
-const QString kSkins = QString::fromUtf8(MDX_SOURCE_DIR) + QStringLiteral("/res/skins");
+using test::click;
+using test::pressKey;
+using test::sendMouse;
+using test::shippedSkinImage;
 
-QImage skinImage(const QString& name) {
-    return QImage(QDir(kSkins).filePath(name)).convertToFormat(QImage::Format_RGB32);
-}
-
-void sendMouse(QWidget* to, QEvent::Type type, QPoint local, Qt::MouseButton button,
-               Qt::MouseButtons buttons) {
-    QMouseEvent event(type, QPointF(local), QPointF(to->mapToGlobal(local)), button, buttons,
-                      Qt::NoModifier);
-    QApplication::sendEvent(to, &event);
-}
-
-void clickAt(QWidget* to, QPoint local) {
-    sendMouse(to, QEvent::MouseMove, local, Qt::NoButton, Qt::NoButton);
-    sendMouse(to, QEvent::MouseButtonPress, local, Qt::LeftButton, Qt::LeftButton);
-    sendMouse(to, QEvent::MouseButtonRelease, local, Qt::LeftButton, Qt::NoButton);
-}
-
-void pressKey(QWidget* to, int key) {
-    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-    QApplication::sendEvent(to, &event);
-}
-
-class WarningDialogTest : public ::testing::Test {
+class WarningDialogTest : public test::PopupSkinTest {
   protected:
-    void SetUp() override {
-        skin::loadAllLayouts(std::filesystem::path(kSkins.toStdString()), 1, layouts, notifier);
-        ASSERT_TRUE(notifier.messages.empty());
-        skin.skinsDir = kSkins;
-        skin.layouts = &layouts;
-        skin.uiLanguage = 1;
-    }
-
     QPoint centreOf(int area) const {
         const skin::LayoutArea& a = layouts.warningLayout[area];
         return {a.x + a.width / 2, a.y + a.height / 2};
@@ -72,15 +46,11 @@ class WarningDialogTest : public ::testing::Test {
         });
         return WarningDialog::confirm(nullptr, {120, 80}, skin);
     }
-
-    skin::SkinLayouts layouts;
-    test::RecordingNotifier notifier;
-    PopupSkin skin;
 };
 
 TEST_F(WarningDialogTest, ConfirmGoesOnAndCancelOrEscapeDoNot) {
-    EXPECT_TRUE(runWarning([&](WarningDialog& d) { clickAt(&d, centreOf(0)); }));
-    EXPECT_FALSE(runWarning([&](WarningDialog& d) { clickAt(&d, centreOf(1)); }));
+    EXPECT_TRUE(runWarning([&](WarningDialog& d) { click(&d, centreOf(0)); }));
+    EXPECT_FALSE(runWarning([&](WarningDialog& d) { click(&d, centreOf(1)); }));
     EXPECT_FALSE(runWarning([](WarningDialog& d) { pressKey(&d, Qt::Key_Escape); }));
     // A compositor dismisses popups when another program is clicked.
     EXPECT_FALSE(runWarning([](WarningDialog& d) { d.close(); }));
@@ -90,18 +60,18 @@ TEST_F(WarningDialogTest, EnterAndAReleaseOutsideTheButtonsDoNothing) {
     EXPECT_TRUE(runWarning([&](WarningDialog& d) {
         pressKey(&d, Qt::Key_Return);
         pressKey(&d, Qt::Key_Enter);
-        clickAt(&d, centreOf(2));
-        clickAt(&d, {1, 1});
-        clickAt(&d, {-30, -30});  // outside: a popup would close, the warning waits
+        click(&d, centreOf(2));
+        click(&d, {1, 1});
+        click(&d, {-30, -30});  // outside: a popup would close, the warning waits
         EXPECT_TRUE(d.isVisible());
-        clickAt(&d, centreOf(0));
+        click(&d, centreOf(0));
     }));
 }
 
 TEST_F(WarningDialogTest, ShapedByItsMaskAndTheHoveredButtonFromTheOverImage) {
-    const QImage mask = skinImage(QStringLiteral("warning_mask.jpg"));
-    const QImage normal = skinImage(QStringLiteral("warning_normal.jpg"));
-    const QImage over = skinImage(QStringLiteral("warning_over.jpg"));
+    const QImage mask = shippedSkinImage(QStringLiteral("warning_mask.jpg"));
+    const QImage normal = shippedSkinImage(QStringLiteral("warning_normal.jpg"));
+    const QImage over = shippedSkinImage(QStringLiteral("warning_over.jpg"));
     ASSERT_FALSE(mask.isNull());
     WarningDialog dialog(nullptr, {50, 60}, skin);
     EXPECT_EQ(dialog.size(), mask.size());

@@ -12,7 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::readFile;
-using test::TempDir;
 using test::writeFile;
 
 // A machine in a folder: the program's folder, the installed defaults, the source tree's res/
@@ -41,7 +40,7 @@ class DataDir : public ::testing::Test {
         return located.status();
     }
 
-    TempDir root_;
+    test::TempDir root_;
     DataDirSearch search_;
     DataPaths paths_;
 };

@@ -9,6 +9,7 @@
 #include "skin/hit_test.h"
 #include "skin/layout_loaders.h"
 #include "skin_test_support.h"
+#include "support/number_lists.h"
 
 namespace mdx::skin {
 namespace {
@@ -18,21 +19,8 @@ using test::RecordingNotifier;
 constexpr int kSkinWidth = 800;
 constexpr int kSkinHeight = 600;
 
-std::vector<int> range(int first, int last) {
-    std::vector<int> numbers;
-    for (int n = first; n <= last; ++n) {
-        numbers.push_back(n);
-    }
-    return numbers;
-}
-
-std::vector<int> join(std::initializer_list<std::vector<int>> parts) {
-    std::vector<int> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
+using mdx::test::join;
+using mdx::test::range;
 
 const std::vector<int> kMainRoles = join({range(0, 18),
                                           range(25, 32),

@@ -11,26 +11,14 @@
 #include "skin/layout_loaders.h"
 #include "skin/qt/skin_images.h"
 #include "source_paths.h"
+#include "support/number_lists.h"
 #include "support/recording_notifier.h"
 
 namespace mdx::skin {
 namespace {
 
-std::vector<int> range(int first, int last) {
-    std::vector<int> numbers;
-    for (int n = first; n <= last; ++n) {
-        numbers.push_back(n);
-    }
-    return numbers;
-}
-
-std::vector<int> join(std::initializer_list<std::vector<int>> parts) {
-    std::vector<int> all;
-    for (const auto& part : parts) {
-        all.insert(all.end(), part.begin(), part.end());
-    }
-    return all;
-}
+using mdx::test::join;
+using mdx::test::range;
 
 // Pixels of the area that clearly differ between the two images.
 int differingPixels(const QImage& a, const QImage& b, const LayoutArea& area) {
