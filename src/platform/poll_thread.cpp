@@ -17,6 +17,7 @@ Status PollThread::start(Wait wait, OnReady onReady, Prepare prepare) {
     wait_ = std::move(wait);
     onReady_ = std::move(onReady);
     prepare_ = std::move(prepare);
+    std::lock_guard stored(starting_);
     thread_ = std::thread([this] { run(); });
     return {};
 }
@@ -34,6 +35,7 @@ void PollThread::stop() {
 }
 
 void PollThread::run() {
+    { std::lock_guard stored(starting_); }
     std::vector<pollfd> fds;
     for (;;) {
         if (prepare_ && prepare_(wait_) == Next::Finish) {

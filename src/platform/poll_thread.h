@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -57,6 +58,8 @@ class PollThread {
     Wait wait_;  // only the thread uses it once started
     OnReady onReady_;
     Prepare prepare_;
+    // Held by start() until thread_ is stored: a handler's stop() on the new thread reads it.
+    std::mutex starting_;
     std::thread thread_;
 };
 
