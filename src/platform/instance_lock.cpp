@@ -100,19 +100,19 @@ std::string InstanceLock::holderText() const {
 }
 
 std::optional<InstanceHolder> findInstance(const std::filesystem::path& dir) {
-    const int fd = ::open(lockFile(dir).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
+    // Closing the descriptor also lets go of the probe's shared lock.
+    const UniqueFd fd(::open(lockFile(dir).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid()) {
         return std::nullopt;
     }
     std::optional<InstanceHolder> holder;
     // A read lock on the claim keeps a start from taking over while the file is read.
-    if (setClaim(fd, F_RDLCK)) {
-        if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            holder = readHolder(fd);
+    if (setClaim(fd.get(), F_RDLCK)) {
+        if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            holder = readHolder(fd.get());
         }
-        setClaim(fd, F_UNLCK);
+        setClaim(fd.get(), F_UNLCK);
     }
-    ::close(fd);  // also lets go of the probe's shared lock
     return holder;
 }
 
