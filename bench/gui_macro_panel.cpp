@@ -58,15 +58,14 @@ struct PanelRig {
             step = 0;
             editor.eventLines.clear();
         }
-        {
-            std::lock_guard lock(store.slotLock);
+        store.withSlots([&] {
             MacroSlot& slot = store.userMacros[0];
             setEventAt(slot, step,
                        {static_cast<std::uint8_t>(4 + step % 26),
                         static_cast<std::uint8_t>(step % 2 == 0 ? kActionPress : kActionRelease),
                         kDefaultDelayMs});
             slot.eventCount = static_cast<std::uint8_t>(step + 1);
-        }
+        });
         editor.appendEventLines(0, step);
         if (rebuild) {
             panel->eventList()->clear();

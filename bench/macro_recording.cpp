@@ -64,14 +64,13 @@ void bareStoreStep(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         const auto begin = Clock::now();
-        {
-            std::lock_guard lock(store.slotLock);
+        store.withSlots([&] {
             MacroSlot& slot = store.userMacros[0];
             setEventAt(slot, n,
                        {static_cast<std::uint8_t>(4 + n / 2 % 26),
                         static_cast<std::uint8_t>(1 + n % 2), 30});
             slot.eventCount = static_cast<std::uint8_t>(n + 1);
-        }
+        });
         const auto end = Clock::now();
         n = (n + 1) % 200;
         samples.push_back(microseconds(end - begin));

@@ -18,9 +18,10 @@ PopupSkin popupSkin(const Session& session, const skin::SkinLayouts& layouts, in
     skin.layouts = &layouts;
     skin.uiLanguage = uiLanguage;
     const MacroStore& macros = session.macros();
-    std::lock_guard lock(macros.slotLock);
-    skin.userMacroNames = skin::userMacroNames(macros);
-    skin.userMacroCount = std::clamp<int>(macros.userMacroCount, 0, kMaxUserMacros);
+    macros.withSlots([&] {
+        skin.userMacroNames = skin::userMacroNames(macros);
+        skin.userMacroCount = std::clamp<int>(macros.userMacroCount, 0, kMaxUserMacros);
+    });
     return skin;
 }
 

@@ -1,13 +1,17 @@
 #include "app/termination_signals.h"
 
-#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QSocketNotifier>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "platform/unix_socket.h"
 
 namespace mdx::app {
 
@@ -15,23 +19,28 @@ namespace {
 
 constexpr std::array kSignals{SIGTERM, SIGINT, SIGHUP};
 
-int pipeFds[2] = {-1, -1};
+// The handler cannot reach the object: the one instance lends it its write end here.
+int signalFd = -1;
 struct sigaction previous[kSignals.size()];
 
 void onSignal(int signalNumber) {
     const int savedErrno = errno;
     const auto byte = static_cast<std::uint8_t>(signalNumber);
-    [[maybe_unused]] const ssize_t written = write(pipeFds[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = write(signalFd, &byte, 1);
     errno = savedErrno;
 }
 
 }  // namespace
 
 TerminationSignals::TerminationSignals(QObject* parent) : QObject(parent) {
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pipeFds) != 0) {
+    std::optional<SocketPair> ends = socketPair(SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (!ends) {
         return;
     }
-    notifier_ = new QSocketNotifier(pipeFds[0], QSocketNotifier::Read, this);
+    readEnd_ = std::move(ends->first);
+    writeEnd_ = std::move(ends->second);
+    signalFd = writeEnd_.get();
+    notifier_ = new QSocketNotifier(readEnd_.get(), QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::readPipe);
     struct sigaction action {};
     action.sa_handler = onSignal;
@@ -50,14 +59,12 @@ TerminationSignals::~TerminationSignals() {
         sigaction(kSignals[i], &previous[i], nullptr);
     }
     delete notifier_;
-    close(pipeFds[0]);
-    close(pipeFds[1]);
-    pipeFds[0] = pipeFds[1] = -1;
+    signalFd = -1;
 }
 
 void TerminationSignals::readPipe() {
     std::uint8_t byte = 0;
-    while (read(pipeFds[0], &byte, 1) == 1) {
+    while (read(readEnd_.get(), &byte, 1) == 1) {
         emit terminationRequested(byte);
     }
 }

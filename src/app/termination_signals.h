@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include "platform/unique_fd.h"
+
 class QSocketNotifier;
 
 namespace mdx::app {
@@ -26,6 +28,8 @@ class TerminationSignals : public QObject {
     void readPipe();
 
     QSocketNotifier* notifier_ = nullptr;
+    UniqueFd readEnd_;
+    UniqueFd writeEnd_;  // written by the handler through signalFd
 };
 
 }  // namespace mdx::app

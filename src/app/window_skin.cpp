@@ -78,8 +78,7 @@ void WindowSkin::EditorNotifier::requestRepaint() {
         &skin_.queue_,
         [skin = &skin_] {
             if (skin->panel_) {
-                std::lock_guard lock(skin->session_.macros().slotLock);
-                skin->panel_->showEditorState();
+                skin->session_.macros().withSlots([skin] { skin->panel_->showEditorState(); });
             }
             skin->repaintMacroState();
         },
@@ -171,13 +170,12 @@ skin::PageState WindowSkin::pageState(skin::Page page) const {
     }
     state.uiLanguage = window_.uiLanguage();
     const MacroStore& macros = session_.macros();
-    {
-        std::lock_guard lock(macros.slotLock);
+    macros.withSlots([&] {
         state.macro =
             macroPanelView(macros, UiLanguage(state.uiLanguage).isEnglish(), editor_.recording != 0,
                            editor_.keyDownCount, editor_.keyUpCount, state.profile.macroMode);
         state.userMacroNames = skin::userMacroNames(macros);
-    }
+    });
     return state;
 }
 

@@ -1,9 +1,7 @@
 #include "cli/check_system.h"
 
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +22,7 @@
 #include "platform/status.h"
 #include "platform/system_settings.h"
 #include "platform/text_encoding.h"
+#include "platform/unix_socket.h"
 #include "profile/profile_io.h"
 
 namespace mdx::cli {
@@ -121,11 +120,9 @@ DataFileFacts probeDataFile(const fs::path& dir, const std::string& name) {
 // Every write replaces a file through a new one beside it, so the folder must take new files.
 Status checkFolderWritable(const fs::path& dir) {
     std::string temporary = (dir / ".check.XXXXXX").string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
+    if (!UniqueFd(::mkstemp(temporary.data())).valid()) {
         return Status::error(std::strerror(errno));
     }
-    ::close(fd);
     ::unlink(temporary.c_str());
     return {};
 }
@@ -155,21 +152,8 @@ bool matchesTheMouse(std::string_view rules) {
 }
 
 bool socketAnswers(const fs::path& socketPath) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = socketPath.string();
-    if (path.size() >= sizeof address.sun_path) {
-        return false;
-    }
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        return false;
-    }
-    const bool connected =
-        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return connected;
+    sockaddr_un address;
+    return socketAddress(socketPath, address) && UniqueFd(connectTo(address)).valid();
 }
 
 // An `mdx-gmouse run` of this user other than this process, found by its command line.
@@ -221,10 +205,9 @@ std::vector<MouseNodeFacts> probeMouseNodes(HidrawEnumerator& enumerator,
             node.hasFeature = mouse.hasFeature();
         }
         if (node.hasInput || node.hasFeature) {
-            const int fd = open(node.devnode);
+            const UniqueFd fd(open(node.devnode));
             const int error = errno;
-            if (fd >= 0) {
-                ::close(fd);
+            if (fd.valid()) {
                 node.open = OpenOutcome::Opened;
             } else {
                 node.open = error == EACCES || error == EPERM ? OpenOutcome::PermissionDenied

@@ -167,9 +167,7 @@ Status macrosFromJson(const nlohmann::json& json, MacroStore& store) {
         }
         names.push_back(name);
     }
-    std::lock_guard lock(store.slotLock);
-    std::copy_n(slots->begin(), macros.size(), store.userMacros.begin());
-    store.userMacroCount = static_cast<std::int16_t>(macros.size());
+    store.fillTable(MacroTable::User, std::span(*slots).first(macros.size()));
     store.currentMacro = 0;
     return {};
 }

@@ -1,11 +1,7 @@
 #include "device/arrival_watcher.h"
 
 #include <libudev.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
-#include <cstdint>
 #include <cstring>
 
 #include "device/hidraw_monitor.h"
@@ -15,7 +11,6 @@ namespace mdx {
 struct ArrivalWatcher::Handles {
     udev* context = nullptr;
     udev_monitor* monitor = nullptr;
-    int stopFd = -1;  // eventfd: written once to end serve()
 
     ~Handles() {
         if (monitor) {
@@ -23,9 +18,6 @@ struct ArrivalWatcher::Handles {
         }
         if (context) {
             udev_unref(context);
-        }
-        if (stopFd >= 0) {
-            close(stopFd);
         }
     }
 };
@@ -37,13 +29,20 @@ std::unique_ptr<ArrivalWatcher> ArrivalWatcher::start(std::function<void()> onAd
         return nullptr;
     }
     handles->monitor = newHidrawMonitor(handles->context);
-    handles->stopFd = eventfd(0, EFD_CLOEXEC);
-    if (!handles->monitor || handles->stopFd < 0) {
+    if (!handles->monitor) {
         return nullptr;
     }
+    const int monitorFd = udev_monitor_get_fd(handles->monitor);
     std::unique_ptr<ArrivalWatcher> watcher(
         new ArrivalWatcher(std::move(handles), std::move(onAdded)));
-    watcher->thread_ = std::thread([self = watcher.get()] { self->serve(); });
+    const Status started =
+        watcher->thread_.start({{{monitorFd, POLLIN, 0}}}, [self = watcher.get()](const pollfd&) {
+            self->receive();
+            return PollThread::Next::Continue;
+        });
+    if (!started) {
+        return nullptr;
+    }
     return watcher;
 }
 
@@ -51,34 +50,19 @@ ArrivalWatcher::ArrivalWatcher(std::unique_ptr<Handles> handles, std::function<v
     : handles_(std::move(handles)), onAdded_(std::move(onAdded)) {}
 
 ArrivalWatcher::~ArrivalWatcher() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(handles_->stopFd, &one, sizeof one);
-    thread_.join();
+    thread_.stop();
 }
 
-void ArrivalWatcher::serve() {
-    for (;;) {
-        pollfd fds[2] = {{udev_monitor_get_fd(handles_->monitor), POLLIN, 0},
-                         {handles_->stopFd, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) {
-            return;
-        }
-        if (fds[1].revents != 0) {
-            return;
-        }
-        if (fds[0].revents == 0) {
-            continue;
-        }
-        udev_device* device = udev_monitor_receive_device(handles_->monitor);
-        if (!device) {
-            continue;
-        }
-        const char* action = udev_device_get_action(device);
-        const bool added = action && std::strcmp(action, "add") == 0;
-        udev_device_unref(device);
-        if (added) {
-            onAdded_();
-        }
+void ArrivalWatcher::receive() {
+    udev_device* device = udev_monitor_receive_device(handles_->monitor);
+    if (!device) {
+        return;
+    }
+    const char* action = udev_device_get_action(device);
+    const bool added = action && std::strcmp(action, "add") == 0;
+    udev_device_unref(device);
+    if (added) {
+        onAdded_();
     }
 }
 

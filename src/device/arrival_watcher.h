@@ -5,7 +5,8 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
+
+#include "platform/poll_thread.h"
 
 namespace mdx {
 
@@ -21,11 +22,11 @@ class ArrivalWatcher {
   private:
     struct Handles;
     ArrivalWatcher(std::unique_ptr<Handles> handles, std::function<void()> onAdded);
-    void serve();
+    void receive();
 
     std::unique_ptr<Handles> handles_;
     std::function<void()> onAdded_;
-    std::thread thread_;
+    PollThread thread_;
 };
 
 }  // namespace mdx

@@ -29,11 +29,6 @@ void signal(int eventFd) {
     ::eventfd_write(eventFd, 1);
 }
 
-void closeIfOpen(int fd) {
-    if (fd >= 0) {
-        ::close(fd);
-    }
-}
 
 // Why a node of the mouse did not open. Without the udev rule only root may open hidraw nodes;
 // saying so beats asking for a mouse that is plugged in. The check command tells the rest.
@@ -63,32 +58,26 @@ HidrawTransport::HidrawTransport(HidrawNodes nodes, std::unique_ptr<RemovalMonit
     : nodes_(nodes),
       monitor_(std::move(monitor)),
       sendFeature_(std::move(sendFeature)),
+      inputNode_(nodes.inputFd),
+      featureNode_(nodes.featureFd != nodes.inputFd ? nodes.featureFd : -1),
       readBuffer_(kMaxReportBytes + 1),
       wakeFd_(newEventFd()),
-      stopFd_(newEventFd()),
       removedFd_(newEventFd()) {
     // poll() says when to read; a read must never block past a wake().
     const int flags = ::fcntl(nodes_.inputFd, F_GETFL);
     if (flags >= 0) {
         ::fcntl(nodes_.inputFd, F_SETFL, flags | O_NONBLOCK);
     }
-    watcher_ = std::thread([this] { watchForRemoval(); });
+    // Without the watcher (no descriptor left for its eventfd) a failing read still tells the
+    // reader of the removal.
+    [[maybe_unused]] const Status watching = watcher_.start(
+        {{{monitor_ ? monitor_->fd() : -1, POLLIN, 0}, {removedFd_.get(), POLLIN, 0}}},
+        [this](const pollfd& ready) { return watchForRemoval(ready); });
 }
 
+// Destroyed from the removal callback, the watcher is let go: it returns at once.
 HidrawTransport::~HidrawTransport() {
-    signal(stopFd_);
-    if (watcher_.get_id() == std::this_thread::get_id()) {
-        watcher_.detach();  // destroyed from the removal callback: the watcher returns next
-    } else {
-        watcher_.join();
-    }
-    closeIfOpen(nodes_.inputFd);
-    if (nodes_.featureFd != nodes_.inputFd) {
-        closeIfOpen(nodes_.featureFd);
-    }
-    for (int fd : {wakeFd_, stopFd_, removedFd_}) {
-        closeIfOpen(fd);
-    }
+    watcher_.stop();
 }
 
 Status HidrawTransport::sendFeatureReport(std::span<const std::uint8_t> report) {
@@ -100,7 +89,8 @@ Status HidrawTransport::sendFeatureReport(std::span<const std::uint8_t> report) 
 
 ReadResult HidrawTransport::readInputReport(std::vector<std::uint8_t>& report) {
     enum { Wake, Removed, Node };
-    pollfd fds[] = {{wakeFd_, POLLIN, 0}, {removedFd_, POLLIN, 0}, {nodes_.inputFd, POLLIN, 0}};
+    pollfd fds[] = {
+        {wakeFd_.get(), POLLIN, 0}, {removedFd_.get(), POLLIN, 0}, {nodes_.inputFd, POLLIN, 0}};
     const std::size_t offset = nodes_.inputHasReportIds ? 0 : 1;
     readBuffer_[0] = 0;
     for (;;) {
@@ -112,7 +102,7 @@ ReadResult HidrawTransport::readInputReport(std::vector<std::uint8_t>& report) {
         }
         if (fds[Wake].revents & POLLIN) {
             eventfd_t count = 0;
-            ::eventfd_read(wakeFd_, &count);
+            ::eventfd_read(wakeFd_.get(), &count);
             return ReadResult::Woken;
         }
         if (fds[Removed].revents) {
@@ -139,7 +129,7 @@ ReadResult HidrawTransport::readInputReport(std::vector<std::uint8_t>& report) {
 }
 
 void HidrawTransport::wake() {
-    signal(wakeFd_);
+    signal(wakeFd_.get());
 }
 
 void HidrawTransport::setRemovalCallback(std::function<void()> onRemoved) {
@@ -155,33 +145,26 @@ void HidrawTransport::setRemovalCallback(std::function<void()> onRemoved) {
 
 void HidrawTransport::markRemoved() {
     if (!removed_.exchange(true)) {
-        signal(removedFd_);
+        signal(removedFd_.get());
     }
 }
 
-// Waits for the first sign of removal, from udev or from the reader, and reports it once.
-void HidrawTransport::watchForRemoval() {
-    enum { Monitor, Removed, Stop };
-    pollfd fds[] = {
-        {monitor_ ? monitor_->fd() : -1, POLLIN, 0}, {removedFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-    while (!removed_) {
-        if (::poll(fds, 3, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
+PollThread::Next HidrawTransport::watchForRemoval(const pollfd& ready) {
+    if (ready.fd != removedFd_.get()) {
+        if ((ready.revents & POLLIN) == 0) {
+            return PollThread::Next::Forget;  // a broken monitor: the reader still notices
         }
-        if (fds[Stop].revents) {
-            return;
+        if (!monitor_->takeEvent()) {
+            return PollThread::Next::Continue;
         }
-        if (fds[Monitor].revents & POLLIN) {
-            if (monitor_->takeEvent()) {
-                markRemoved();
-            }
-        } else if (fds[Monitor].revents) {
-            fds[Monitor].fd = -1;  // a broken monitor: the reader still notices the removal
-        }
+        markRemoved();
     }
+    deliverRemoval();
+    // The callback may have destroyed the transport: nothing of it is touched from here on.
+    return PollThread::Next::Finish;
+}
+
+void HidrawTransport::deliverRemoval() {
     std::unique_lock lock(callbackLock_);
     if (removalDelivered_ || !onRemoved_) {
         return;
@@ -231,21 +214,21 @@ MouseOpening openHidrawMouse(HidrawSystem system) {
     if (!inputNode || !featureNode) {
         return {nullptr, MouseProblem::other("the mouse's vendor collections were not found")};
     }
-    nodes.inputFd = system.openNode(inputNode->devnode);
-    if (nodes.inputFd < 0) {
+    UniqueFd input(system.openNode(inputNode->devnode));
+    if (!input.valid()) {
         return {nullptr, openProblem(inputNode->devnode, errno)};
     }
+    nodes.inputFd = input.get();
     nodes.featureFd = nodes.inputFd;
     std::vector<std::string> devnodes{inputNode->devnode};
     if (featureNode != inputNode) {
         nodes.featureFd = system.openNode(featureNode->devnode);
         if (nodes.featureFd < 0) {
-            const int error = errno;
-            ::close(nodes.inputFd);
-            return {nullptr, openProblem(featureNode->devnode, error)};
+            return {nullptr, openProblem(featureNode->devnode, errno)};
         }
         devnodes.push_back(featureNode->devnode);
     }
+    input.release();  // the transport owns the nodes from here
     return {std::make_unique<HidrawTransport>(nodes, system.watchRemoval(std::move(devnodes)),
                                               std::move(system.sendFeature)),
             {}};

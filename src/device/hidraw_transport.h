@@ -15,14 +15,15 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "device/mouse_problem.h"
 #include "device/transport.h"
 #include "device/udev_enumerator.h"
 #include "device/udev_monitor.h"
+#include "platform/poll_thread.h"
 #include "platform/status.h"
+#include "platform/unique_fd.h"
 
 namespace mdx {
 
@@ -60,21 +61,24 @@ class HidrawTransport : public Transport {
     void setRemovalCallback(std::function<void()> onRemoved) override;
 
   private:
-    void watchForRemoval();
+    // Takes the first sign of removal, from udev or from the reader, and reports it once.
+    PollThread::Next watchForRemoval(const pollfd& ready);
     void markRemoved();
+    void deliverRemoval();
 
     HidrawNodes nodes_;
     std::unique_ptr<RemovalMonitor> monitor_;
     FeatureSender sendFeature_;
+    UniqueFd inputNode_;
+    UniqueFd featureNode_;                  // empty when the input node carries the features
     std::vector<std::uint8_t> readBuffer_;  // only the reading thread uses it
-    int wakeFd_;                            // eventfd: wake() makes readInputReport return Woken
-    int stopFd_;                            // eventfd: the transport is being destroyed
-    int removedFd_;                         // eventfd: set once the mouse is gone, never cleared
+    UniqueFd wakeFd_;                       // eventfd: wake() makes readInputReport return Woken
+    UniqueFd removedFd_;                    // eventfd: set once the mouse is gone, never cleared
     std::atomic<bool> removed_{false};
     std::mutex callbackLock_;
     std::function<void()> onRemoved_;  // guarded by callbackLock_
     bool removalDelivered_ = false;    // guarded by callbackLock_
-    std::thread watcher_;
+    PollThread watcher_;
 };
 
 // What opening the real mouse needs from the system; tests replace every piece.

@@ -103,32 +103,26 @@ Result<std::unique_ptr<Transport>> LoggingTransport::wrap(std::unique_ptr<Transp
     }
     // O_NONBLOCK: should a FIFO take the file's place meanwhile, the open fails instead of
     // waiting for a reader.
-    const int fd = ::open(path.c_str(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
-    if (fd < 0) {
+    UniqueFd fd(::open(path.c_str(),
+                       O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666));
+    if (!fd.valid()) {
         return Status::error("cannot open the report log " + path + ": " + std::strerror(errno));
     }
-    if (::fstat(fd, &info) != 0 || !isLogTarget(info)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &info) != 0 || !isLogTarget(info)) {
         return notAFile();
     }
     return std::unique_ptr<Transport>(std::make_unique<LoggingTransport>(
-        std::move(inner), fd, path, std::move(clock), std::move(errors)));
+        std::move(inner), std::move(fd), path, std::move(clock), std::move(errors)));
 }
 
-LoggingTransport::LoggingTransport(std::unique_ptr<Transport> inner, int logFd, std::string path,
-                                   ReportLogClock clock, std::shared_ptr<ReportLogError> errors)
+LoggingTransport::LoggingTransport(std::unique_ptr<Transport> inner, UniqueFd logFd,
+                                   std::string path, ReportLogClock clock,
+                                   std::shared_ptr<ReportLogError> errors)
     : inner_(std::move(inner)),
       path_(std::move(path)),
       clock_(std::move(clock)),
       errors_(errors ? std::move(errors) : std::make_shared<ReportLogError>()),
-      logFd_(logFd) {}
-
-LoggingTransport::~LoggingTransport() {
-    if (logFd_ >= 0) {
-        ::close(logFd_);
-    }
-}
+      logFd_(std::move(logFd)) {}
 
 Status LoggingTransport::sendFeatureReport(std::span<const std::uint8_t> report) {
     // Only what the mouse took: a log of refused reports would show settings it never got.
@@ -149,16 +143,15 @@ ReadResult LoggingTransport::readInputReport(std::vector<std::uint8_t>& report) 
 
 void LoggingTransport::log(std::string_view direction, std::span<const std::uint8_t> report) {
     std::lock_guard lock(logLock_);
-    if (logFd_ < 0) {
+    if (!logFd_.valid()) {
         return;
     }
     // The time is read under the lock so that the lines are in time order.
     const auto sinceStart =
         std::chrono::duration_cast<std::chrono::microseconds>(clock_.now() - clock_.start);
-    if (const int error = writeAll(logFd_, reportLogLine(sinceStart, direction, report))) {
+    if (const int error = writeAll(logFd_.get(), reportLogLine(sinceStart, direction, report))) {
         // The mouse must keep working; the log stops here and its owner reports why.
-        ::close(logFd_);
-        logFd_ = -1;
+        logFd_.reset();
         errors_->set(
             Status::error("cannot write the report log " + path_ + ": " + std::strerror(error)));
     }

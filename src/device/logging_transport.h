@@ -17,6 +17,7 @@
 
 #include "device/transport.h"
 #include "platform/status.h"
+#include "platform/unique_fd.h"
 
 namespace mdx {
 
@@ -60,10 +61,9 @@ class LoggingTransport : public Transport {
         std::unique_ptr<Transport> inner, const std::string& path, ReportLogClock clock = {},
         std::shared_ptr<ReportLogError> errors = nullptr);
 
-    // Takes ownership of logFd, a descriptor open for appending.
-    LoggingTransport(std::unique_ptr<Transport> inner, int logFd, std::string path,
+    // logFd is open for appending.
+    LoggingTransport(std::unique_ptr<Transport> inner, UniqueFd logFd, std::string path,
                      ReportLogClock clock, std::shared_ptr<ReportLogError> errors);
-    ~LoggingTransport() override;
     LoggingTransport(const LoggingTransport&) = delete;
     LoggingTransport& operator=(const LoggingTransport&) = delete;
 
@@ -84,7 +84,7 @@ class LoggingTransport : public Transport {
     ReportLogClock clock_;
     std::shared_ptr<ReportLogError> errors_;
     std::mutex logLock_;  // keeps the lines of the sending and the reading thread whole
-    int logFd_;           // -1 once a write failed
+    UniqueFd logFd_;      // closed once a write failed
 };
 
 }  // namespace mdx

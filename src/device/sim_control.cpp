@@ -1,7 +1,5 @@
 #include "device/sim_control.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -93,84 +91,80 @@ Result<std::unique_ptr<SimControlServer>> SimControlServer::start(
         ::unlink(socketPath.c_str());
         return status;
     }
-    UniqueFd stopFd(::eventfd(0, EFD_CLOEXEC));
-    if (stopFd.get() < 0) {
-        ::unlink(socketPath.c_str());
-        return errnoError("eventfd");
+    std::unique_ptr<SimControlServer> server(
+        new SimControlServer(mouse, socketPath, std::move(listenFd)));
+    const Status started = server->thread_.start(
+        {}, [self = server.get()](const pollfd& ready) { return self->ready(ready); },
+        [self = server.get()](PollThread::Wait& wait) { return self->prepare(wait); });
+    if (!started) {
+        return started;  // destroying the server removes the socket file
     }
-    return std::unique_ptr<SimControlServer>(
-        new SimControlServer(mouse, socketPath, listenFd.release(), stopFd.release()));
+    return server;
 }
 
-SimControlServer::SimControlServer(SimulatedMouse& mouse, std::filesystem::path path, int listenFd,
-                                   int stopFd)
-    : mouse_(mouse), path_(std::move(path)), listenFd_(listenFd), stopFd_(stopFd) {
-    thread_ = std::thread([this] { serve(); });
-}
+SimControlServer::SimControlServer(SimulatedMouse& mouse, std::filesystem::path path,
+                                   UniqueFd listenFd)
+    : mouse_(mouse), path_(std::move(path)), listenFd_(std::move(listenFd)) {}
 
 SimControlServer::~SimControlServer() {
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof(one));
-    thread_.join();
+    thread_.stop();
+    peers_.clear();
     ::unlink(path_.c_str());
-    ::close(listenFd_);
-    ::close(stopFd_);
 }
 
-void SimControlServer::serve() {
-    std::vector<Peer> peers;
-    std::vector<pollfd> fds;
-    for (;;) {
-        // Past the bound the listening socket is not watched: newcomers wait in the backlog
-        // until a peer is done, which its deadline makes soon.
-        fds.assign({{listenFd_, static_cast<short>(peers.size() < kMaxPeers ? POLLIN : 0), 0},
-                    {stopFd_, POLLIN, 0}});
-        auto nearest = Clock::time_point::max();
-        for (const Peer& peer : peers) {
-            fds.push_back({peer.fd, POLLIN, 0});
-            nearest = std::min(nearest, peer.deadline);
-        }
-        const int timeout =
-            peers.empty()
-                ? -1
-                : static_cast<int>(std::max<std::int64_t>(
-                      0, std::chrono::ceil<std::chrono::milliseconds>(nearest - Clock::now())
-                             .count()));
-        if (::poll(fds.data(), fds.size(), timeout) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            break;
-        }
-        if (fds[1].revents != 0) {
-            break;
-        }
-        const Clock::time_point now = Clock::now();
-        std::vector<Peer> waiting;
-        for (std::size_t i = 0; i < peers.size(); ++i) {
-            Peer& peer = peers[i];
-            const bool done = (fds[i + 2].revents != 0 && readFrom(peer)) || now >= peer.deadline;
-            if (done) {
-                sendAll(peer.fd, reply(peer) + "\n");
-                ::close(peer.fd);
-            } else {
-                waiting.push_back(std::move(peer));
-            }
-        }
-        peers = std::move(waiting);
-        if (fds[0].revents != 0) {
-            acceptPeers(peers, now);
+PollThread::Next SimControlServer::prepare(PollThread::Wait& wait) {
+    const Clock::time_point now = Clock::now();
+    std::vector<Peer> waiting;
+    for (Peer& peer : peers_) {
+        if (now >= peer.deadline) {
+            answer(peer);
+        } else {
+            waiting.push_back(std::move(peer));
         }
     }
-    for (const Peer& peer : peers) {
-        ::close(peer.fd);
+    peers_ = std::move(waiting);
+    wait.fds.clear();
+    auto nearest = Clock::time_point::max();
+    for (const Peer& peer : peers_) {
+        wait.fds.push_back({peer.fd.get(), POLLIN, 0});
+        nearest = std::min(nearest, peer.deadline);
     }
+    // Past the bound the listening socket is not watched: newcomers wait in the backlog until
+    // a peer is done, which its deadline makes soon. It comes last, so the peers done in a
+    // round make room for the newcomers of the same round.
+    wait.fds.push_back(
+        {listenFd_.get(), static_cast<short>(peers_.size() < kMaxPeers ? POLLIN : 0), 0});
+    wait.timeoutMs =
+        peers_.empty()
+            ? -1
+            : static_cast<int>(std::max<std::int64_t>(
+                  0, std::chrono::ceil<std::chrono::milliseconds>(nearest - now).count()));
+    return PollThread::Next::Continue;
 }
 
-void SimControlServer::acceptPeers(std::vector<Peer>& peers, Clock::time_point now) {
-    while (peers.size() < kMaxPeers) {
-        UniqueFd client(::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-        if (client.get() < 0) {
+PollThread::Next SimControlServer::ready(const pollfd& ready) {
+    if (ready.fd == listenFd_.get()) {
+        acceptPeers();
+        return PollThread::Next::Continue;
+    }
+    const auto peer =
+        std::ranges::find(peers_, ready.fd, [](const Peer& peer) { return peer.fd.get(); });
+    if (peer != peers_.end() && readFrom(*peer)) {
+        answer(*peer);
+        peers_.erase(peer);
+    }
+    return PollThread::Next::Continue;
+}
+
+void SimControlServer::answer(Peer& peer) {
+    sendAll(peer.fd.get(), reply(peer) + "\n");
+}
+
+void SimControlServer::acceptPeers() {
+    const Clock::time_point now = Clock::now();
+    while (peers_.size() < kMaxPeers) {
+        UniqueFd client(::accept4(listenFd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!client.valid()) {
             return;  // nothing more pending
         }
         ucred peer{};
@@ -180,14 +174,14 @@ void SimControlServer::acceptPeers(std::vector<Peer>& peers, Clock::time_point n
             sendAll(client.get(), "error: permission denied\n");
             continue;
         }
-        peers.push_back({client.release(), now + kPeerDeadline, {}, false});
+        peers_.push_back({std::move(client), now + kPeerDeadline, {}, false});
     }
 }
 
 bool SimControlServer::readFrom(Peer& peer) {
     char buffer[64];
     for (;;) {
-        const ssize_t got = ::recv(peer.fd, buffer, sizeof(buffer), 0);
+        const ssize_t got = ::recv(peer.fd.get(), buffer, sizeof(buffer), 0);
         if (got < 0 && errno == EINTR) {
             continue;
         }

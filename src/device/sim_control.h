@@ -12,10 +12,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "platform/poll_thread.h"
 #include "platform/status.h"
+#include "platform/unique_fd.h"
 
 namespace mdx {
 
@@ -54,15 +55,18 @@ class SimControlServer {
   private:
     using Clock = std::chrono::steady_clock;
     struct Peer {
-        int fd;
+        UniqueFd fd;
         Clock::time_point deadline;
         std::string received;
         bool complete;  // received ends in a newline
     };
 
-    SimControlServer(SimulatedMouse& mouse, std::filesystem::path path, int listenFd, int stopFd);
-    void serve();
-    void acceptPeers(std::vector<Peer>& peers, Clock::time_point now);
+    SimControlServer(SimulatedMouse& mouse, std::filesystem::path path, UniqueFd listenFd);
+    // Answers the peers whose time is up and says what to wait for next.
+    PollThread::Next prepare(PollThread::Wait& wait);
+    PollThread::Next ready(const pollfd& ready);
+    void acceptPeers();
+    void answer(Peer& peer);
     // Reads what peer sent; true when its request is whole, too long, or the peer is gone.
     static bool readFrom(Peer& peer);
     std::string reply(Peer& peer);
@@ -70,9 +74,9 @@ class SimControlServer {
 
     SimulatedMouse& mouse_;
     std::filesystem::path path_;
-    int listenFd_;
-    int stopFd_;  // eventfd: written once to end serve()
-    std::thread thread_;
+    UniqueFd listenFd_;
+    std::vector<Peer> peers_;  // only the thread uses them
+    PollThread thread_;
 };
 
 struct SimReply {

@@ -10,6 +10,8 @@
 #include <charconv>
 #include <memory>
 
+#include "platform/unique_fd.h"
+
 namespace mdx {
 
 namespace {
@@ -34,39 +36,38 @@ std::optional<std::uint32_t> parseHexField(std::string_view field) {
 // Reads a whole file of at most HID_MAX_DESCRIPTOR_SIZE bytes; empty on failure.
 std::vector<std::uint8_t> readSmallFile(const std::string& path) {
     std::vector<std::uint8_t> bytes;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
         return bytes;
     }
     bytes.resize(HID_MAX_DESCRIPTOR_SIZE);
     std::size_t total = 0;
     while (total < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + total, bytes.size() - total);
+        const ssize_t n = ::read(fd.get(), bytes.data() + total, bytes.size() - total);
         if (n <= 0) {
             break;
         }
         total += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     bytes.resize(total);
     return bytes;
 }
 
 std::vector<std::uint8_t> descriptorFromNode(const std::string& devnode) {
-    const int fd = ::open(devnode.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    const UniqueFd fd(::open(devnode.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.valid()) {
         return {};
     }
     std::vector<std::uint8_t> bytes;
     int size = 0;
     hidraw_report_descriptor descriptor{};
-    if (::ioctl(fd, HIDIOCGRDESCSIZE, &size) == 0 && size > 0 && size <= HID_MAX_DESCRIPTOR_SIZE) {
+    if (::ioctl(fd.get(), HIDIOCGRDESCSIZE, &size) == 0 && size > 0 &&
+        size <= HID_MAX_DESCRIPTOR_SIZE) {
         descriptor.size = static_cast<std::uint32_t>(size);
-        if (::ioctl(fd, HIDIOCGRDESC, &descriptor) == 0) {
+        if (::ioctl(fd.get(), HIDIOCGRDESC, &descriptor) == 0) {
             bytes.assign(descriptor.value, descriptor.value + size);
         }
     }
-    ::close(fd);
     return bytes;
 }
 

@@ -133,14 +133,13 @@ bool MacroEditor::insertEvent(int index, int position, std::uint8_t code, std::u
     }
     // A position past the end appends, so no event is left undefined in between.
     position = std::clamp(position, 0, oldCount);
-    {
-        std::lock_guard lock(store_.slotLock);
+    store_.withSlots([&] {
         slot->eventCount = static_cast<std::uint8_t>(oldCount + 1);
         for (int k = oldCount - 1; k >= position; --k) {
             setEventAt(*slot, k + 1, eventAt(*slot, k));
         }
         setEventAt(*slot, position, {code, action, kDefaultDelayMs});
-    }
+    });
     selectedLine += 2;
     return true;
 }
@@ -152,13 +151,14 @@ void MacroEditor::deleteEvent(int index, int position) {
     }
     const int oldCount = slot->eventCount;
     const int newCount = std::max(oldCount - 1, 0);
-    std::lock_guard lock(store_.slotLock);
-    slot->eventCount = static_cast<std::uint8_t>(newCount);
-    if (position < newCount) {
-        for (int k = position + 1; k < oldCount; ++k) {
-            setEventAt(*slot, k - 1, eventAt(*slot, k));
+    store_.withSlots([&] {
+        slot->eventCount = static_cast<std::uint8_t>(newCount);
+        if (position < newCount) {
+            for (int k = position + 1; k < oldCount; ++k) {
+                setEventAt(*slot, k - 1, eventAt(*slot, k));
+            }
         }
-    }
+    });
 }
 
 bool MacroEditor::rightClick(int line, bool insideList, int macroListSelection) {
@@ -203,10 +203,7 @@ void MacroEditor::delayEditEnded(std::string_view lineText) {
     if (slot == nullptr || selectedEvent < 0 || selectedEvent >= kSlotEventCapacity) {
         return;
     }
-    {
-        std::lock_guard lock(store_.slotLock);
-        slot->delays[selectedEvent] = parseDelayLine(lineText);
-    }
+    store_.withSlots([&] { slot->delays[selectedEvent] = parseDelayLine(lineText); });
     refillEventList(editMacro);
 }
 

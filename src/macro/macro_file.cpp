@@ -77,16 +77,9 @@ void loadMacroFile(MacroStore& store, const std::filesystem::path& path, MacroTa
             std::string_view(ini::readString(path, kSection, std::to_string(i), kRecordBuffer))));
     }
 
-    auto& slotTable = table == MacroTable::User ? store.userMacros : store.constMacros;
-    {
-        std::lock_guard lock(store.slotLock);
-        std::copy(slots.begin(), slots.end(), slotTable.begin());
-    }
+    store.fillTable(table, slots);
     if (table == MacroTable::User) {
-        store.userMacroCount = static_cast<std::int16_t>(count);
         store.currentMacro = std::max(count - 1, 0);
-    } else {
-        store.constMacroCount = static_cast<std::int16_t>(count);
     }
 }
 

@@ -10,7 +10,10 @@ namespace mdx {
 
 bool MacroRecorder::startRecording(int macroListSelection) {
     MacroStore& store = editor_.store();
-    std::lock_guard lock(store.slotLock);
+    return store.withSlots([&] { return startUnderLock(store, macroListSelection); });
+}
+
+bool MacroRecorder::startUnderLock(MacroStore& store, int macroListSelection) {
     if (store.userMacroCount <= 0) {
         return false;
     }
@@ -38,13 +41,14 @@ bool MacroRecorder::startRecording(int macroListSelection) {
 
 bool MacroRecorder::stopRecording() {
     MacroStore& store = editor_.store();
-    std::lock_guard lock(store.slotLock);
-    if (store.userMacroCount <= 0) {
-        return false;
-    }
-    editor_.recording = 0;
-    store.userMacros[recordSlot_].eventCount = static_cast<std::uint8_t>(recordedCount_);
-    return true;
+    return store.withSlots([&] {
+        if (store.userMacroCount <= 0) {
+            return false;
+        }
+        editor_.recording = 0;
+        store.userMacros[recordSlot_].eventCount = static_cast<std::uint8_t>(recordedCount_);
+        return true;
+    });
 }
 
 bool MacroRecorder::pressHeld(std::uint8_t usage) {
@@ -67,21 +71,22 @@ bool MacroRecorder::releaseHeld(std::uint8_t usage) {
 }
 
 void MacroRecorder::recordKey(bool pressed, std::uint8_t usage, KeyTime time) {
-    std::lock_guard lock(editor_.store().slotLock);
-    if (editor_.recording == 0) {
-        return;
-    }
-    const KeyMove move{pressed, usage};
-    const bool repeat = lastMove_ == move;
-    if (!repeat && recordedCount_ < kMaxRecordedSteps) {
-        if (pressed && editor_.keyDownCount >= kMaxRecordedPresses) {
+    editor_.store().withSlots([&] {
+        if (editor_.recording == 0) {
             return;
         }
-        if (!storeStep(move, time)) {
-            return;
+        const KeyMove move{pressed, usage};
+        const bool repeat = lastMove_ == move;
+        if (!repeat && recordedCount_ < kMaxRecordedSteps) {
+            if (pressed && editor_.keyDownCount >= kMaxRecordedPresses) {
+                return;
+            }
+            if (!storeStep(move, time)) {
+                return;
+            }
         }
-    }
-    lastMove_ = move;
+        lastMove_ = move;
+    });
 }
 
 bool MacroRecorder::storeStep(KeyMove move, KeyTime time) {

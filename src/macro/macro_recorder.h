@@ -3,10 +3,10 @@
 // The recorder: turns the key presses and releases the key capture delivers into the steps of a
 // user macro, with the pause before the next key as each step's delay.
 //
-// Keys may arrive on the capture's own thread. Every call runs entirely under the store's
-// slotLock, including the panel state it writes (the editor's event lines, counters and
-// recording flag), so none may be made while holding it; another thread reads that state under
-// the same lock.
+// Keys arrive on the capture's own thread. Every call runs entirely inside the store's
+// withSlots, including the panel state it writes (the editor's event lines, counters and
+// recording flag), so none may be made from inside withSlots; the window's thread reads that
+// state inside withSlots too.
 
 #include <array>
 #include <cstdint>
@@ -40,7 +40,7 @@ class MacroRecorder {
 
     // Only the window's thread starts and stops a recording, so it reads this without the lock.
     bool recording() const { return editor_.recording != 0; }
-    // Written by each key: read under slotLock while keys may arrive.
+    // Written by each key: read inside the store's withSlots while keys may arrive.
     int recordSlot() const { return recordSlot_; }
     int recordedCount() const { return recordedCount_; }
     int heldKeyCount() const { return heldCount_; }
@@ -52,6 +52,7 @@ class MacroRecorder {
         bool operator==(const KeyMove&) const = default;
     };
 
+    bool startUnderLock(MacroStore& store, int macroListSelection);
     bool storeStep(KeyMove move, KeyTime time);
     bool pressHeld(std::uint8_t usage);
     bool releaseHeld(std::uint8_t usage);

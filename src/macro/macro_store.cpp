@@ -7,11 +7,10 @@ namespace mdx {
 namespace {
 
 MacroSlot copySlot(const MacroStore& store, const auto& table, int index) {
-    std::lock_guard lock(store.slotLock);
     if (index < 0 || index >= static_cast<int>(table.size())) {
         return MacroSlot{};
     }
-    return table[index];
+    return store.withSlots([&] { return table[index]; });
 }
 
 bool isUserMacro(const MacroStore& store, int index) {
@@ -26,6 +25,17 @@ MacroSlot MacroStore::copyUserMacro(int index) const {
 
 MacroSlot MacroStore::copyConstMacro(int index) const {
     return copySlot(*this, constMacros, index);
+}
+
+void MacroStore::fillTable(MacroTable table, std::span<const MacroSlot> slots) {
+    auto& target = table == MacroTable::User ? userMacros : constMacros;
+    auto& count = table == MacroTable::User ? userMacroCount : constMacroCount;
+    const std::size_t filled = std::min(slots.size(), target.size());
+    {
+        std::lock_guard lock(slotLock_);
+        std::copy_n(slots.begin(), filled, target.begin());
+    }
+    count = static_cast<std::int16_t>(filled);
 }
 
 int MacroStore::findMacroByName(std::u16string_view name) const {
@@ -52,7 +62,7 @@ CreateResult MacroStore::createMacro(std::u16string_view name) {
     }
     const int index = std::max<int>(userMacroCount, 0);
     {
-        std::lock_guard lock(slotLock);
+        std::lock_guard lock(slotLock_);
         MacroSlot& slot = userMacros[index];
         slot = MacroSlot{};
         setSlotName(slot, stored);
@@ -69,7 +79,7 @@ void MacroStore::deleteMacro(int index) {
     }
     const int last = userMacroCount - 1;
     {
-        std::lock_guard lock(slotLock);
+        std::lock_guard lock(slotLock_);
         std::copy(userMacros.begin() + index + 1, userMacros.begin() + last + 1,
                   userMacros.begin() + index);
         // The vacated slot keeps its name, steps and delays; only its header is reset.
@@ -85,7 +95,7 @@ void MacroStore::deleteMacro(int index) {
 int MacroStore::setRepeatCount(long long value) {
     const int stored = static_cast<int>(std::clamp<long long>(value, 1, kMaxRepeatCount));
     if (currentMacro >= 0 && currentMacro < kMaxUserMacros) {
-        std::lock_guard lock(slotLock);
+        std::lock_guard lock(slotLock_);
         userMacros[currentMacro].repeatCount = static_cast<std::uint16_t>(stored);
     }
     return stored;
@@ -95,7 +105,7 @@ void MacroStore::toggleRepeat() {
     if (currentMacro < 0 || currentMacro >= kMaxUserMacros) {
         return;
     }
-    std::lock_guard lock(slotLock);
+    std::lock_guard lock(slotLock_);
     MacroSlot& slot = userMacros[currentMacro];
     slot.repeatEnabled = slot.repeatEnabled != 0 ? 0 : 1;
 }

@@ -1,19 +1,26 @@
 #pragma once
 
 // The two tables of macro slots: the user's macros (recorded and edited on the macro panel) and
-// the constant macros (only read). The window owns the one store of the process.
+// the constant macros (only read). The window, or a command of the command line, owns the one
+// store of the process.
 //
-// The tables are written on the user-interface thread only, always under slotLock. The action
-// executor reads a slot from its own thread by copying it under the same lock (copyUserMacro,
-// copyConstMacro) at the start of each pass, so a pass plays one consistent version of the slot.
-// Reads on the user-interface thread need no lock.
+// Threads: the owner's thread alone changes the counts, currentMacro, the names and whole
+// tables. Two other threads touch slots: the action executor copies one (copyUserMacro,
+// copyConstMacro) at the start of each pass, so a pass plays one consistent version of it; and
+// while a recording runs, the recorder writes the steps of the slot it records into, and the
+// editor's panel state, on the key capture's thread. So every change to a slot's contents is
+// made under the store's lock (the methods take it, withSlots for a compound change), and the
+// owner's thread reads what the recorder writes only inside withSlots. Its other reads need no
+// lock: no other thread writes what they read.
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "macro/macro_slot.h"
 
@@ -44,11 +51,20 @@ class MacroStore {
     // was read or missing. The table then does not show that file, so it is not saved.
     std::string loadProblem;
 
-    mutable std::mutex slotLock;
-
-    // A copy of a slot taken under slotLock; an index outside the table gives a blank slot.
+    // A copy of a slot taken under the lock; an index outside the table gives a blank slot.
     MacroSlot copyUserMacro(int index) const;
     MacroSlot copyConstMacro(int index) const;
+
+    // Runs step() under the lock and returns what it returns. step must not call the store's
+    // locking methods, nor wait for a thread that does.
+    template <class Step>
+    decltype(auto) withSlots(Step&& step) const {
+        std::lock_guard lock(slotLock_);
+        return std::forward<Step>(step)();
+    }
+
+    // Puts slots at the start of table, under the lock, and makes their number its count.
+    void fillTable(MacroTable table, std::span<const MacroSlot> slots);
 
     // Index of the first user macro named exactly name, or userMacroCount.
     int findMacroByName(std::u16string_view name) const;
@@ -60,6 +76,9 @@ class MacroStore {
     // Repeat count of currentMacro, clamped to 1..65535; returns the stored value.
     int setRepeatCount(long long value);
     void toggleRepeat();
+
+  private:
+    mutable std::mutex slotLock_;
 };
 
 }  // namespace mdx

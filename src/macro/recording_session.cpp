@@ -36,8 +36,8 @@ Status RecordingSession::start(int macroListSelection) {
 }
 
 bool RecordingSession::stop() {
-    // The capture's thread takes slotLock for each key: release the keyboard before the
-    // recorder takes the lock, and never stop the capture while holding it.
+    // The capture's thread takes the store's lock for each key: release the keyboard before
+    // the recorder takes the lock, and never stop the capture while holding it.
     capture_.stop();
     if (!recorder_.recording()) {
         return true;

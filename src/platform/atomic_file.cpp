@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/file_counters.h"
+#include "platform/unique_fd.h"
 
 namespace mdx {
 namespace {
@@ -31,30 +32,6 @@ std::string describe(const std::filesystem::path& path, const char* what, int er
 std::filesystem::path folderOf(const std::filesystem::path& file) {
     return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
-
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    // Closes now, reporting the error a delayed write may only show here.
-    // Hands the descriptor over to the caller.
-    int release() { return std::exchange(fd_, -1); }
-    int close() {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-  private:
-    int fd_;
-};
 
 bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -167,7 +144,7 @@ Status replaceFile(const std::filesystem::path& requested, std::string_view byte
 
     removeStaleTemporaries(file);
     std::filesystem::path temporary;
-    Descriptor out(createTemporary(file, temporary));
+    UniqueFd out(createTemporary(file, temporary));
     if (out.get() < 0) {
         return Status::error(describe(file, "write", errno));
     }
@@ -192,7 +169,7 @@ Status replaceFile(const std::filesystem::path& requested, std::string_view byte
     }
     fileCounters().replacements.fetch_add(1, std::memory_order_relaxed);
     // The rename is only durable once the folder is on disk too.
-    Descriptor dir(::open(folderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(folderOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) {
         ::fsync(dir.get());
     }
@@ -204,7 +181,7 @@ Status replaceFile(const std::filesystem::path& requested, std::string_view byte
 struct HeldFolder {
     std::thread::id owner;
     int depth = 0;
-    int fd = -1;
+    UniqueFd fd;
 };
 
 namespace {
@@ -225,7 +202,7 @@ HeldFolders& heldFolders() {
 
 FolderLock::FolderLock(const std::filesystem::path& file) {
     const std::filesystem::path path = folderOf(writeTarget(file));
-    Descriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     struct stat identity {};
     if (fd.get() < 0 || ::fstat(fd.get(), &identity) != 0) {
         status_ = Status::error(errno == ENOENT || errno == ENOTDIR
@@ -257,7 +234,7 @@ FolderLock::FolderLock(const std::filesystem::path& file) {
         held.released.notify_all();
         return;
     }
-    folder.fd = fd.release();
+    folder.fd = std::move(fd);
     folder_ = &folder;
 }
 
@@ -270,7 +247,7 @@ FolderLock::~FolderLock() {
     if (--folder_->depth > 0) {
         return;
     }
-    ::close(std::exchange(folder_->fd, -1));  // releases the lock
+    folder_->fd.reset();  // releases the lock
     held.released.notify_all();
 }
 

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "platform/unique_fd.h"
+
 extern char** environ;
 
 namespace mdx {
@@ -55,10 +57,12 @@ std::optional<std::string> ProcessRunner::run(const std::vector<std::string>& ar
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         return std::nullopt;
     }
+    UniqueFd readEnd(pipeFds[0]);
+    UniqueFd writeEnd(pipeFds[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
 
     std::vector<char*> args;
@@ -69,14 +73,13 @@ std::optional<std::string> ProcessRunner::run(const std::vector<std::string>& ar
     pid_t child = -1;
     const int spawned = ::posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
+    writeEnd.reset();  // the child's copy is the only writer left: its exit ends the output
     if (spawned != 0) {
-        ::close(pipeFds[0]);
         return std::nullopt;
     }
     std::string output;
-    const bool finished = readUntilClosed(pipeFds[0], Clock::now() + deadline_, output);
-    ::close(pipeFds[0]);
+    const bool finished = readUntilClosed(readEnd.get(), Clock::now() + deadline_, output);
+    readEnd.reset();
     if (!finished) {
         ::kill(child, SIGKILL);
     }

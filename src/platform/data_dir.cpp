@@ -1,6 +1,7 @@
 #include "platform/data_dir.h"
 #include "platform/regular_file.h"
 #include "platform/ui_language.h"
+#include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -83,15 +84,15 @@ Status copyIfMissing(const fs::path& source, const fs::path& target) {
     }
     const std::string& bytes = read.bytes;
     std::string temporary = target.string() + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
+    UniqueFd fd(mkstemp(temporary.data()));
+    if (!fd.valid()) {
         return Status::error("cannot create a file in " + quoted(target.parent_path()) + ": " +
                              std::strerror(errno));
     }
     // mkstemp makes the file private; a data file is as readable as the user's other files.
-    fchmod(fd, 0644);
-    Status written = writeAll(fd, bytes);
-    close(fd);
+    fchmod(fd.get(), 0644);
+    Status written = writeAll(fd.get(), bytes);
+    fd.reset();
     if (written) {
         if (link(temporary.c_str(), target.c_str()) != 0 && errno != EEXIST) {
             written = Status::error(std::strerror(errno));

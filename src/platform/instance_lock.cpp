@@ -64,37 +64,33 @@ std::filesystem::path lockFile(const std::filesystem::path& dir) {
 
 InstanceLock::InstanceLock(const std::filesystem::path& dir, std::string_view kind) {
     const std::filesystem::path file = lockFile(dir);
-    fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0 || !setClaim(fd_, F_WRLCK)) {
+    fd_.reset(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!fd_.valid() || !setClaim(fd_.get(), F_WRLCK)) {
         error_ = "cannot open " + file.string() + ": " + std::strerror(errno);
-        if (fd_ >= 0) {
-            ::close(std::exchange(fd_, -1));
-        }
+        fd_.reset();
         return;
     }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+    if (::flock(fd_.get(), LOCK_EX | LOCK_NB) == 0) {
         const std::string record = std::string(kind) + ' ' + std::to_string(::getpid()) + '\n';
         // Without the name the lock still excludes; a refused start then cannot name it.
-        [[maybe_unused]] const int cleared = ::ftruncate(fd_, 0);
-        [[maybe_unused]] const ssize_t written = ::pwrite(fd_, record.data(), record.size(), 0);
+        [[maybe_unused]] const int cleared = ::ftruncate(fd_.get(), 0);
+        [[maybe_unused]] const ssize_t written =
+            ::pwrite(fd_.get(), record.data(), record.size(), 0);
         state_ = State::Held;
     } else if (errno == EWOULDBLOCK) {
-        holder_ = readHolder(fd_);
+        holder_ = readHolder(fd_.get());
         state_ = State::TakenByOther;
     } else {
         error_ = "cannot lock " + file.string() + ": " + std::strerror(errno);
     }
-    setClaim(fd_, F_UNLCK);
+    setClaim(fd_.get(), F_UNLCK);
     if (state_ != State::Held) {
-        ::close(std::exchange(fd_, -1));
+        fd_.reset();
     }
 }
 
-InstanceLock::~InstanceLock() {
-    if (fd_ >= 0) {
-        ::close(fd_);  // releases the lock
-    }
-}
+// Closing the descriptor releases the lock.
+InstanceLock::~InstanceLock() = default;
 
 std::string InstanceLock::holderText() const {
     if (holder_.kind.empty()) {
@@ -104,19 +100,19 @@ std::string InstanceLock::holderText() const {
 }
 
 std::optional<InstanceHolder> findInstance(const std::filesystem::path& dir) {
-    const int fd = ::open(lockFile(dir).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
+    // Closing the descriptor also lets go of the probe's shared lock.
+    const UniqueFd fd(::open(lockFile(dir).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid()) {
         return std::nullopt;
     }
     std::optional<InstanceHolder> holder;
     // A read lock on the claim keeps a start from taking over while the file is read.
-    if (setClaim(fd, F_RDLCK)) {
-        if (::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-            holder = readHolder(fd);
+    if (setClaim(fd.get(), F_RDLCK)) {
+        if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            holder = readHolder(fd.get());
         }
-        setClaim(fd, F_UNLCK);
+        setClaim(fd.get(), F_UNLCK);
     }
-    ::close(fd);  // also lets go of the probe's shared lock
     return holder;
 }
 

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unique_fd.h"
+
 namespace mdx {
 
 // The program holding the lock, as its file names it: kind and pid, or "" and 0 when the file
@@ -52,7 +54,7 @@ class InstanceLock {
     const std::string& error() const { return error_; }
 
   private:
-    int fd_ = -1;
+    UniqueFd fd_;
     State state_ = State::NotAvailable;
     InstanceHolder holder_;
     std::string error_;

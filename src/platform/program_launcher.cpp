@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "platform/ini.h"
+#include "platform/unique_fd.h"
 
 extern char** environ;
 
@@ -179,14 +180,15 @@ bool startDetached(const CommandLine& argv) {
     if (pipe2(errorPipe, O_CLOEXEC) != 0) {
         return false;
     }
+    UniqueFd readEnd(errorPipe[0]);
+    UniqueFd writeEnd(errorPipe[1]);
     const pid_t child = fork();
     if (child == 0) {
-        close(errorPipe[0]);
-        execDetached(path.c_str(), arguments.data(), home, errorPipe[1]);
+        readEnd.reset();
+        execDetached(path.c_str(), arguments.data(), home, writeEnd.get());
     }
-    close(errorPipe[1]);
+    writeEnd.reset();
     if (child < 0) {
-        close(errorPipe[0]);
         return false;
     }
     // The intermediate child ends as soon as it has forked the program.
@@ -197,9 +199,9 @@ bool startDetached(const CommandLine& argv) {
     int execError = 0;
     ssize_t got;
     do {
-        got = read(errorPipe[0], &execError, sizeof execError);
+        got = read(readEnd.get(), &execError, sizeof execError);
     } while (got < 0 && errno == EINTR);
-    close(errorPipe[0]);
+    readEnd.reset();
     const bool forked = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return forked && got == 0;
 }

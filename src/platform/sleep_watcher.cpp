@@ -1,10 +1,7 @@
 #include "platform/sleep_watcher.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <systemd/sd-bus.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
@@ -63,12 +60,7 @@ Result<std::unique_ptr<SleepWatcher>> SleepWatcher::start(const std::string& add
     if (const int result = connect(address, &bus); result < 0) {
         return busError("cannot connect to the system bus", result);
     }
-    const int stopFd = eventfd(0, EFD_CLOEXEC);
-    if (stopFd < 0) {
-        sd_bus_unref(bus);
-        return Status::error(std::string("eventfd: ") + std::strerror(errno));
-    }
-    std::unique_ptr<SleepWatcher> watcher(new SleepWatcher(bus, stopFd, std::move(onResumed)));
+    std::unique_ptr<SleepWatcher> watcher(new SleepWatcher(bus, std::move(onResumed)));
     // Added before the thread starts, and synchronously: a signal sent once start() returned
     // is heard.
     if (const int result =
@@ -78,41 +70,36 @@ Result<std::unique_ptr<SleepWatcher>> SleepWatcher::start(const std::string& add
         result < 0) {
         return busError("cannot listen for PrepareForSleep", result);
     }
-    watcher->thread_ = std::thread([self = watcher.get()] { self->serve(); });
+    // The events and the timeout are sd-bus's to say, before every wait.
+    const Status started = watcher->thread_.start(
+        {{{sd_bus_get_fd(bus), POLLIN, 0}}},
+        [](const pollfd&) { return PollThread::Next::Continue; },
+        [self = watcher.get()](PollThread::Wait& wait) { return self->prepare(wait); });
+    if (!started) {
+        return started;
+    }
     return watcher;
 }
 
-SleepWatcher::SleepWatcher(sd_bus* bus, int stopFd, std::function<void()> onResumed)
-    : bus_(bus), stopFd_(stopFd), onResumed_(std::move(onResumed)) {}
+SleepWatcher::SleepWatcher(sd_bus* bus, std::function<void()> onResumed)
+    : bus_(bus), onResumed_(std::move(onResumed)) {}
 
 SleepWatcher::~SleepWatcher() {
-    if (thread_.joinable()) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = write(stopFd_, &one, sizeof one);
-        thread_.join();
-    }
+    thread_.stop();
     sd_bus_flush_close_unref(bus_);
-    close(stopFd_);
 }
 
-void SleepWatcher::serve() {
-    for (;;) {
-        int processed = 0;
-        while ((processed = sd_bus_process(bus_, nullptr)) > 0) {
-        }
-        if (processed < 0) {
-            return;  // the bus went away; nothing more will come
-        }
-        const int events = sd_bus_get_events(bus_);
-        pollfd fds[2] = {{sd_bus_get_fd(bus_), static_cast<short>(events < 0 ? POLLIN : events), 0},
-                         {stopFd_, POLLIN, 0}};
-        if (poll(fds, 2, pollTimeout(bus_)) < 0 && errno != EINTR) {
-            return;
-        }
-        if (fds[1].revents != 0) {
-            return;
-        }
+PollThread::Next SleepWatcher::prepare(PollThread::Wait& wait) {
+    int processed = 0;
+    while ((processed = sd_bus_process(bus_, nullptr)) > 0) {
     }
+    if (processed < 0) {
+        return PollThread::Next::Finish;  // the bus went away; nothing more will come
+    }
+    const int events = sd_bus_get_events(bus_);
+    wait.fds[0] = {sd_bus_get_fd(bus_), static_cast<short>(events < 0 ? POLLIN : events), 0};
+    wait.timeoutMs = pollTimeout(bus_);
+    return PollThread::Next::Continue;
 }
 
 }  // namespace mdx

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "platform/poll_thread.h"
 #include "platform/status.h"
 
 struct sd_bus;
@@ -25,13 +25,13 @@ class SleepWatcher {
     SleepWatcher& operator=(const SleepWatcher&) = delete;
 
   private:
-    SleepWatcher(sd_bus* bus, int stopFd, std::function<void()> onResumed);
-    void serve();
+    SleepWatcher(sd_bus* bus, std::function<void()> onResumed);
+    // Hands sd-bus what it has read and says what it waits for next.
+    PollThread::Next prepare(PollThread::Wait& wait);
 
     sd_bus* bus_;
-    int stopFd_;  // eventfd: written once to end serve()
     std::function<void()> onResumed_;
-    std::thread thread_;
+    PollThread thread_;
 };
 
 }  // namespace mdx

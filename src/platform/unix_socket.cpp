@@ -31,6 +31,14 @@ int connectTo(const sockaddr_un& address) {
     return fd.release();
 }
 
+std::optional<SocketPair> socketPair(int flags) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | flags, 0, fds) != 0) {
+        return std::nullopt;
+    }
+    return SocketPair{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
 bool waitReadable(int fd, int stopFd, SocketClock::time_point deadline) {
     for (;;) {
         const auto left =

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,14 @@ bool socketAddress(const std::filesystem::path& path, sockaddr_un& address);
 
 // A connected stream socket, or -1 with errno set.
 int connectTo(const sockaddr_un& address);
+
+// Two stream sockets connected to each other; flags as socket() takes them beside the type
+// (SOCK_CLOEXEC, SOCK_NONBLOCK). Nullopt with errno set when none can be made.
+struct SocketPair {
+    UniqueFd first;
+    UniqueFd second;
+};
+std::optional<SocketPair> socketPair(int flags);
 
 // Waits until fd is readable, stopFd (when not -1) fires, or the deadline passes. True when fd
 // is readable.

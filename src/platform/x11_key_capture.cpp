@@ -123,8 +123,8 @@ Status X11KeyCapture::start(KeyHandler onKey, CaptureLostHandler onLost) {
         closeConnection();
         return Status::error("cannot catch the keyboard: " + reason);
     }
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
-    if (wakeFd_ < 0) {
+    wakeFd_.reset(::eventfd(0, EFD_CLOEXEC));
+    if (!wakeFd_.valid()) {
         closeConnection();
         return Status::error("cannot catch the keyboard: no event descriptor");
     }
@@ -137,7 +137,7 @@ Status X11KeyCapture::start(KeyHandler onKey, CaptureLostHandler onLost) {
 void X11KeyCapture::stop() {
     if (thread_.joinable()) {
         const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+        [[maybe_unused]] const ssize_t written = ::write(wakeFd_.get(), &one, sizeof one);
         thread_.join();
     }
     closeConnection();
@@ -157,10 +157,7 @@ void X11KeyCapture::closeConnection() {
         xcb_disconnect(connection_);
         connection_ = nullptr;
     }
-    if (wakeFd_ >= 0) {
-        ::close(wakeFd_);
-        wakeFd_ = -1;
-    }
+    wakeFd_.reset();
 }
 
 void X11KeyCapture::run() {
@@ -172,7 +169,8 @@ void X11KeyCapture::run() {
     auto nextEvent = [&] {
         return pending ? std::move(pending) : Event(xcb_poll_for_event(connection_));
     };
-    pollfd watched[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    pollfd watched[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0},
+                         {wakeFd_.get(), POLLIN, 0}};
     for (;;) {
         while (Event event = nextEvent()) {
             if (!isKeyEvent(event)) {

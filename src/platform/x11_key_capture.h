@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/key_capture.h"
+#include "platform/unique_fd.h"
 
 struct xcb_connection_t;
 
@@ -33,7 +34,7 @@ class X11KeyCapture final : public KeyCapture {
 
     std::string display_;
     xcb_connection_t* connection_ = nullptr;
-    int wakeFd_ = -1;
+    UniqueFd wakeFd_;
     std::thread thread_;
     KeyHandler onKey_;
     CaptureLostHandler onLost_;

@@ -124,12 +124,13 @@ class MacroPanelTest : public WindowFixture {
     const MacroSlot& slot(int index) { return store().userMacros[index]; }
 
     void setSteps(int index, const std::vector<MacroEvent>& steps) {
-        std::lock_guard lock(store().slotLock);
-        MacroSlot& target = store().userMacros[index];
-        target.eventCount = static_cast<std::uint8_t>(steps.size());
-        for (std::size_t k = 0; k < steps.size(); ++k) {
-            setEventAt(target, static_cast<int>(k), steps[k]);
-        }
+        store().withSlots([&] {
+            MacroSlot& target = store().userMacros[index];
+            target.eventCount = static_cast<std::uint8_t>(steps.size());
+            for (std::size_t k = 0; k < steps.size(); ++k) {
+                setEventAt(target, static_cast<int>(k), steps[k]);
+            }
+        });
     }
 
     // The user picks a macro in the list.

@@ -150,9 +150,10 @@ TEST(MacroStore, CopiesAreTakenUnderTheSlotLock) {
         }
     });
     for (int i = 1; i < 2000; ++i) {
-        std::lock_guard lock(store.slotLock);
-        store.userMacros[0].repeatCount = static_cast<std::uint16_t>(i);
-        store.userMacros[0].delays[0] = static_cast<std::uint16_t>(i);
+        store.withSlots([&] {
+            store.userMacros[0].repeatCount = static_cast<std::uint16_t>(i);
+            store.userMacros[0].delays[0] = static_cast<std::uint16_t>(i);
+        });
     }
     store.currentMacro = 0;
     for (int i = 0; i < 200; ++i) {

@@ -140,16 +140,16 @@ TEST_F(RecordingSessionTest, KeysFromAnotherThreadWhileTheWindowReads) {
     });
     std::size_t lines = 0;
     while (lines < 50) {
-        std::lock_guard lock(store.slotLock);
-        lines = editor.eventLines.size();
+        lines = store.withSlots([&] { return editor.eventLines.size(); });
     }
     session.stop();
     typing = false;
     keyboard.join();
-    std::lock_guard lock(store.slotLock);
-    EXPECT_EQ(slot(0).eventCount, session.recorder().recordedCount());
-    EXPECT_GE(slot(0).eventCount, 25);
-    EXPECT_EQ(static_cast<int>(editor.eventLines.size()), 2 * slot(0).eventCount - 1);
+    store.withSlots([&] {
+        EXPECT_EQ(slot(0).eventCount, session.recorder().recordedCount());
+        EXPECT_GE(slot(0).eventCount, 25);
+        EXPECT_EQ(static_cast<int>(editor.eventLines.size()), 2 * slot(0).eventCount - 1);
+    });
 }
 
 }  // namespace
