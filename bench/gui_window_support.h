@@ -130,7 +130,7 @@ struct StartedWindow {
         settle();
     }
     ~StartedWindow() {
-        window->exitDriver();
+        window->exitProgram();
         session->setNotifier(nullptr);
         skin.reset();
         window.reset();

@@ -76,7 +76,7 @@ bool MainWindow::openMouse() {
         QTextStream(stderr) << "mdx-gmouse: " << QString::fromStdString(problem.text) << '\n';
     }
     showMessageHere(QString::fromStdString(plugInPrompt(uiLanguage_)));
-    exitDriver();
+    exitProgram();
     return false;
 }
 
@@ -95,7 +95,7 @@ void MainWindow::applyLanguage() {
     setWindowTitle(languageTitle(uiLanguage_));
 }
 
-void MainWindow::exitDriver() {
+void MainWindow::exitProgram() {
     if (exited_) {
         return;
     }
@@ -103,7 +103,7 @@ void MainWindow::exitDriver() {
     tray_.remove();
     session_.exitSequence();
     hide();
-    emit driverExited();
+    emit programExited();
 }
 
 void MainWindow::showAndRestore() {
@@ -200,7 +200,7 @@ void MainWindow::requestRepaint() {
 
 void MainWindow::requestExit() {
     exitRequested_ = true;
-    QMetaObject::invokeMethod(this, &MainWindow::exitDriver, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &MainWindow::exitProgram, Qt::QueuedConnection);
 }
 
 void MainWindow::onTrayCommand(int command) {
@@ -211,7 +211,7 @@ void MainWindow::onTrayCommand(int command) {
             break;
         case MenuCommand::ExitDriverEnglish:
         case MenuCommand::ExitDriverChinese:
-            exitDriver();
+            exitProgram();
             break;
         default:
             break;
@@ -228,7 +228,7 @@ void MainWindow::openWindowMenu(QPoint globalPos) {
     menu->addAction(QStringLiteral("&About MDX_GMouse..."), this, &MainWindow::showAbout);
     // The way out where there is no tray: the tray menu's own exit.
     menu->addSeparator();
-    menu->addAction(exitDriverText(uiLanguage_), this, &MainWindow::exitDriver);
+    menu->addAction(exitProgramText(uiLanguage_), this, &MainWindow::exitProgram);
     menu->popup(globalPos);
 }
 

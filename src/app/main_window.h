@@ -1,7 +1,7 @@
 #pragma once
 
 // MainWindow: the frameless, skin-painted main window. It owns the start sequence, the
-// stop sequence (exitDriver, the one way out), the tray icon and the two owner-drawn menus,
+// stop sequence (exitProgram, the one way out), the tray icon and the two owner-drawn menus,
 // and hands pointer input and painting to the parts that own them.
 
 #include <QIcon>
@@ -42,8 +42,8 @@ class MainWindow : public QWidget, public Notifier {
     bool exitRequested() const { return exitRequested_; }
 
     // The stop sequence: tray icon removed, the session's exit sequence (workers stopped, exit
-    // report, pointer speed 10), window gone, then driverExited(). Runs once.
-    void exitDriver();
+    // report, pointer speed 10), window gone, then programExited(). Runs once.
+    void exitProgram();
     bool hasExited() const { return exited_; }
 
     void showAndRestore();
@@ -97,7 +97,7 @@ class MainWindow : public QWidget, public Notifier {
     void showAbout();
 
   signals:
-    void driverExited();
+    void programExited();
     void messagesClosed();
 
   protected:

@@ -20,7 +20,7 @@ int trayMenuResource(int uiLanguage) {
     return UiLanguage(uiLanguage).isEnglish() ? kTrayMenuEnglish : kTrayMenuChinese;
 }
 
-QString exitDriverText(int uiLanguage) {
+QString exitProgramText(int uiLanguage) {
     for (const MenuNode& popup : menuResource(trayMenuResource(uiLanguage))) {
         for (const MenuNode& item : popup.submenu) {
             if (item.command == MenuCommand::ExitDriverEnglish ||

@@ -14,7 +14,7 @@ QString disconnectedTip(int uiLanguage);
 
 int trayMenuResource(int uiLanguage);
 // The tray menu's exit item, which the window's own menu offers too.
-QString exitDriverText(int uiLanguage);
+QString exitProgramText(int uiLanguage);
 int macroMenuResource(int uiLanguage);
 
 }  // namespace mdx::app

@@ -72,7 +72,7 @@ std::string describeFunction(ButtonFunction code) {
             return "user macro " + std::to_string(info.macroSlot + 1);
         case ProgramAction::StartCalculator:
             return "start the calculator";
-        case ProgramAction::StartCommandPrompt:
+        case ProgramAction::StartTerminal:
             return "start a terminal";
     }
     return "unknown";

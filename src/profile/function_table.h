@@ -22,7 +22,7 @@ enum class ProgramAction : std::uint8_t {
     ConstantMacro,        // play constant macro macroSlot
     UserMacro,            // play user macro macroSlot
     StartCalculator,
-    StartCommandPrompt,
+    StartTerminal,
 };
 
 // What the main page writes on a button that has this code.
@@ -148,7 +148,7 @@ constexpr std::array<FunctionInfo, kFunctionCodeCount> kFunctionTable = [] {
         constantMacro(37),
         constantMacro(38),
         program(39, StartCalculator),
-        program(40, StartCommandPrompt),
+        program(40, StartTerminal),
         userMacro(41),
         userMacro(42),
         userMacro(43),

@@ -8,25 +8,22 @@
 namespace mdx {
 
 namespace {
-constexpr const char* kInitSection = "Init";
-constexpr const char* kCurConfigKey = "CurConfig";
 constexpr const char* kLanguageKey = "VER_SEL";
-constexpr std::size_t kInitBuffer = 5;  // at most 4 digits
 constexpr const char* kOptionsSection = "Options";
 constexpr const char* kKeepRunningKey = "KeepRunning";
 }  // namespace
 
 int readCurrentConfig(const std::filesystem::path& configPath) {
-    return ini::readInt(configPath, kInitSection, kCurConfigKey, kInitBuffer);
+    return ini::readInt(configPath, kInitSection, kCurConfigKey, kInitReadWidth);
 }
 
 int readUiLanguage(const std::filesystem::path& configPath) {
     return static_cast<std::uint8_t>(
-        ini::readInt(configPath, kInitSection, kLanguageKey, kInitBuffer));
+        ini::readInt(configPath, kInitSection, kLanguageKey, kInitReadWidth));
 }
 
 bool readKeepRunning(const std::filesystem::path& configPath) {
-    return ini::readInt(configPath, kOptionsSection, kKeepRunningKey, kInitBuffer) != 0;
+    return ini::readInt(configPath, kOptionsSection, kKeepRunningKey, kInitReadWidth) != 0;
 }
 
 Status writeCurrentConfig(const std::filesystem::path& configPath, int currentConfig) {
@@ -35,7 +32,7 @@ Status writeCurrentConfig(const std::filesystem::path& configPath, int currentCo
 
 Status writeUiLanguage(const std::filesystem::path& configPath, int uiLanguage) {
     // Only the low 8 bits are the language: whatever else a user's file keeps there stays.
-    const int stored = ini::readInt(configPath, kInitSection, kLanguageKey, kInitBuffer);
+    const int stored = ini::readInt(configPath, kInitSection, kLanguageKey, kInitReadWidth);
     const int value = (stored & ~0xFF) | (uiLanguage & 0xFF);
     return ini::writeString(configPath, kInitSection, kLanguageKey, std::to_string(value));
 }

@@ -2,11 +2,19 @@
 
 // The settings of section "Init" of config.ini that start-up reads.
 
+#include <cstddef>
 #include <filesystem>
 
 #include "platform/status.h"
 
 namespace mdx {
+
+inline constexpr const char* kInitSection = "Init";
+inline constexpr const char* kCurConfigKey = "CurConfig";
+// Start-up reads these settings (and [Options] "KeepRunning") at most 4 digits wide; a check of
+// the file reads up to 15 bytes, enough to show what a user typed there.
+inline constexpr std::size_t kInitReadWidth = 5;
+inline constexpr std::size_t kInitCheckWidth = 16;
 
 // "CurConfig": the number of the current profile, 0 when the key is missing.
 int readCurrentConfig(const std::filesystem::path& configPath);

@@ -95,7 +95,7 @@ TEST_F(MainWindowTest, WithoutAMouseShowsThePromptOfTheLanguageAndEnds) {
     }
 }
 
-TEST_F(MainWindowTest, ExitDriverRunsOnceFromTheTrayMenu) {
+TEST_F(MainWindowTest, ExitProgramRunsOnceFromTheTrayMenu) {
     ASSERT_TRUE(mouse->start());
     window->show();
 
@@ -108,7 +108,7 @@ TEST_F(MainWindowTest, ExitDriverRunsOnceFromTheTrayMenu) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(mouse->exits, 1);
 
-    window->exitDriver();
+    window->exitProgram();
     window->requestExit();
     QCoreApplication::processEvents();
     EXPECT_EQ(mouse->exits, 1);
@@ -221,7 +221,7 @@ TEST_F(MainWindowTest, AltSpaceOpensTheWindowMenuWithAboutAndExit) {
     QAction* exit = nullptr;
     for (QAction* action : menu->actions()) {
         texts << action->text();
-        if (action->text() == exitDriverText(window->uiLanguage())) {
+        if (action->text() == exitProgramText(window->uiLanguage())) {
             exit = action;
         }
     }

@@ -19,7 +19,7 @@
 namespace mdx::app {
 namespace {
 
-TEST_F(WindowFixture, StartReleasesHeldInputAppliesAndExitDriverSendsTheExitReport) {
+TEST_F(WindowFixture, StartReleasesHeldInputAppliesAndExitProgramSendsTheExitReport) {
     struct Case {
         const char* verSel;
         const char* title;
@@ -47,7 +47,7 @@ TEST_F(WindowFixture, StartReleasesHeldInputAppliesAndExitDriverSendsTheExitRepo
         // Profile 1 of the shipped file has pointer speed step 4.
         EXPECT_EQ(desktopPointerSpeed(), 8);
 
-        window.exitDriver();
+        window.exitProgram();
         const auto reports = featureReports(log);
         ASSERT_EQ(reports.size(), test::kStartReports + 1);
         EXPECT_EQ(reports.back(), "0720000000000000");
@@ -91,7 +91,7 @@ TEST_F(WindowFixture, AMouseThatCannotBeOpenedIsNamedAndTheWindowStaysOnTheFiles
         EXPECT_FALSE(mouse->session->hasMouse());
         EXPECT_FALSE(fs::exists(log)) << "nothing was sent";
 
-        mouse->window->exitDriver();
+        mouse->window->exitProgram();
         EXPECT_EQ(mouse->exits, 1);
     }
 }
@@ -138,7 +138,7 @@ TEST_F(WindowFixture, StayingAliveTheTrayTipFollowsTheMouseAndReplugReapplies) {
         mouse->session->waitForApplies();
         EXPECT_EQ(featureReports(log).size(), test::kStartReports + test::kApplyReports);
         EXPECT_EQ(mouse->exits, 0);
-        window.exitDriver();
+        window.exitProgram();
     }
 }
 
