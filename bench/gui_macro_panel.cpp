@@ -42,7 +42,7 @@ class QuietNotifier final : public Notifier {
 struct PanelRig {
     PanelRig() {
         skin::loadAdvancedLayout(MDX_SOURCE_DIR "/res/skins", 1, layouts, notifier);
-        menu.load(app::menuResource(app::macroMenuResource(1)));
+        menu.load(app::PopupMenu::EventList, UiLanguage::english());
         store.createMacro(u"bench");
         window.resize(800, 642);
         panel = new app::MacroPanel(&window, editor, menu, layouts, 1);

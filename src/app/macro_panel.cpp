@@ -306,8 +306,8 @@ bool MacroPanel::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-void MacroPanel::runMenuCommand(int command) {
-    const std::optional<EditorMenuItem> item = editorMenuItem(static_cast<MenuCommand>(command));
+void MacroPanel::runMenuCommand(MenuCommand command) {
+    const std::optional<EditorMenuItem> item = editorMenuItem(command);
     if (!item) {
         return;
     }

@@ -14,6 +14,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "macro/menu_command.h"
 #include "platform/status.h"
 #include "skin/layout.h"
 
@@ -98,7 +99,7 @@ class MacroPanel : public QWidget {
   private:
     void macroSelected();
     void selectMacroLine(int line);
-    void runMenuCommand(int command);
+    void runMenuCommand(MenuCommand command);
     void delayEditEnded();
     void showRepeatField();
 

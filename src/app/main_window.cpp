@@ -13,7 +13,7 @@
 
 #include "app/about_dialog.h"
 #include "app/key_filter.h"
-#include "app/menu_resources.h"
+#include "app/menu_tree.h"
 #include "app/program_icon.h"
 #include "app/ui_language.h"
 #include "session/mouse_connection.h"
@@ -89,8 +89,8 @@ void MainWindow::applyLanguage() {
     setFont(font);
     trayMenu_.setItemFont(font);
     macroMenu_.setItemFont(font);
-    trayMenu_.load(menuResource(trayMenuResource(uiLanguage_)));
-    macroMenu_.load(menuResource(macroMenuResource(uiLanguage_)));
+    trayMenu_.load(PopupMenu::Tray, UiLanguage(uiLanguage_));
+    macroMenu_.load(PopupMenu::EventList, UiLanguage(uiLanguage_));
     tray_.setMenu(trayMenu_.popupMenu());
     setWindowTitle(languageTitle(uiLanguage_));
 }
@@ -203,14 +203,12 @@ void MainWindow::requestExit() {
     QMetaObject::invokeMethod(this, &MainWindow::exitProgram, Qt::QueuedConnection);
 }
 
-void MainWindow::onTrayCommand(int command) {
-    switch (static_cast<MenuCommand>(command)) {
-        case MenuCommand::ShowWindowEnglish:
-        case MenuCommand::ShowWindowChinese:
+void MainWindow::onTrayCommand(MenuCommand command) {
+    switch (command) {
+        case MenuCommand::ShowWindow:
             showAndRestore();
             break;
-        case MenuCommand::ExitDriverEnglish:
-        case MenuCommand::ExitDriverChinese:
+        case MenuCommand::ExitProgram:
             exitProgram();
             break;
         default:

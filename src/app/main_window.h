@@ -105,7 +105,7 @@ class MainWindow : public QWidget, public Notifier {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void onTrayCommand(int command);
+    void onTrayCommand(MenuCommand command);
     void showMessageHere(const QString& text);
     void openMessageBox(const QString& text);
 

@@ -1,6 +1,6 @@
 #include "app/ui_language.h"
 
-#include "app/menu_resources.h"
+#include "app/menu_texts.h"
 #include "platform/ui_language.h"
 
 namespace mdx::app {
@@ -16,24 +16,9 @@ QString disconnectedTip(int uiLanguage) {
                                             : QStringLiteral(" - 鼠标已断开"));
 }
 
-int trayMenuResource(int uiLanguage) {
-    return UiLanguage(uiLanguage).isEnglish() ? kTrayMenuEnglish : kTrayMenuChinese;
-}
-
 QString exitProgramText(int uiLanguage) {
-    for (const MenuNode& popup : menuResource(trayMenuResource(uiLanguage))) {
-        for (const MenuNode& item : popup.submenu) {
-            if (item.command == MenuCommand::ExitDriverEnglish ||
-                item.command == MenuCommand::ExitDriverChinese) {
-                return QString::fromUtf8(item.text.data(), qsizetype(item.text.size())).trimmed();
-            }
-        }
-    }
-    return QStringLiteral("Exit");
-}
-
-int macroMenuResource(int uiLanguage) {
-    return UiLanguage(uiLanguage).isEnglish() ? kMacroMenuEnglish : kMacroMenuChinese;
+    const std::string_view words = menuText(MenuText::ExitProgram, UiLanguage(uiLanguage));
+    return QString::fromUtf8(words.data(), qsizetype(words.size()));
 }
 
 }  // namespace mdx::app

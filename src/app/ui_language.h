@@ -12,9 +12,7 @@ QString languageTitle(int uiLanguage);
 // The tray tip while the mouse is unplugged and the program waits for it.
 QString disconnectedTip(int uiLanguage);
 
-int trayMenuResource(int uiLanguage);
 // The tray menu's exit item, which the window's own menu offers too.
 QString exitProgramText(int uiLanguage);
-int macroMenuResource(int uiLanguage);
 
 }  // namespace mdx::app

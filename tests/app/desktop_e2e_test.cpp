@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "app/editable_list.h"
-#include "app/menu_resources.h"
+#include "app/menu_tree.h"
 #include "app/skin_menu.h"
 #include "platform/ini.h"
 #include "profile/profile_io.h"
@@ -241,7 +241,7 @@ TEST_F(DesktopSession, SecondStartAltF4AndTheTrayMenuExit) {
     const QPoint iconCentre = icon->center();
     mdx::app::SkinMenu trayMenu;
     trayMenu.setItemFont(mdx::skin::languageFont(1));
-    trayMenu.load(mdx::app::menuResource(mdx::app::kTrayMenuEnglish));
+    trayMenu.load(mdx::app::PopupMenu::Tray, mdx::UiLanguage::english());
     const QSize traySize = trayMenu.popupMenu()->sizeHint();
     std::optional<QRect> menu;
     // A click that reaches the panel before the icon is embedded is lost: click again.
@@ -393,7 +393,7 @@ TEST_F(DesktopSession, RightClickDeleteInAScrolledListAndApplyWhileDisconnected)
     xdotool({"click", "3"});
     app::SkinMenu macroMenu;
     macroMenu.setItemFont(skin::englishFont());
-    macroMenu.load(app::menuResource(app::kMacroMenuEnglish));
+    macroMenu.load(app::PopupMenu::EventList, UiLanguage::english());
     const QSize menuSize = macroMenu.popupMenu()->sizeHint();
     ASSERT_TRUE(waitUntil([&] {
         return programWindowOfSize(

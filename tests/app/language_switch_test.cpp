@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "app/menu_resources.h"
 #include "app/ui_language.h"
 #include "app/window_fixture.h"
 #include "macro/macro_file.h"
@@ -41,10 +40,10 @@ TEST_F(WindowFixture, TheLanguageButtonsSwitchEverythingAtOnceAndStoreTheChoice)
         int button;  // main area
         int target;
         const char* stored;
-        int trayMenu;
+        const char* trayItem;
     } cases[] = {
-        {"2", 17, 0, "0", kTrayMenuChinese},      // 2 reads as English
-        {"256", 18, 1, "257", kTrayMenuEnglish},  // 256 reads as Chinese
+        {"2", 17, 0, "0", "显示窗口"},         // 2 reads as English
+        {"256", 18, 1, "257", "Show Window"},  // 256 reads as Chinese
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.verSel);
@@ -79,9 +78,7 @@ TEST_F(WindowFixture, TheLanguageButtonsSwitchEverythingAtOnceAndStoreTheChoice)
         EXPECT_EQ(mouse->skin->layouts().functionNames, expected.functionNames);
         EXPECT_EQ(mouse->skin->layouts().warningLayout, expected.warningLayout);
         ASSERT_FALSE(window.trayMenu().records().empty());
-        EXPECT_EQ(window.trayMenu().records().front().text,
-                  QString::fromUtf8(menuResource(c.trayMenu).front().text.data(),
-                                    qsizetype(menuResource(c.trayMenu).front().text.size())));
+        EXPECT_EQ(window.trayMenu().records().front().text, QString::fromUtf8(c.trayItem));
 
         MacroStore languageMacros;
         test::RecordingNotifier notifier;

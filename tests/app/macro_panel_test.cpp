@@ -344,7 +344,7 @@ TEST_F(MacroPanelTest, ContextMenuInsertsMouseButtonStepsBeforeAndAfterTheClicke
     const std::vector<Case> cases = {
         {2, {"Add Forward", "Right Button", "Up"}, 1, release(kRightButtonCode)},
         {3, {"Add Backward", "Mid Button", "Down"}, 2, press(kMiddleButtonCode)},  // delay line
-        {0, {"Add Backward", "Left Button", "Down "}, 1, press(kLeftButtonCode)},
+        {0, {"Add Backward", "Left Button", "Down"}, 1, press(kLeftButtonCode)},
         {0, {"Add Forward", "Left Button", "Up"}, 0, release(kLeftButtonCode)},
     };
     for (const Case& c : cases) {
@@ -537,7 +537,7 @@ TEST_F(MacroPanelTest, AnInsertIntoAFullMacroSaysOverflowAndChangesNothing) {
         chooseMacro(0);
         const MacroSlot before = slot(0);
         rightClickLine(0);
-        choose({"Add Forward", "Left Button", "Down "});
+        choose({"Add Forward", "Left Button", "Down"});
         if (c.inserted) {
             EXPECT_EQ(slot(0).eventCount, kMaxEditorEvents);
             EXPECT_TRUE(app->messages.empty());
@@ -629,7 +629,7 @@ TEST_F(MacroPanelTest, EditingNeverTouchesTheConstantMacrosOrTheBlankSlot) {
     }
     chooseMacro(kMaxUserMacros - 1);
     rightClickLine(0);
-    choose({"Add Backward", "Left Button", "Down "});
+    choose({"Add Backward", "Left Button", "Down"});
     rightClickLine(0);
     choose({"Add Backward", "Left Button", "Up"});
     modifyDelayOfLine(1);

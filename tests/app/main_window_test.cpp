@@ -52,7 +52,7 @@ TEST_F(MainWindowTest, StartsTheWorkersOpensTheMouseAppliesAndAddsTheTrayIcon) {
     };
     const Case cases[] = {
         {"1", 1, "MIRODEX R520V GAMING MOUSE", "Show Window"},
-        {"0", 0, "米罗德R520V竞技游戏鼠标", QStringLiteral("显示窗口   ")},
+        {"0", 0, "米罗德R520V竞技游戏鼠标", QStringLiteral("显示窗口")},
         {"2", 2, "MIRODEX R520V GAMING MOUSE", "Show Window"},
     };
     for (const Case& c : cases) {
