@@ -44,7 +44,7 @@ const BenchFiles& files() {
 void BM_LoadProfile(benchmark::State& state) {
     const fs::path file = files().readOnly();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(mdx::loadProfile(file, 3, false, 1));
+        benchmark::DoNotOptimize(mdx::loadProfile(file, 3, false, mdx::UiLanguage::english()));
     }
 }
 
@@ -65,7 +65,7 @@ void BM_LoadProfileReparsingPerKey(benchmark::State& state) {
 // Each save changes one value, so every iteration really replaces the file.
 void BM_SaveProfile(benchmark::State& state) {
     const fs::path file = files().written();
-    mdx::MouseProfile profile = mdx::loadProfile(file, 3, false, 1);
+    mdx::MouseProfile profile = mdx::loadProfile(file, 3, false, mdx::UiLanguage::english());
     for (auto _ : state) {
         profile.fireTime = profile.fireTime == 80 ? 81 : 80;
         if (!mdx::saveProfile(file, 3, profile)) {
@@ -78,14 +78,14 @@ void BM_SaveProfile(benchmark::State& state) {
 // The save button followed by selecting the profile again: a load right after a write.
 void BM_SaveThenLoadProfile(benchmark::State& state) {
     const fs::path file = files().written();
-    mdx::MouseProfile profile = mdx::loadProfile(file, 3, false, 1);
+    mdx::MouseProfile profile = mdx::loadProfile(file, 3, false, mdx::UiLanguage::english());
     for (auto _ : state) {
         profile.fireTime = profile.fireTime == 80 ? 81 : 80;
         if (!mdx::saveProfile(file, 3, profile)) {
             state.SkipWithError("saveProfile failed");
             break;
         }
-        benchmark::DoNotOptimize(mdx::loadProfile(file, 3, false, 1));
+        benchmark::DoNotOptimize(mdx::loadProfile(file, 3, false, mdx::UiLanguage::english()));
     }
 }
 

@@ -16,6 +16,7 @@
 
 #include "macro/menu_command.h"
 #include "platform/status.h"
+#include "platform/ui_language.h"
 #include "skin/layout.h"
 
 class QLineEdit;
@@ -39,11 +40,11 @@ class MacroPanel : public QWidget {
     // holds the event list's menu of the interface language (the window reloads it on a
     // language switch); its commands of that menu reach the panel.
     MacroPanel(QWidget* window, MacroEditor& editor, SkinMenu& contextMenu,
-               const skin::SkinLayouts& layouts, int uiLanguage);
+               const skin::SkinLayouts& layouts, UiLanguage uiLanguage);
 
     // Places and styles the controls again, after a language switch reloaded the layouts.
-    void applySkin(const skin::SkinLayouts& layouts, int uiLanguage);
-    int uiLanguage() const { return uiLanguage_; }
+    void applySkin(const skin::SkinLayouts& layouts, UiLanguage uiLanguage);
+    UiLanguage uiLanguage() const { return uiLanguage_; }
 
     // The page switches: entering shows the controls and refills the macro list; leaving hides
     // them (an open delay edit ends as on a focus loss).
@@ -105,7 +106,7 @@ class MacroPanel : public QWidget {
 
     MacroEditor& editor_;
     SkinMenu& contextMenu_;
-    int uiLanguage_ = 0;
+    UiLanguage uiLanguage_;
     QListWidget* macroList_;
     EditableList* eventList_;
     QLineEdit* nameField_;

@@ -89,8 +89,8 @@ void MainWindow::applyLanguage() {
     setFont(font);
     trayMenu_.setItemFont(font);
     macroMenu_.setItemFont(font);
-    trayMenu_.load(PopupMenu::Tray, UiLanguage(uiLanguage_));
-    macroMenu_.load(PopupMenu::EventList, UiLanguage(uiLanguage_));
+    trayMenu_.load(PopupMenu::Tray, uiLanguage_);
+    macroMenu_.load(PopupMenu::EventList, uiLanguage_);
     tray_.setMenu(trayMenu_.popupMenu());
     setWindowTitle(languageTitle(uiLanguage_));
 }

@@ -16,6 +16,7 @@
 #include "app/skin_menu.h"
 #include "app/tray_icon.h"
 #include "platform/notifier.h"
+#include "platform/ui_language.h"
 #include "session/session.h"
 
 namespace mdx::app {
@@ -54,8 +55,8 @@ class MainWindow : public QWidget, public Notifier {
     // Lets the window manager move the window (a press on no area of the skin).
     void startSystemMove();
 
-    int uiLanguage() const { return uiLanguage_; }
-    void setUiLanguage(int uiLanguage) { uiLanguage_ = uiLanguage; }
+    UiLanguage uiLanguage() const { return uiLanguage_; }
+    void setUiLanguage(UiLanguage uiLanguage) { uiLanguage_ = uiLanguage; }
     // The title, the font and the two menus of the current language.
     void applyLanguage();
 
@@ -114,7 +115,7 @@ class MainWindow : public QWidget, public Notifier {
     SkinMenu macroMenu_;
     QIcon icon_;
     TrayIcon tray_;
-    int uiLanguage_ = 0;
+    UiLanguage uiLanguage_;
     bool exited_ = false;
     int openMessages_ = 0;
     bool holdingMessages_ = false;

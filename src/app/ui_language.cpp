@@ -5,19 +5,19 @@
 
 namespace mdx::app {
 
-QString languageTitle(int uiLanguage) {
-    return UiLanguage(uiLanguage).isEnglish() ? QStringLiteral("MIRODEX R520V GAMING MOUSE")
-                                              : QStringLiteral("米罗德R520V竞技游戏鼠标");
+QString languageTitle(UiLanguage uiLanguage) {
+    return uiLanguage.isEnglish() ? QStringLiteral("MIRODEX R520V GAMING MOUSE")
+                                  : QStringLiteral("米罗德R520V竞技游戏鼠标");
 }
 
-QString disconnectedTip(int uiLanguage) {
-    return languageTitle(uiLanguage) + (UiLanguage(uiLanguage).isEnglish()
+QString disconnectedTip(UiLanguage uiLanguage) {
+    return languageTitle(uiLanguage) + (uiLanguage.isEnglish()
                                             ? QStringLiteral(" - mouse disconnected")
                                             : QStringLiteral(" - 鼠标已断开"));
 }
 
-QString exitProgramText(int uiLanguage) {
-    const std::string_view words = menuText(MenuText::ExitProgram, UiLanguage(uiLanguage));
+QString exitProgramText(UiLanguage uiLanguage) {
+    const std::string_view words = menuText(MenuText::ExitProgram, uiLanguage);
     return QString::fromUtf8(words.data(), qsizetype(words.size()));
 }
 

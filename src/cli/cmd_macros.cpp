@@ -71,7 +71,7 @@ struct MacrosOptions {
 struct MacroTarget {
     fs::path file;
     std::optional<DataPaths> paths;
-    int uiLanguage = 0;
+    UiLanguage uiLanguage;
 };
 
 std::optional<MacroTarget> macroTarget(const MacrosOptions& options) {
@@ -101,7 +101,7 @@ std::string jsonErrorText(const nlohmann::json::exception& error) {
 
 // Why the macro file cannot be read, naming it; empty when it can. A missing file or anything
 // else in its place fails the command rather than read as no macros.
-std::string unreadableMacroFile(const fs::path& file, int uiLanguage) {
+std::string unreadableMacroFile(const fs::path& file, UiLanguage uiLanguage) {
     if (std::string problem = macroFileProblem(file, uiLanguage); !problem.empty()) {
         return problem;
     }

@@ -22,7 +22,7 @@ class QuietNotifier final : public Notifier {
 };
 
 std::array<std::string, kFunctionCodeCount> namesOf(const std::filesystem::path& skinsDir,
-                                                    int uiLanguage) {
+                                                    UiLanguage uiLanguage) {
     QuietNotifier quiet;
     skin::SkinLayouts layouts;
     skin::loadMainLayout(skinsDir, uiLanguage, layouts, quiet);
@@ -42,7 +42,7 @@ bool sameName(std::string_view a, std::string_view b) {
 }  // namespace
 
 FunctionNames loadFunctionNames(const std::filesystem::path& skinsDir) {
-    return {namesOf(skinsDir, 1), namesOf(skinsDir, 0)};
+    return {namesOf(skinsDir, UiLanguage::english()), namesOf(skinsDir, UiLanguage::chinese())};
 }
 
 std::string_view functionKind(ButtonFunction code) {

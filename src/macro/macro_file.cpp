@@ -28,7 +28,7 @@ bool hasMacroTable(const std::filesystem::path& path) {
                                          [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
 }
 
-std::string macroFileProblem(const std::filesystem::path& path, int uiLanguage) {
+std::string macroFileProblem(const std::filesystem::path& path, UiLanguage uiLanguage) {
     const RegularFileRead read = readRegularFile(path, kMaxSettingsFileBytes);
     if (read.ok() || read.state == RegularFileRead::State::Missing) {
         return {};
@@ -36,7 +36,7 @@ std::string macroFileProblem(const std::filesystem::path& path, int uiLanguage) 
     return unreadableFileMessage(path, read.problem(), uiLanguage);
 }
 
-std::string macroImportProblem(const std::filesystem::path& file, int uiLanguage) {
+std::string macroImportProblem(const std::filesystem::path& file, UiLanguage uiLanguage) {
     if (std::string problem = macroFileProblem(file, uiLanguage); !problem.empty()) {
         return problem;
     }
@@ -47,14 +47,14 @@ std::string macroImportProblem(const std::filesystem::path& file, int uiLanguage
     if (hasMacroTable(file)) {
         return {};
     }
-    if (UiLanguage(uiLanguage).isEnglish()) {
+    if (uiLanguage.isEnglish()) {
         return file.string() + " holds no macro table ([Macros] macroNum); nothing was imported";
     }
     return file.string() + " 中没有宏表（[Macros] macroNum），未导入";
 }
 
 void loadMacroFile(MacroStore& store, const std::filesystem::path& path, MacroTable table,
-                   int uiLanguage, Notifier& notifier) {
+                   UiLanguage uiLanguage, Notifier& notifier) {
     std::string problem = macroFileProblem(path, uiLanguage);
     std::error_code error;
     if (!problem.empty()) {

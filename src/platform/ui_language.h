@@ -1,8 +1,9 @@
 #pragma once
 
 // The interface language as "VER_SEL" of section "Init" holds it: 0 is Chinese, every other
-// value counts as English. Only the reading and writing of that setting deal in the number
-// (fromSetting, setting); everything else names a language and asks the predicates.
+// value counts as English. Only reading and writing that setting, and the commands that print
+// it, deal in the number (fromSetting, setting); everything else names a language and asks the
+// predicates.
 
 namespace mdx {
 
@@ -23,9 +24,9 @@ class UiLanguage {
 
     constexpr bool operator==(const UiLanguage&) const = default;
 
+  private:
     constexpr explicit UiLanguage(int setting) : setting_(setting) {}
 
-  private:
     int setting_ = 0;
 };
 

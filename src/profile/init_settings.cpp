@@ -17,9 +17,9 @@ int readCurrentConfig(const std::filesystem::path& configPath) {
     return ini::readInt(configPath, kInitSection, kCurConfigKey, kInitReadWidth);
 }
 
-int readUiLanguage(const std::filesystem::path& configPath) {
-    return static_cast<std::uint8_t>(
-        ini::readInt(configPath, kInitSection, kLanguageKey, kInitReadWidth));
+UiLanguage readUiLanguage(const std::filesystem::path& configPath) {
+    return UiLanguage::fromSetting(static_cast<std::uint8_t>(
+        ini::readInt(configPath, kInitSection, kLanguageKey, kInitReadWidth)));
 }
 
 bool readKeepRunning(const std::filesystem::path& configPath) {
@@ -30,10 +30,10 @@ Status writeCurrentConfig(const std::filesystem::path& configPath, int currentCo
     return ini::writeString(configPath, kInitSection, kCurConfigKey, std::to_string(currentConfig));
 }
 
-Status writeUiLanguage(const std::filesystem::path& configPath, int uiLanguage) {
+Status writeUiLanguage(const std::filesystem::path& configPath, UiLanguage uiLanguage) {
     // Only the low 8 bits are the language: whatever else a user's file keeps there stays.
     const int stored = ini::readInt(configPath, kInitSection, kLanguageKey, kInitReadWidth);
-    const int value = (stored & ~0xFF) | (uiLanguage & 0xFF);
+    const int value = (stored & ~0xFF) | (uiLanguage.setting() & 0xFF);
     return ini::writeString(configPath, kInitSection, kLanguageKey, std::to_string(value));
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/status.h"
+#include "platform/ui_language.h"
 
 namespace mdx {
 
@@ -19,8 +20,8 @@ inline constexpr std::size_t kInitCheckWidth = 16;
 // "CurConfig": the number of the current profile, 0 when the key is missing.
 int readCurrentConfig(const std::filesystem::path& configPath);
 
-// "VER_SEL": the language of the interface, 0 Chinese, 1 English; only its low 8 bits count.
-int readUiLanguage(const std::filesystem::path& configPath);
+// "VER_SEL": the language of the interface; only its low 8 bits count (0 Chinese, else English).
+UiLanguage readUiLanguage(const std::filesystem::path& configPath);
 
 // [Options] "KeepRunning": nonzero keeps the program running while the mouse is unplugged.
 bool readKeepRunning(const std::filesystem::path& configPath);
@@ -28,7 +29,8 @@ bool readKeepRunning(const std::filesystem::path& configPath);
 // Stores "CurConfig" (the first step of applying a profile).
 Status writeCurrentConfig(const std::filesystem::path& configPath, int currentConfig);
 
-// Stores "VER_SEL" (the language switch): its low 8 bits become uiLanguage, the others stay.
-Status writeUiLanguage(const std::filesystem::path& configPath, int uiLanguage);
+// Stores "VER_SEL" (the language switch): its low 8 bits become the language's setting, the
+// others stay.
+Status writeUiLanguage(const std::filesystem::path& configPath, UiLanguage uiLanguage);
 
 }  // namespace mdx

@@ -184,8 +184,8 @@ class DesktopSession : public ::testing::Test {
             << program.readAllStandardError().toStdString();
         ASSERT_TRUE(waitUntil([&] { return featureLines(log).size() == kStartLines; }));
         mdx::test::RecordingNotifier notifier;
-        mdx::skin::loadAllLayouts(std::filesystem::path(MDX_SOURCE_DIR) / "res/skins", 1, layouts,
-                                  notifier);
+        mdx::skin::loadAllLayouts(std::filesystem::path(MDX_SOURCE_DIR) / "res/skins",
+                                  mdx::UiLanguage::english(), layouts, notifier);
         windowId = xdotool({"search", "--onlyvisible", "--name", "MIRODEX"}).section('\n', 0, 0);
         origin = windowOrigin(windowId);
     }
@@ -240,7 +240,7 @@ TEST_F(DesktopSession, SecondStartAltF4AndTheTrayMenuExit) {
     ASSERT_TRUE(waitUntil([&] { return (icon = programWindowOfSize("22x22")).has_value(); }));
     const QPoint iconCentre = icon->center();
     mdx::app::SkinMenu trayMenu;
-    trayMenu.setItemFont(mdx::skin::languageFont(1));
+    trayMenu.setItemFont(mdx::skin::languageFont(mdx::UiLanguage::english()));
     trayMenu.load(mdx::app::PopupMenu::Tray, mdx::UiLanguage::english());
     const QSize traySize = trayMenu.popupMenu()->sizeHint();
     std::optional<QRect> menu;
@@ -328,7 +328,8 @@ TEST_F(DesktopSession, FunctionMenuDpiAndApplyWithARealPointer) {
     ASSERT_TRUE(program.waitForFinished(mdx::test::kPatienceMs));
 
     // What was applied is what is stored, and it holds the two choices.
-    const MouseProfile applied = loadProfile(data / "config.ini", 1, false, 1);
+    const MouseProfile applied =
+        loadProfile(data / "config.ini", 1, false, mdx::UiLanguage::english());
     EXPECT_EQ(applied.buttonFunction[kButton], skin::subMenuRowCode(kRow, kSubRow, 0));
     EXPECT_EQ(applied.dpiSet[kStage], kStep);
     const QString reference = temp.filePath("reference.jsonl");
@@ -393,7 +394,7 @@ TEST_F(DesktopSession, RightClickDeleteInAScrolledListAndApplyWhileDisconnected)
     xdotool({"click", "3"});
     app::SkinMenu macroMenu;
     macroMenu.setItemFont(skin::englishFont());
-    macroMenu.load(app::PopupMenu::EventList, UiLanguage::english());
+    macroMenu.load(app::PopupMenu::EventList, mdx::UiLanguage::english());
     const QSize menuSize = macroMenu.popupMenu()->sizeHint();
     ASSERT_TRUE(waitUntil([&] {
         return programWindowOfSize(

@@ -64,11 +64,12 @@ void deleteClosedWindows() {
 class FunctionMenuTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        skin::loadAllLayouts(std::filesystem::path(kSkins.toStdString()), 1, layouts, notifier);
+        skin::loadAllLayouts(std::filesystem::path(kSkins.toStdString()), UiLanguage::english(),
+                             layouts, notifier);
         ASSERT_TRUE(notifier.messages.empty());
         skin.skinsDir = kSkins;
         skin.layouts = &layouts;
-        skin.uiLanguage = 1;
+        skin.uiLanguage = UiLanguage::english();
         skin.userMacroNames = {"Alpha", "Beta", "Gamma"};
         skin.userMacroCount = 3;
         setButtons(kFactoryButtons);

@@ -18,7 +18,7 @@
 namespace mdx::app {
 namespace {
 
-skin::SkinLayouts layoutsOf(int uiLanguage) {
+skin::SkinLayouts layoutsOf(UiLanguage uiLanguage) {
     skin::SkinLayouts layouts;
     test::RecordingNotifier notifier;
     skin::loadAllLayouts(fs::path(MDX_SOURCE_DIR) / "res/skins", uiLanguage, layouts, notifier);
@@ -38,12 +38,12 @@ TEST_F(WindowFixture, TheLanguageButtonsSwitchEverythingAtOnceAndStoreTheChoice)
     const struct {
         const char* verSel;
         int button;  // main area
-        int target;
+        UiLanguage target;
         const char* stored;
         const char* trayItem;
     } cases[] = {
-        {"2", 17, 0, "0", "显示窗口"},         // 2 reads as English
-        {"256", 18, 1, "257", "Show Window"},  // 256 reads as Chinese
+        {"2", 17, UiLanguage::chinese(), "0", "显示窗口"},         // 2 reads as English
+        {"256", 18, UiLanguage::english(), "257", "Show Window"},  // 256 reads as Chinese
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.verSel);
@@ -82,7 +82,7 @@ TEST_F(WindowFixture, TheLanguageButtonsSwitchEverythingAtOnceAndStoreTheChoice)
 
         MacroStore languageMacros;
         test::RecordingNotifier notifier;
-        const fs::path macroFile = data / (c.target == 1 ? "Macro_EN.dat" : "Macro_CN.dat");
+        const fs::path macroFile = data / (c.target.isEnglish() ? "Macro_EN.dat" : "Macro_CN.dat");
         loadMacroFile(languageMacros, macroFile, MacroTable::User, c.target, notifier);
         EXPECT_EQ(mouse->session->macros().macroFilePath, macroFile);
         EXPECT_EQ(userMacroNames(mouse->session->macros()), userMacroNames(languageMacros));

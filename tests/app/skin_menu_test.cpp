@@ -153,13 +153,13 @@ TEST(SkinMenu, EveryItemIsWideEnoughForItsTextAndTheLanguagesMinimum) {
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.menu) * 2 + int(c.language.isEnglish()));
         SkinMenu menu;
-        menu.setItemFont(skin::languageFont(c.language.setting()));
+        menu.setItemFont(skin::languageFont(c.language));
         menu.load(c.menu, c.language);
         ASSERT_NE(menu.popupMenu(), nullptr);
         std::vector<int> widths;
         expectItemsHoldTheirTexts(*menu.popupMenu(), widths);
         if (QFontInfo(menu.popupMenu()->font()).family() ==
-            skin::languageFont(c.language.setting()).families().front()) {
+            skin::languageFont(c.language).families().front()) {
             EXPECT_EQ(widths, c.widths);
         }
     }
@@ -191,7 +191,7 @@ QImage drawn(const SkinMenuRecord& record, bool selected, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
-    painter.setFont(skin::languageFont(1));
+    painter.setFont(skin::languageFont(UiLanguage::english()));
     SkinMenu::drawItem(painter, QRect(QPoint(0, 0), size), record, selected);
     return image;
 }

@@ -82,7 +82,8 @@ TEST_F(WindowFixture, AMouseThatCannotBeOpenedIsNamedAndTheWindowStaysOnTheFiles
         // Then what the apply on the files alone says of this test's desktop, which has none.
         ASSERT_FALSE(mouse->messages.empty());
         const std::string message = mouse->messages.front().toStdString();
-        EXPECT_EQ(message, noAccessMessage("/dev/hidraw7", verSel[0] - '0'));
+        EXPECT_EQ(message,
+                  noAccessMessage("/dev/hidraw7", UiLanguage::fromSetting(verSel[0] - '0')));
         EXPECT_NE(message.find("/dev/hidraw7"), std::string::npos);
         EXPECT_NE(message.find("70-mdx-gmouse.rules"), std::string::npos);
         EXPECT_EQ(message.find("plug-in"), std::string::npos) << "not the plug-in prompt";

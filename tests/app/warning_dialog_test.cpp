@@ -45,11 +45,12 @@ void pressKey(QWidget* to, int key) {
 class WarningDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        skin::loadAllLayouts(std::filesystem::path(kSkins.toStdString()), 1, layouts, notifier);
+        skin::loadAllLayouts(std::filesystem::path(kSkins.toStdString()), UiLanguage::english(),
+                             layouts, notifier);
         ASSERT_TRUE(notifier.messages.empty());
         skin.skinsDir = kSkins;
         skin.layouts = &layouts;
-        skin.uiLanguage = 1;
+        skin.uiLanguage = UiLanguage::english();
     }
 
     QPoint centreOf(int area) const {
