@@ -261,7 +261,7 @@ TEST_F(MacroEditorTest, EscapeStoresTheNumberTheLineShowed) {
     EXPECT_EQ(editor.eventLines[1], "    30ms");
 }
 
-TEST(DelayLine, ParsedLikeWtoiBeforeMs) {
+TEST(DelayLine, ParsedAsTheLeadingNumberBeforeMs) {
     struct Case {
         std::string text;
         std::uint16_t delay;

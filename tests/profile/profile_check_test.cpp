@@ -181,7 +181,7 @@ TEST(CheckImportable, RefusesWhatTheWindowCouldNotHaveProduced) {
         const char* what;
         std::map<std::string, std::string> changed;
         std::string expected;  // empty: imported; else a part of the message
-        int uiLanguage = 1;
+        int verSel = 1;
     };
     const Case cases[] = {
         {"button code too high", {{"K1", "999"}}, "K1: \"999\" is outside 0-54"},
@@ -219,8 +219,8 @@ TEST(CheckImportable, RefusesWhatTheWindowCouldNotHaveProduced) {
         SCOPED_TRACE(c.what);
         const auto file = dir / "import.ini";
         writeFile(file, config7With(c.changed));
-        writeFile(config, "[Init]\r\nCurConfig=2\r\nVER_SEL=" + std::to_string(c.uiLanguage) +
-                              "\r\n" + profileSection("Config2"));
+        writeFile(config, "[Init]\r\nCurConfig=2\r\nVER_SEL=" + std::to_string(c.verSel) + "\r\n" +
+                              profileSection("Config2"));
         expectImport(config, file,
                      c.expected.empty() ? "" : file.string() + " [Config7] " + c.expected);
     }

@@ -193,7 +193,7 @@ TEST_F(ProfileFile, FailedSaveIsReported) {
 TEST(ProfileSections, FactorySectionOfProfileFiveDependsOnEnglishExactly) {
     struct Case {
         int number;
-        int uiLanguage;
+        int verSel;
         const char* section;
     };
     const Case cases[] = {
@@ -201,8 +201,8 @@ TEST(ProfileSections, FactorySectionOfProfileFiveDependsOnEnglishExactly) {
         {5, 255, "CfgReset5"},  {4, 1, "CfgReset4"}, {2, 0, "CfgReset2"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(factorySection(c.number, UiLanguage::fromSetting(c.uiLanguage)), c.section)
-            << c.number << " " << c.uiLanguage;
+        EXPECT_EQ(factorySection(c.number, UiLanguage::fromSetting(c.verSel)), c.section)
+            << c.number << " " << c.verSel;
     }
     EXPECT_EQ(configSection(0), "Config0");
     EXPECT_EQ(configSection(7), "Config7");
@@ -228,7 +228,7 @@ TEST_F(ProfileFile, InitSettings) {
     struct Case {
         std::string init;
         int currentConfig;
-        int uiLanguage;
+        int verSel;
     };
     const Case cases[] = {
         {"CurConfig=03\r\nVER_SEL=1\r\n", 3, 1},
@@ -243,7 +243,7 @@ TEST_F(ProfileFile, InitSettings) {
         SCOPED_TRACE(c.init);
         writeFile(config_, "[Init]\r\n" + c.init);
         EXPECT_EQ(readCurrentConfig(config_), c.currentConfig);
-        EXPECT_EQ(readUiLanguage(config_).setting(), c.uiLanguage);
+        EXPECT_EQ(readUiLanguage(config_).setting(), c.verSel);
     }
 }
 
