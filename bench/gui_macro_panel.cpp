@@ -15,13 +15,14 @@
 
 #include "app/editable_list.h"
 #include "app/macro_panel.h"
-#include "app/menu_resources.h"
+#include "app/menu_tree.h"
 #include "app/skin_menu.h"
 #include "app/ui_language.h"
 #include "macro/key_codes.h"
 #include "macro/macro_editor.h"
 #include "macro/macro_steps_text.h"
 #include "platform/notifier.h"
+#include "platform/ui_language.h"
 #include "skin/layout_loaders.h"
 #include "source_paths.h"
 #include "support/summary_reporter.h"
@@ -41,11 +42,12 @@ class QuietNotifier final : public Notifier {
 
 struct PanelRig {
     PanelRig() {
-        skin::loadAdvancedLayout(MDX_SOURCE_DIR "/res/skins", 1, layouts, notifier);
-        menu.load(app::menuResource(app::macroMenuResource(1)));
+        skin::loadAdvancedLayout(MDX_SOURCE_DIR "/res/skins", UiLanguage::english(), layouts,
+                                 notifier);
+        menu.load(app::PopupMenu::EventList, UiLanguage::english());
         store.createMacro(u"bench");
         window.resize(800, 642);
-        panel = new app::MacroPanel(&window, editor, menu, layouts, 1);
+        panel = new app::MacroPanel(&window, editor, menu, layouts, UiLanguage::english());
         window.show();
         panel->enterPage();
         editor.recording = 1;

@@ -10,6 +10,7 @@
 
 #include "../tests/support/pixelwise_mask.h"
 #include "platform/notifier.h"
+#include "platform/ui_language.h"
 #include "skin/layout_loaders.h"
 #include "skin/qt/mask_region.h"
 #include "skin/qt/page_compositor.h"
@@ -55,8 +56,8 @@ BENCHMARK(BM_ShapeFromMaskPixelwise)->Unit(benchmark::kMillisecond)->Iterations(
 struct PageFixture {
     PageFixture() {
         QuietNotifier notifier;
-        loadAllLayouts(MDX_SOURCE_DIR "/res/skins", 1, layouts, notifier);
-        page.uiLanguage = 1;
+        loadAllLayouts(MDX_SOURCE_DIR "/res/skins", mdx::UiLanguage::english(), layouts, notifier);
+        page.uiLanguage = mdx::UiLanguage::english();
         page.currentConfig = 1;
         page.profile.buttonFunction = {1, 2, 3, 5, 4, 16, 15, 13};
         page.profile.dpiSet = {4, 6, 8, 10};

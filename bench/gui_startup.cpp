@@ -117,7 +117,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
         window.show();
         waitForPaint([&] { return painted; });
         state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start));
-        window.exitDriver();
+        window.exitProgram();
         session.setNotifier(nullptr);
     }
 }

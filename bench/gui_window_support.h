@@ -128,7 +128,7 @@ struct StartedWindow {
         settle();
     }
     ~StartedWindow() {
-        window->exitDriver();
+        window->exitProgram();
         session->setNotifier(nullptr);
         skin.reset();
         window.reset();

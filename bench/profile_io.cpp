@@ -45,7 +45,7 @@ const BenchFiles& files() {
 void BM_LoadProfile(benchmark::State& state) {
     const fs::path file = files().readOnly();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(mdx::loadProfile(file, 3, false, 1));
+        benchmark::DoNotOptimize(mdx::loadProfile(file, 3, false, mdx::UiLanguage::english()));
     }
 }
 
@@ -68,7 +68,7 @@ void BM_LoadProfileReparsingPerKey(benchmark::State& state) {
 template <typename After>
 void saveEachIteration(benchmark::State& state, After after) {
     const fs::path file = files().written();
-    mdx::MouseProfile profile = mdx::loadProfile(file, 3, false, 1);
+    mdx::MouseProfile profile = mdx::loadProfile(file, 3, false, mdx::UiLanguage::english());
     for (auto _ : state) {
         profile.fireTime = profile.fireTime == 80 ? 81 : 80;
         if (!mdx::saveProfile(file, 3, profile)) {
@@ -86,7 +86,7 @@ void BM_SaveProfile(benchmark::State& state) {
 // The save button followed by selecting the profile again: a load right after a write.
 void BM_SaveThenLoadProfile(benchmark::State& state) {
     saveEachIteration(state, [](const fs::path& file) {
-        benchmark::DoNotOptimize(mdx::loadProfile(file, 3, false, 1));
+        benchmark::DoNotOptimize(mdx::loadProfile(file, 3, false, mdx::UiLanguage::english()));
     });
 }
 

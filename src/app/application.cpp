@@ -108,12 +108,12 @@ int Application::exec() {
     TerminationSignals termination;
     QObject::connect(&instance, &SingleInstance::showRequested, &window,
                      &MainWindow::showAndRestore);
-    QObject::connect(&instance, &SingleInstance::quitRequested, &window, &MainWindow::exitDriver);
+    QObject::connect(&instance, &SingleInstance::quitRequested, &window, &MainWindow::exitProgram);
     QObject::connect(&termination, &TerminationSignals::terminationRequested, &window,
-                     &MainWindow::exitDriver);
+                     &MainWindow::exitProgram);
     // However the event loop ends (a session manager's quit, for one), the mouse and the
     // pointer speed are put back.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, &MainWindow::exitDriver);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, &MainWindow::exitProgram);
 
     // The start runs no event loop: a signal that came during it is read once the start is
     // done, and ends the program through the exit sequence then, after every report of the
@@ -125,7 +125,7 @@ int Application::exec() {
         return 0;
     }
     QObject::connect(
-        &window, &MainWindow::driverExited, qApp, [] { QApplication::exit(0); },
+        &window, &MainWindow::programExited, qApp, [] { QApplication::exit(0); },
         Qt::QueuedConnection);
     if (!options_.hidden) {
         window.show();
@@ -134,7 +134,7 @@ int Application::exec() {
     }
     window.showHeldMessages();
     QApplication::exec();
-    window.exitDriver();
+    window.exitProgram();
     return 0;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Application: one running program per user, the main window for the life of the process,
-// and the end of the process through exitDriver only.
+// and the end of the process through exitProgram only.
 
 #include <filesystem>
 #include <memory>

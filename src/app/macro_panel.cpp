@@ -45,7 +45,7 @@ QString macroName(const MacroStore& store, int index) {
 }  // namespace
 
 MacroPanel::MacroPanel(QWidget* window, MacroEditor& editor, SkinMenu& contextMenu,
-                       const skin::SkinLayouts& layouts, int uiLanguage)
+                       const skin::SkinLayouts& layouts, UiLanguage uiLanguage)
     : QWidget(window),
       editor_(editor),
       contextMenu_(contextMenu),
@@ -87,12 +87,12 @@ MacroPanel::MacroPanel(QWidget* window, MacroEditor& editor, SkinMenu& contextMe
     showRepeatField();
 }
 
-void MacroPanel::applySkin(const skin::SkinLayouts& layouts, int uiLanguage) {
+void MacroPanel::applySkin(const skin::SkinLayouts& layouts, UiLanguage uiLanguage) {
     uiLanguage_ = uiLanguage;
     setFont(skin::languageFont(uiLanguage));
     setPalette(whiteOnBlack(palette()));
     for (QListWidget* list : {macroList_, static_cast<QListWidget*>(eventList_)}) {
-        list->setSpacing(UiLanguage(uiLanguage).isEnglish() ? 0 : kChineseLineGap);
+        list->setSpacing(uiLanguage.isEnglish() ? 0 : kChineseLineGap);
     }
 
     const std::pair<QWidget*, QRect> placements[] = {
@@ -306,8 +306,8 @@ bool MacroPanel::eventFilter(QObject* watched, QEvent* event) {
     }
 }
 
-void MacroPanel::runMenuCommand(int command) {
-    const std::optional<EditorMenuItem> item = editorMenuItem(static_cast<MenuCommand>(command));
+void MacroPanel::runMenuCommand(MenuCommand command) {
+    const std::optional<EditorMenuItem> item = editorMenuItem(command);
     if (!item) {
         return;
     }

@@ -14,7 +14,9 @@
 #include <QWidget>
 #include <functional>
 
+#include "macro/menu_command.h"
 #include "platform/status.h"
+#include "platform/ui_language.h"
 #include "skin/layout.h"
 
 class QLineEdit;
@@ -38,11 +40,11 @@ class MacroPanel : public QWidget {
     // holds the event list's menu of the interface language (the window reloads it on a
     // language switch); its commands of that menu reach the panel.
     MacroPanel(QWidget* window, MacroEditor& editor, SkinMenu& contextMenu,
-               const skin::SkinLayouts& layouts, int uiLanguage);
+               const skin::SkinLayouts& layouts, UiLanguage uiLanguage);
 
     // Places and styles the controls again, after a language switch reloaded the layouts.
-    void applySkin(const skin::SkinLayouts& layouts, int uiLanguage);
-    int uiLanguage() const { return uiLanguage_; }
+    void applySkin(const skin::SkinLayouts& layouts, UiLanguage uiLanguage);
+    UiLanguage uiLanguage() const { return uiLanguage_; }
 
     // The page switches: entering shows the controls and refills the macro list; leaving hides
     // them (an open delay edit ends as on a focus loss).
@@ -98,13 +100,13 @@ class MacroPanel : public QWidget {
   private:
     void macroSelected();
     void selectMacroLine(int line);
-    void runMenuCommand(int command);
+    void runMenuCommand(MenuCommand command);
     void delayEditEnded();
     void showRepeatField();
 
     MacroEditor& editor_;
     SkinMenu& contextMenu_;
-    int uiLanguage_ = 0;
+    UiLanguage uiLanguage_;
     QListWidget* macroList_;
     EditableList* eventList_;
     QLineEdit* nameField_;

@@ -201,10 +201,10 @@ void MainPageInput::carryOut(const skin::PageEffect& effect, QRegion& dirty) {
             followVisibility(window_.isVisible());
             break;
         case EffectKind::SwitchToChinese:
-            hooks_.switchLanguage(0);
+            hooks_.switchLanguage(UiLanguage::chinese());
             break;
         case EffectKind::SwitchToEnglish:
-            hooks_.switchLanguage(1);
+            hooks_.switchLanguage(UiLanguage::english());
             break;
         case EffectKind::RecordMacro:
         case EffectKind::NewMacro:

@@ -18,6 +18,7 @@
 #include "app/colour_preview_animation.h"
 #include "app/file_dialogs.h"
 #include "platform/status.h"
+#include "platform/ui_language.h"
 #include "skin/main_page_controller.h"
 
 namespace mdx {
@@ -38,7 +39,7 @@ struct PageHooks {
     // Closes the menu if it is still there.
     std::function<void()> closeFunctionMenu = [] {};
     // The language buttons: 0 Chinese, 1 English.
-    std::function<void(int uiLanguage)> switchLanguage = [](int) {};
+    std::function<void(UiLanguage uiLanguage)> switchLanguage = [](UiLanguage) {};
 };
 
 class MainPageInput : public QObject {

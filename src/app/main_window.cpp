@@ -13,7 +13,7 @@
 
 #include "app/about_dialog.h"
 #include "app/key_filter.h"
-#include "app/menu_resources.h"
+#include "app/menu_tree.h"
 #include "app/program_icon.h"
 #include "app/ui_language.h"
 #include "session/mouse_connection.h"
@@ -76,7 +76,7 @@ bool MainWindow::openMouse() {
         QTextStream(stderr) << "mdx-gmouse: " << QString::fromStdString(problem.text) << '\n';
     }
     showMessageHere(QString::fromStdString(plugInPrompt(uiLanguage_)));
-    exitDriver();
+    exitProgram();
     return false;
 }
 
@@ -89,13 +89,13 @@ void MainWindow::applyLanguage() {
     setFont(font);
     trayMenu_.setItemFont(font);
     macroMenu_.setItemFont(font);
-    trayMenu_.load(menuResource(trayMenuResource(uiLanguage_)));
-    macroMenu_.load(menuResource(macroMenuResource(uiLanguage_)));
+    trayMenu_.load(PopupMenu::Tray, uiLanguage_);
+    macroMenu_.load(PopupMenu::EventList, uiLanguage_);
     tray_.setMenu(trayMenu_.popupMenu());
     setWindowTitle(languageTitle(uiLanguage_));
 }
 
-void MainWindow::exitDriver() {
+void MainWindow::exitProgram() {
     if (exited_) {
         return;
     }
@@ -103,7 +103,7 @@ void MainWindow::exitDriver() {
     tray_.remove();
     session_.exitSequence();
     hide();
-    emit driverExited();
+    emit programExited();
 }
 
 void MainWindow::showAndRestore() {
@@ -200,18 +200,16 @@ void MainWindow::requestRepaint() {
 
 void MainWindow::requestExit() {
     exitRequested_ = true;
-    QMetaObject::invokeMethod(this, &MainWindow::exitDriver, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &MainWindow::exitProgram, Qt::QueuedConnection);
 }
 
-void MainWindow::onTrayCommand(int command) {
-    switch (static_cast<MenuCommand>(command)) {
-        case MenuCommand::ShowWindowEnglish:
-        case MenuCommand::ShowWindowChinese:
+void MainWindow::onTrayCommand(MenuCommand command) {
+    switch (command) {
+        case MenuCommand::ShowWindow:
             showAndRestore();
             break;
-        case MenuCommand::ExitDriverEnglish:
-        case MenuCommand::ExitDriverChinese:
-            exitDriver();
+        case MenuCommand::ExitProgram:
+            exitProgram();
             break;
         default:
             break;
@@ -228,7 +226,7 @@ void MainWindow::openWindowMenu(QPoint globalPos) {
     menu->addAction(QStringLiteral("&About MDX_GMouse..."), this, &MainWindow::showAbout);
     // The way out where there is no tray: the tray menu's own exit.
     menu->addSeparator();
-    menu->addAction(exitDriverText(uiLanguage_), this, &MainWindow::exitDriver);
+    menu->addAction(exitProgramText(uiLanguage_), this, &MainWindow::exitProgram);
     menu->popup(globalPos);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // MainWindow: the frameless, skin-painted main window. It owns the start sequence, the
-// stop sequence (exitDriver, the one way out), the tray icon and the two owner-drawn menus,
+// stop sequence (exitProgram, the one way out), the tray icon and the two owner-drawn menus,
 // and hands pointer input and painting to the parts that own them.
 
 #include <QIcon>
@@ -16,6 +16,7 @@
 #include "app/skin_menu.h"
 #include "app/tray_icon.h"
 #include "platform/notifier.h"
+#include "platform/ui_language.h"
 #include "session/session.h"
 
 namespace mdx::app {
@@ -42,8 +43,8 @@ class MainWindow : public QWidget, public Notifier {
     bool exitRequested() const { return exitRequested_; }
 
     // The stop sequence: tray icon removed, the session's exit sequence (workers stopped, exit
-    // report, pointer speed 10), window gone, then driverExited(). Runs once.
-    void exitDriver();
+    // report, pointer speed 10), window gone, then programExited(). Runs once.
+    void exitProgram();
     bool hasExited() const { return exited_; }
 
     void showAndRestore();
@@ -54,8 +55,8 @@ class MainWindow : public QWidget, public Notifier {
     // Lets the window manager move the window (a press on no area of the skin).
     void startSystemMove();
 
-    int uiLanguage() const { return uiLanguage_; }
-    void setUiLanguage(int uiLanguage) { uiLanguage_ = uiLanguage; }
+    UiLanguage uiLanguage() const { return uiLanguage_; }
+    void setUiLanguage(UiLanguage uiLanguage) { uiLanguage_ = uiLanguage; }
     // The title, the font and the two menus of the current language.
     void applyLanguage();
 
@@ -97,7 +98,7 @@ class MainWindow : public QWidget, public Notifier {
     void showAbout();
 
   signals:
-    void driverExited();
+    void programExited();
     void messagesClosed();
 
   protected:
@@ -105,7 +106,7 @@ class MainWindow : public QWidget, public Notifier {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void onTrayCommand(int command);
+    void onTrayCommand(MenuCommand command);
     void showMessageHere(const QString& text);
     void openMessageBox(const QString& text);
 
@@ -114,7 +115,7 @@ class MainWindow : public QWidget, public Notifier {
     SkinMenu macroMenu_;
     QIcon icon_;
     TrayIcon tray_;
-    int uiLanguage_ = 0;
+    UiLanguage uiLanguage_;
     bool exited_ = false;
     int openMessages_ = 0;
     bool holdingMessages_ = false;

@@ -12,7 +12,8 @@
 
 namespace mdx::app {
 
-PopupSkin popupSkin(const Session& session, const skin::SkinLayouts& layouts, int uiLanguage) {
+PopupSkin popupSkin(const Session& session, const skin::SkinLayouts& layouts,
+                    UiLanguage uiLanguage) {
     PopupSkin skin;
     skin.skinsDir = QString::fromStdString(session.paths().skinsDir().string());
     skin.layouts = &layouts;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "macro/macro_store.h"
+#include "platform/ui_language.h"
 #include "skin/function_menu_plan.h"
 #include "skin/layout.h"
 
@@ -25,14 +26,15 @@ struct PopupSkin {
     QString skinsDir;
     // The window's skin owns the tables for the life of the process.
     const skin::SkinLayouts* layouts = nullptr;
-    int uiLanguage = 0;
+    UiLanguage uiLanguage;
     std::array<std::string, kMaxUserMacros> userMacroNames{};
     int userMacroCount = 0;
 
     skin::MenuCaptions captions() const { return {layouts, userMacroNames, userMacroCount}; }
 };
 
-PopupSkin popupSkin(const Session& session, const skin::SkinLayouts& layouts, int uiLanguage);
+PopupSkin popupSkin(const Session& session, const skin::SkinLayouts& layouts,
+                    UiLanguage uiLanguage);
 
 // The available area of the screen that holds `at` (or else the widget's screen), which popups
 // are kept on.

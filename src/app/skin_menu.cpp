@@ -7,13 +7,13 @@
 #include <QPolygon>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
-#include <algorithm>
+
+#include "app/menu_texts.h"
 
 namespace mdx::app {
 
 namespace {
 
-constexpr int kCharWidth = 8;
 constexpr int kItemHeight = 20;
 constexpr int kSeparatorHeight = 1;
 constexpr int kSeparatorIndent = 25;
@@ -33,14 +33,15 @@ void draw3dRect(QPainter& painter, const QRect& r, const QColor& topLeft,
     painter.fillRect(QRect(r.x(), r.y() + r.height() - 1, r.width(), 1), bottomRight);
 }
 
+// What drawing and measuring need of an item: its text and kind.
 SkinMenuRecord recordOf(const QStyleOptionMenuItem& item) {
     switch (item.menuItemType) {
         case QStyleOptionMenuItem::Separator:
-            return {QString(), SkinMenuRecord::kSeparator};
+            return {QString(), SkinMenuRecord::Kind::Separator};
         case QStyleOptionMenuItem::SubMenu:
-            return {item.text, SkinMenuRecord::kSubmenu};
+            return {item.text, SkinMenuRecord::Kind::Submenu};
         default:
-            return {item.text, 1};
+            return {item.text, SkinMenuRecord::Kind::Command};
     }
 }
 
@@ -95,7 +96,7 @@ class SkinMenuStyle final : public QProxyStyle {
                 const SkinMenuRecord record = recordOf(*item);
                 const bool selected = (item->state & State_Selected) != 0;
                 SkinMenu::drawItem(*painter, item->rect, record, selected);
-                if (record.command == SkinMenuRecord::kSubmenu) {
+                if (record.kind == SkinMenuRecord::Kind::Submenu) {
                     drawSubmenuArrow(*painter, item->rect);
                 }
                 return;
@@ -123,34 +124,32 @@ SkinMenu::SkinMenu(QObject* parent) : QObject(parent), style_(new SkinMenuStyle)
 
 SkinMenu::~SkinMenu() = default;
 
-void SkinMenu::load(std::span<const MenuNode> resource) {
-    popup_ = nullptr;
-    root_.reset();
+void SkinMenu::load(PopupMenu menu, UiLanguage language) {
+    levels_.clear();
     records_.clear();
-    root_.reset(convert(resource, nullptr));
-    const QList<QAction*> top = root_->actions();
-    if (!top.isEmpty()) {
-        popup_ = top.front()->menu();
+    popup_.reset(convert(menuTree(menu), nullptr, language));
+    const MenuMinimumWidth minimum = menuMinimumWidth(language);
+    for (Level& level : levels_) {
+        level.fontHeights = level.menu == popup_.get() ? minimum.popup : minimum.submenu;
+        fit(level);
     }
 }
 
-QMenu* SkinMenu::convert(std::span<const MenuNode> items, QMenu* parent) {
+QMenu* SkinMenu::convert(std::span<const MenuNode> items, QMenu* parent, UiLanguage language) {
     auto* menu = new QMenu(parent);
     menu->setStyle(style_.get());
-    menu->setFont(font_);
+    levels_.push_back({menu, 0});
     for (const MenuNode& node : items) {
-        const QString text = QString::fromUtf8(node.text.data(), qsizetype(node.text.size()));
+        const std::string_view words = menuText(node.text, language);
+        const QString text = QString::fromUtf8(words.data(), qsizetype(words.size()));
         if (!node.submenu.empty()) {
-            records_.push_back({text, SkinMenuRecord::kSubmenu});
-            QMenu* submenu = convert(node.submenu, menu);
+            records_.push_back({text, SkinMenuRecord::Kind::Submenu});
+            QMenu* submenu = convert(node.submenu, menu, language);
             submenu->setTitle(text);
             menu->addMenu(submenu);
-        } else if (node.command == MenuCommand::None) {
-            records_.push_back({text, SkinMenuRecord::kSeparator});
-            menu->addSeparator();
         } else {
-            const int command = static_cast<int>(node.command);
-            records_.push_back({text, command});
+            const MenuCommand command = node.command;
+            records_.push_back({text, SkinMenuRecord::Kind::Command, command});
             QAction* action = menu->addAction(text);
             connect(action, &QAction::triggered, this,
                     [this, command] { emit commandChosen(command); });
@@ -159,14 +158,15 @@ QMenu* SkinMenu::convert(std::span<const MenuNode> items, QMenu* parent) {
     return menu;
 }
 
+void SkinMenu::fit(const Level& level) const {
+    level.menu->setFont(font_);
+    level.menu->setMinimumWidth(minimumWidth(level.fontHeights, QFontMetrics(font_)));
+}
+
 void SkinMenu::setItemFont(const QFont& font) {
     font_ = font;
-    if (!root_) {
-        return;
-    }
-    root_->setFont(font);
-    for (QMenu* menu : root_->findChildren<QMenu*>()) {
-        menu->setFont(font);
+    for (const Level& level : levels_) {
+        fit(level);
     }
 }
 
@@ -176,19 +176,15 @@ void SkinMenu::popup(const QPoint& globalPos) {
     }
 }
 
-QSize SkinMenu::measureItem(const SkinMenuRecord& record) {
-    const int height =
-        record.command == SkinMenuRecord::kSeparator ? kSeparatorHeight : kItemHeight;
-    return {kCharWidth * int(record.text.size()), height};
+QSize SkinMenu::itemSize(const SkinMenuRecord& record, const QFontMetrics& font) {
+    if (record.kind == SkinMenuRecord::Kind::Separator) {
+        return {0, kSeparatorHeight};
+    }
+    return {kTextIndent + font.horizontalAdvance(record.text) + kArrowRoom, kItemHeight};
 }
 
-QSize SkinMenu::itemSize(const SkinMenuRecord& record, const QFontMetrics& font) {
-    QSize size = measureItem(record) + QSize(kCheckMarkRoom, 0);
-    if (record.command != SkinMenuRecord::kSeparator) {
-        size.setWidth(
-            std::max(size.width(), kTextIndent + font.horizontalAdvance(record.text) + kArrowRoom));
-    }
-    return size;
+int SkinMenu::minimumWidth(int fontHeights, const QFontMetrics& font) {
+    return fontHeights == 0 ? 0 : kTextIndent + fontHeights * font.height() + kArrowRoom;
 }
 
 QColor SkinMenu::gradientLine(int y, int innerHeight) {
@@ -204,7 +200,7 @@ void SkinMenu::drawItem(QPainter& painter, const QRect& rect, const SkinMenuReco
                         bool selected) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
-    if (record.command == SkinMenuRecord::kSeparator) {
+    if (record.kind == SkinMenuRecord::Kind::Separator) {
         draw3dRect(painter, rect.adjusted(kSeparatorIndent, 0, 0, 0), QColor(255, 0, 0),
                    QColor(0, 0, 255));
         painter.restore();

@@ -1,9 +1,10 @@
 #pragma once
 
-// SkinMenu: the owner-drawn popup menu of the tray and of the macro list. A menu resource is
-// converted into item records (text and command, depth first, every level) and shown as a popup
-// whose items are measured and drawn from their record alone: white text on teal, a blue-to-cyan
-// gradient under the highlighted item, a red and blue line for separators.
+// SkinMenu: the owner-drawn popup menu of the tray and of the macro list. A menu description in
+// one language is converted into item records (text and command, depth first, every level) and
+// shown as a popup whose items are measured in the menu's font and drawn from their record
+// alone: white text on teal, a blue-to-cyan gradient under the highlighted item, a red and blue
+// line for separators.
 
 #include <QColor>
 #include <QFont>
@@ -12,11 +13,13 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
 
-#include "app/menu_resources.h"
+#include "app/menu_tree.h"
+#include "platform/ui_language.h"
 
 class QFontMetrics;
 class QMenu;
@@ -26,11 +29,13 @@ class QStyle;
 namespace mdx::app {
 
 struct SkinMenuRecord {
-    static constexpr int kSeparator = 0;
-    static constexpr int kSubmenu = -1;
+    enum class Kind : std::uint8_t { Command, Submenu, Separator };
 
     QString text;
-    int command = kSeparator;  // the item's command, kSeparator or kSubmenu
+    Kind kind = Kind::Separator;
+    MenuCommand command = MenuCommand::None;  // what a Kind::Command item runs
+
+    bool operator==(const SkinMenuRecord&) const = default;
 };
 
 class SkinMenu : public QObject {
@@ -41,20 +46,17 @@ class SkinMenu : public QObject {
     static constexpr QColor kGradientTop{0, 0, 255};
     static constexpr QColor kGradientBottom{0, 255, 255};
     static constexpr QColor kText{255, 255, 255};
-    // A menu gives every item room for a check mark beside the width the item asks for; without
-    // it the Chinese texts would be cut.
-    static constexpr int kCheckMarkRoom = 14;
 
     explicit SkinMenu(QObject* parent = nullptr);
     ~SkinMenu() override;
 
-    // Replaces the menu by a menu resource: the records are cleared, then every item of every
-    // level is converted, depth first.
-    void load(std::span<const MenuNode> resource);
+    // Replaces the menu by a popup menu in a language: the records are cleared, then every
+    // item of every level is converted, depth first.
+    void load(PopupMenu menu, UiLanguage language);
     const std::vector<SkinMenuRecord>& records() const { return records_; }
 
-    // Submenu 0 of the loaded resource: the popup that is shown. Null before the first load.
-    QMenu* popupMenu() const { return popup_; }
+    // The popup that is shown. Null before the first load.
+    QMenu* popupMenu() const { return popup_.get(); }
 
     // The language font the items are drawn in (applies to this and later loads).
     void setItemFont(const QFont& font);
@@ -66,11 +68,12 @@ class SkinMenu : public QObject {
     static constexpr int kTextIndent = 10;
     static constexpr int kArrowRoom = 16;
 
-    // Width 8 per character, height 20 (1 for a separator).
-    static QSize measureItem(const SkinMenuRecord& record);
-    // The size a menu gives an item: the measured one with the check mark room, widened where the
-    // text in the menu's font needs more, beside its indent and the arrow room.
+    // The size an item asks for: its text in the menu's font beside the indent and the arrow
+    // room, 20 high (a separator: 1 high). A menu is as wide as its widest item and at least
+    // as wide as its language's minimum (app/menu_texts.h).
     static QSize itemSize(const SkinMenuRecord& record, const QFontMetrics& font);
+    // The least width of a menu whose texts get at least this many font heights.
+    static int minimumWidth(int fontHeights, const QFontMetrics& font);
     static void drawItem(QPainter& painter, const QRect& rect, const SkinMenuRecord& record,
                          bool selected);
     // The colour of line y of the highlight gradient with the given inner height.
@@ -78,15 +81,22 @@ class SkinMenu : public QObject {
 
   signals:
     // An item with a command was chosen.
-    void commandChosen(int command);
+    void commandChosen(MenuCommand command);
 
   private:
-    QMenu* convert(std::span<const MenuNode> items, QMenu* parent);
+    // A menu of the loaded tree and the font heights its texts get at least.
+    struct Level {
+        QMenu* menu;
+        int fontHeights;
+    };
+
+    QMenu* convert(std::span<const MenuNode> items, QMenu* parent, UiLanguage language);
+    void fit(const Level& level) const;
 
     std::unique_ptr<QStyle> style_;
     std::vector<SkinMenuRecord> records_;
-    std::unique_ptr<QMenu> root_;  // the resource's top level; owns every submenu
-    QMenu* popup_ = nullptr;
+    std::unique_ptr<QMenu> popup_;  // owns every submenu
+    std::vector<Level> levels_;
     QFont font_;
 };
 

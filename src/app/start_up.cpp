@@ -113,7 +113,7 @@ bool startUp(MainWindow& window, WindowSkin& skin, StartMode mode) {
         // A step may have asked for the end without saying so in its result (a missing layout
         // file): nothing more is sent to the mouse.
         if (!step.run(window, skin) || window.exitRequested()) {
-            window.exitDriver();
+            window.exitProgram();
             return false;
         }
     }

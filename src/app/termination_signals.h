@@ -1,7 +1,7 @@
 #pragma once
 
 // Turns SIGTERM, SIGINT and SIGHUP (a logout, Ctrl+C, the terminal closing) into a Qt signal on
-// the user-interface thread, so that they end the program through exitDriver and the desktop's
+// the user-interface thread, so that they end the program through exitProgram and the desktop's
 // pointer speed is restored. The handler only writes to a pipe.
 
 #include <QObject>

@@ -5,16 +5,16 @@
 
 #include <QString>
 
+#include "platform/ui_language.h"
+
 namespace mdx::app {
 
 // The window title, which is also the tray tip.
-QString languageTitle(int uiLanguage);
+QString languageTitle(UiLanguage uiLanguage);
 // The tray tip while the mouse is unplugged and the program waits for it.
-QString disconnectedTip(int uiLanguage);
+QString disconnectedTip(UiLanguage uiLanguage);
 
-int trayMenuResource(int uiLanguage);
 // The tray menu's exit item, which the window's own menu offers too.
-QString exitDriverText(int uiLanguage);
-int macroMenuResource(int uiLanguage);
+QString exitProgramText(UiLanguage uiLanguage);
 
 }  // namespace mdx::app

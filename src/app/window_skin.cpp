@@ -57,7 +57,7 @@ WindowSkin::WindowSkin(MainWindow& window, Session& session)
                                  popupSkin(session_, layouts_, window_.uiLanguage()),
                                  [this] { window_.update(); });
     };
-    hooks.switchLanguage = [this](int uiLanguage) { switchLanguage(uiLanguage); };
+    hooks.switchLanguage = [this](UiLanguage uiLanguage) { switchLanguage(uiLanguage); };
     hooks.closeFunctionMenu = [this] {
         if (menu_) {
             menu_->close();
@@ -122,7 +122,7 @@ void WindowSkin::setSkinsFolder() {
 
 void WindowSkin::loadPageLayouts() {
     const auto& skins = session_.paths().skinsDir();
-    const int language = window_.uiLanguage();
+    const UiLanguage language = window_.uiLanguage();
     skin::loadMainLayout(skins, language, layouts_, window_);
     skin::loadColourLayout(skins, language, layouts_, window_);
     skin::loadAdvancedLayout(skins, language, layouts_, window_);
@@ -132,7 +132,7 @@ void WindowSkin::loadWarningLayout() {
     skin::loadWarningLayout(session_.paths().skinsDir(), window_.uiLanguage(), layouts_, window_);
 }
 
-void WindowSkin::switchLanguage(int uiLanguage) {
+void WindowSkin::switchLanguage(UiLanguage uiLanguage) {
     if (const Status stored = session_.switchLanguage(uiLanguage); !stored) {
         window_.showMessage("mdx-gmouse: the language is used but not stored: " + stored.message());
     }
@@ -172,7 +172,7 @@ skin::PageState WindowSkin::pageState(skin::Page page) const {
     const MacroStore& macros = session_.macros();
     macros.withSlots([&] {
         state.macro =
-            macroPanelView(macros, UiLanguage(state.uiLanguage).isEnglish(), editor_.recording != 0,
+            macroPanelView(macros, state.uiLanguage.isEnglish(), editor_.recording != 0,
                            editor_.keyDownCount, editor_.keyUpCount, state.profile.macroMode);
         state.userMacroNames = skin::userMacroNames(macros);
     });

@@ -19,6 +19,7 @@
 #include "macro/macro_store.h"
 #include "platform/notifier.h"
 #include "platform/status.h"
+#include "platform/ui_language.h"
 #include "skin/layout.h"
 #include "skin/page_state.h"
 #include "skin/qt/skin_images.h"
@@ -48,7 +49,7 @@ class WindowSkin {
 
     // The whole interface in the other language at once: the language's layouts, user macros,
     // font, menus and title; the window repaints once.
-    void switchLanguage(int uiLanguage);
+    void switchLanguage(UiLanguage uiLanguage);
 
     // What the painter shows of a page in the current state, with nothing hovered.
     skin::PageState pageState(skin::Page page) const;

@@ -23,6 +23,7 @@
 #include "platform/system_settings.h"
 #include "platform/text_encoding.h"
 #include "platform/unix_socket.h"
+#include "profile/init_settings.h"
 #include "profile/profile_io.h"
 
 namespace mdx::cli {
@@ -61,7 +62,7 @@ bool pathExists(const fs::path& path) {
 std::vector<std::string> configWarnings(const fs::path& file) {
     std::vector<std::string> warnings;
     const ini::Snapshot config = ini::snapshot(file);
-    const std::string current = config.readString("Init", "CurConfig", 16);
+    const std::string current = config.readString(kInitSection, kCurConfigKey, kInitCheckWidth);
     const int number = ini::toInt(current);
     if (current.empty()) {
         warnings.emplace_back("[Init] CurConfig is missing");

@@ -28,15 +28,16 @@ int runLanguage(const LanguageOptions& options) {
     }
     const std::filesystem::path configPath = paths->configPath();
     if (!options.language) {
-        std::cout << (readUiLanguage(configPath) != 0 ? "en" : "cn") << '\n';
+        std::cout << (readUiLanguage(configPath).isEnglish() ? "en" : "cn") << '\n';
         return kExitOk;
     }
-    const int uiLanguage = *options.language == "en" ? 1 : 0;
+    const UiLanguage uiLanguage =
+        *options.language == "en" ? UiLanguage::english() : UiLanguage::chinese();
     if (const Status written = writeUiLanguage(configPath, uiLanguage); !written) {
         return fail(kLanguageCommand, written.message(), kExitFailure);
     }
     std::cout << "The interface language is now "
-              << (UiLanguage(uiLanguage).isEnglish() ? "English" : "Chinese")
+              << (uiLanguage.isEnglish() ? "English" : "Chinese")
               << "; a running window follows at its next start.\n";
     return kExitOk;
 }

@@ -71,7 +71,7 @@ struct MacrosOptions {
 struct MacroTarget {
     fs::path file;
     std::optional<DataPaths> paths;
-    int uiLanguage = 0;
+    UiLanguage uiLanguage;
 };
 
 std::optional<MacroTarget> macroTarget(const MacrosOptions& options) {
@@ -101,7 +101,7 @@ std::string jsonErrorText(const nlohmann::json::exception& error) {
 
 // Fails, naming the macro file, when it cannot be read. A missing file or anything else in its
 // place fails the command rather than read as no macros.
-Status checkMacroFileExists(const fs::path& file, int uiLanguage) {
+Status checkMacroFileExists(const fs::path& file, UiLanguage uiLanguage) {
     if (Status readable = checkMacroFileReadable(file, uiLanguage); !readable) {
         return readable;
     }

@@ -72,7 +72,7 @@ std::string describeFunction(ButtonFunction code) {
             return "user macro " + std::to_string(info.macroSlot + 1);
         case ProgramAction::StartCalculator:
             return "start the calculator";
-        case ProgramAction::StartCommandPrompt:
+        case ProgramAction::StartTerminal:
             return "start a terminal";
     }
     return "unknown";
@@ -110,12 +110,12 @@ void printLine(std::ostream& out, const ProfileField& field, int value) {
 }
 
 void printText(std::ostream& out, const DataPaths& paths, int number, int currentConfig,
-               int uiLanguage, const MouseProfile& p) {
+               UiLanguage uiLanguage, const MouseProfile& p) {
     out << "Profile " << number << " (section \"" << configSection(number) << "\" of "
         << paths.configPath().string() << ")\n";
-    out << "Current profile: " << currentConfig << "    Interface language: "
-        << (UiLanguage(uiLanguage).isEnglish() ? "English" : "Chinese") << " (" << uiLanguage
-        << ")\n\nButtons:\n";
+    out << "Current profile: " << currentConfig
+        << "    Interface language: " << (uiLanguage.isEnglish() ? "English" : "Chinese") << " ("
+        << uiLanguage.setting() << ")\n\nButtons:\n";
     for (int i = 0; i < kButtonCount; ++i) {
         out << "  " << i + 1 << ": " << std::setw(3) << p.buttonFunction[i] << "  "
             << describeFunction(p.buttonFunction[i]) << '\n';
@@ -145,7 +145,7 @@ int runShow(const ShowOptions& options) {
     }
     const std::filesystem::path configPath = paths->configPath();
     const int currentConfig = readCurrentConfig(configPath);
-    const int uiLanguage = readUiLanguage(configPath);
+    const UiLanguage uiLanguage = readUiLanguage(configPath);
     const int shown = options.profile.value_or(currentConfig);
     const MouseProfile profile = loadProfile(configPath, shown, false, uiLanguage);
 

@@ -25,7 +25,7 @@ std::string_view functionKind(ButtonFunction code) {
         case ProgramAction::ConsumerKey:
             return "media key";
         case ProgramAction::StartCalculator:
-        case ProgramAction::StartCommandPrompt:
+        case ProgramAction::StartTerminal:
             return "program";
         case ProgramAction::ConstantMacro:
         case ProgramAction::UserMacro:

@@ -25,9 +25,10 @@ nlohmann::ordered_json profileJson(const MouseProfile& profile) {
     return json;
 }
 
-nlohmann::ordered_json showJson(int currentConfig, int uiLanguage, const MouseProfile& profile) {
+nlohmann::ordered_json showJson(int currentConfig, UiLanguage uiLanguage,
+                                const MouseProfile& profile) {
     return {{"currentConfig", currentConfig},
-            {"uiLanguage", uiLanguage},
+            {"uiLanguage", uiLanguage.setting()},
             {"profile", profileJson(profile)}};
 }
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/ui_language.h"
 #include "profile/mouse_profile.h"
 
 namespace mdx::cli {
@@ -11,6 +12,7 @@ namespace mdx::cli {
 nlohmann::ordered_json profileJson(const MouseProfile& profile);
 
 // {"currentConfig", "uiLanguage", "profile"}.
-nlohmann::ordered_json showJson(int currentConfig, int uiLanguage, const MouseProfile& profile);
+nlohmann::ordered_json showJson(int currentConfig, UiLanguage uiLanguage,
+                                const MouseProfile& profile);
 
 }  // namespace mdx::cli

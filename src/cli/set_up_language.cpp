@@ -10,7 +10,7 @@ namespace mdx::cli {
 
 namespace fs = std::filesystem;
 
-int setUpLanguage(const std::optional<fs::path>& dataDir) {
+UiLanguage setUpLanguage(const std::optional<fs::path>& dataDir) {
     const DataDirSearch search = processDataDirSearch(dataDir);
     std::vector<fs::path> folders;
     if (search.explicitDir) {
@@ -26,7 +26,7 @@ int setUpLanguage(const std::optional<fs::path>& dataDir) {
             return readUiLanguage(folder / "config.ini");
         }
     }
-    return 0;
+    return UiLanguage::chinese();
 }
 
 }  // namespace mdx::cli

@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <optional>
 
+#include "platform/ui_language.h"
+
 namespace mdx::cli {
 
 // "VER_SEL" of the config.ini the data folder search finds (--data-dir, a portable copy, the
-// per-user folder, else the installed defaults a new folder would get); 0 without any. Creates
-// and copies nothing.
-int setUpLanguage(const std::optional<std::filesystem::path>& dataDir);
+// per-user folder, else the installed defaults a new folder would get); Chinese without any.
+// Creates and copies nothing.
+UiLanguage setUpLanguage(const std::optional<std::filesystem::path>& dataDir);
 
 }  // namespace mdx::cli

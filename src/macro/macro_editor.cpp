@@ -13,33 +13,30 @@ namespace mdx {
 namespace {
 
 using enum EditorCommand;
-using enum MenuCommand;
 
-// One row per step of the event list's context menu: its command in each language's menu.
+// One row per command of the event list's context menu.
 struct EditorMenuRow {
-    MenuCommand english;
-    MenuCommand chinese;
+    MenuCommand menuCommand;
     EditorCommand command;
     std::uint8_t code;  // mouse-button code of an insert
     std::uint8_t action;
 };
 
 constexpr std::array<EditorMenuRow, 14> kMenuRows{{
-    {BeforeLeftDownEnglish, BeforeLeftDownChinese, InsertBefore, kLeftButtonCode, kActionPress},
-    {BeforeLeftUpEnglish, BeforeLeftUpChinese, InsertBefore, kLeftButtonCode, kActionRelease},
-    {BeforeRightDownEnglish, BeforeRightDownChinese, InsertBefore, kRightButtonCode, kActionPress},
-    {BeforeRightUpEnglish, BeforeRightUpChinese, InsertBefore, kRightButtonCode, kActionRelease},
-    {BeforeMiddleDownEnglish, BeforeMiddleDownChinese, InsertBefore, kMiddleButtonCode,
-     kActionPress},
-    {BeforeMiddleUpEnglish, BeforeMiddleUpChinese, InsertBefore, kMiddleButtonCode, kActionRelease},
-    {AfterLeftDownEnglish, AfterLeftDownChinese, InsertAfter, kLeftButtonCode, kActionPress},
-    {AfterLeftUpEnglish, AfterLeftUpChinese, InsertAfter, kLeftButtonCode, kActionRelease},
-    {AfterRightDownEnglish, AfterRightDownChinese, InsertAfter, kRightButtonCode, kActionPress},
-    {AfterRightUpEnglish, AfterRightUpChinese, InsertAfter, kRightButtonCode, kActionRelease},
-    {AfterMiddleDownEnglish, AfterMiddleDownChinese, InsertAfter, kMiddleButtonCode, kActionPress},
-    {AfterMiddleUpEnglish, AfterMiddleUpChinese, InsertAfter, kMiddleButtonCode, kActionRelease},
-    {ModifyDelayEnglish, ModifyDelayChinese, ModifyDelay, 0, 0},
-    {DeleteEventEnglish, DeleteEventChinese, DeleteEvent, 0, 0},
+    {MenuCommand::BeforeLeftDown, InsertBefore, kLeftButtonCode, kActionPress},
+    {MenuCommand::BeforeLeftUp, InsertBefore, kLeftButtonCode, kActionRelease},
+    {MenuCommand::BeforeRightDown, InsertBefore, kRightButtonCode, kActionPress},
+    {MenuCommand::BeforeRightUp, InsertBefore, kRightButtonCode, kActionRelease},
+    {MenuCommand::BeforeMiddleDown, InsertBefore, kMiddleButtonCode, kActionPress},
+    {MenuCommand::BeforeMiddleUp, InsertBefore, kMiddleButtonCode, kActionRelease},
+    {MenuCommand::AfterLeftDown, InsertAfter, kLeftButtonCode, kActionPress},
+    {MenuCommand::AfterLeftUp, InsertAfter, kLeftButtonCode, kActionRelease},
+    {MenuCommand::AfterRightDown, InsertAfter, kRightButtonCode, kActionPress},
+    {MenuCommand::AfterRightUp, InsertAfter, kRightButtonCode, kActionRelease},
+    {MenuCommand::AfterMiddleDown, InsertAfter, kMiddleButtonCode, kActionPress},
+    {MenuCommand::AfterMiddleUp, InsertAfter, kMiddleButtonCode, kActionRelease},
+    {MenuCommand::ModifyDelay, EditorCommand::ModifyDelay, 0, 0},
+    {MenuCommand::DeleteEvent, EditorCommand::DeleteEvent, 0, 0},
 }};
 
 }  // namespace
@@ -65,7 +62,7 @@ std::uint16_t parseDelayLine(std::string_view text) {
 
 std::optional<EditorMenuItem> editorMenuItem(MenuCommand command) {
     for (const EditorMenuRow& row : kMenuRows) {
-        if (row.english == command || row.chinese == command) {
+        if (row.menuCommand == command) {
             return EditorMenuItem{command, row.command, row.code, row.action};
         }
     }

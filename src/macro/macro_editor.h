@@ -28,8 +28,8 @@ inline constexpr std::string_view kOverflowMessage = "Overflow!!!";
 // line at 2k + 1; the delay of the last event is not shown.
 std::vector<std::string> eventListLines(const MacroSlot& slot);
 
-// The delay an edited delay line stands for: _wtoi of the text before "ms", taken modulo 65536;
-// a negative number gives 0.
+// The delay an edited delay line stands for: the leading number of the text before "ms"
+// (parseLeadingInt), taken modulo 65536; a negative number gives 0.
 std::uint16_t parseDelayLine(std::string_view text);
 
 // What a context-menu command of the event list does.

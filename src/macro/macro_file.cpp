@@ -28,7 +28,7 @@ bool hasMacroTable(const std::filesystem::path& path) {
                                          [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
 }
 
-Status checkMacroFileReadable(const std::filesystem::path& path, int uiLanguage) {
+Status checkMacroFileReadable(const std::filesystem::path& path, UiLanguage uiLanguage) {
     const RegularFileRead read = readRegularFile(path, kMaxSettingsFileBytes);
     if (read.ok() || read.state == RegularFileRead::State::Missing) {
         return {};
@@ -36,7 +36,7 @@ Status checkMacroFileReadable(const std::filesystem::path& path, int uiLanguage)
     return Status::error(unreadableFileMessage(path, read.problem(), uiLanguage));
 }
 
-Status checkMacroImport(const std::filesystem::path& file, int uiLanguage) {
+Status checkMacroImport(const std::filesystem::path& file, UiLanguage uiLanguage) {
     if (Status readable = checkMacroFileReadable(file, uiLanguage); !readable) {
         return readable;
     }
@@ -47,7 +47,7 @@ Status checkMacroImport(const std::filesystem::path& file, int uiLanguage) {
     if (hasMacroTable(file)) {
         return {};
     }
-    if (UiLanguage(uiLanguage).isEnglish()) {
+    if (uiLanguage.isEnglish()) {
         return Status::error(file.string() +
                              " holds no macro table ([Macros] macroNum); nothing was imported");
     }
@@ -55,7 +55,7 @@ Status checkMacroImport(const std::filesystem::path& file, int uiLanguage) {
 }
 
 void loadMacroFile(MacroStore& store, const std::filesystem::path& path, MacroTable table,
-                   int uiLanguage, Notifier& notifier) {
+                   UiLanguage uiLanguage, Notifier& notifier) {
     const Status readable = checkMacroFileReadable(path, uiLanguage);
     std::error_code error;
     if (!readable) {

@@ -10,12 +10,13 @@
 #include "macro/macro_store.h"
 #include "platform/notifier.h"
 #include "platform/status.h"
+#include "platform/ui_language.h"
 
 namespace mdx {
 
 // Fails when an existing file cannot be read as a macro file (a folder, a FIFO, no permission),
 // saying why in the interface language and naming it; ok when it can be read or does not exist.
-Status checkMacroFileReadable(const std::filesystem::path& path, int uiLanguage);
+Status checkMacroFileReadable(const std::filesystem::path& path, UiLanguage uiLanguage);
 
 // Fills the table from the file and sets its count (and, for the user table, currentMacro).
 // A missing file shows a message naming it, in the interface language, and gives count 0.
@@ -25,7 +26,7 @@ Status checkMacroFileReadable(const std::filesystem::path& path, int uiLanguage)
 // loads the first 12 (user) or 13 (constant); a negative count reads as 0. Slots past the count
 // keep what they held; user slot 12 is never written.
 void loadMacroFile(MacroStore& store, const std::filesystem::path& path, MacroTable table,
-                   int uiLanguage, Notifier& notifier);
+                   UiLanguage uiLanguage, Notifier& notifier);
 
 // Whether the file declares a macro table: a "macroNum" of section "Macros" that is a number.
 // Anything else (an empty file, a profile file) is not a macro file.
@@ -34,7 +35,7 @@ bool hasMacroTable(const std::filesystem::path& path);
 // Fails when file cannot be imported as the user macros, saying why in the interface language
 // and naming it. It must be a readable file holding a macro table: anything else would import
 // as no macros and erase every macro.
-Status checkMacroImport(const std::filesystem::path& file, int uiLanguage);
+Status checkMacroImport(const std::filesystem::path& file, UiLanguage uiLanguage);
 
 // Writes "macroNum" and the records of user macros 0 .. userMacroCount-1 in one atomic
 // replacement; other keys of the file stay.

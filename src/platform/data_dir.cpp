@@ -145,12 +145,12 @@ fs::path skinsFolder(const fs::path& dataDir, const std::vector<fs::path>& defau
 DataPaths::DataPaths(fs::path dataDir, fs::path skinsDir)
     : dataDir_(std::move(dataDir)), skinsDir_(std::move(skinsDir)) {}
 
-fs::path DataPaths::userMacroPath(int uiLanguage) const {
-    return dataDir_ / (UiLanguage(uiLanguage).isEnglish() ? "Macro_EN.dat" : "Macro_CN.dat");
+fs::path DataPaths::userMacroPath(UiLanguage uiLanguage) const {
+    return dataDir_ / (uiLanguage.isEnglish() ? "Macro_EN.dat" : "Macro_CN.dat");
 }
 
-fs::path DataPaths::factoryMacroPath(int uiLanguage) const {
-    return skinsDir_ / (UiLanguage(uiLanguage).isEnglish() ? "INI_EN" : "INI_CN") / "defMacro.dat";
+fs::path DataPaths::factoryMacroPath(UiLanguage uiLanguage) const {
+    return skinsDir_ / (uiLanguage.isEnglish() ? "INI_EN" : "INI_CN") / "defMacro.dat";
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/status.h"
+#include "platform/ui_language.h"
 
 namespace mdx {
 
@@ -39,10 +40,10 @@ class DataPaths {
     const std::filesystem::path& skinsDir() const { return skinsDir_; }
 
     // The user macros of a language: "Macro_EN.dat" when uiLanguage is not 0, else "Macro_CN.dat".
-    std::filesystem::path userMacroPath(int uiLanguage) const;
+    std::filesystem::path userMacroPath(UiLanguage uiLanguage) const;
     std::filesystem::path constMacroPath() const { return dataDir_ / "constMacro.dat"; }
     // The factory user macros of a language, in the skins folder.
-    std::filesystem::path factoryMacroPath(int uiLanguage) const;
+    std::filesystem::path factoryMacroPath(UiLanguage uiLanguage) const;
 
   private:
     std::filesystem::path dataDir_;

@@ -6,14 +6,16 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/ui_language.h"
+
 namespace mdx {
 
 // A layout or macro file the program needs is missing; names the file so the user can restore it.
-std::string missingFileMessage(const std::filesystem::path& file, int uiLanguage);
+std::string missingFileMessage(const std::filesystem::path& file, UiLanguage uiLanguage);
 
 // A file of the user's exists but cannot be read (why: "is a folder, not a file", in English);
 // says that nothing is written over it.
 std::string unreadableFileMessage(const std::filesystem::path& file, const std::string& why,
-                                  int uiLanguage);
+                                  UiLanguage uiLanguage);
 
 }  // namespace mdx

@@ -26,8 +26,8 @@ std::unique_ptr<KeyCapture> keyCaptureForSession(const DesktopSession& session) 
     return std::make_unique<FocusKeyCapture>();
 }
 
-std::string focusOnlyCaptureNotice(int uiLanguage) {
-    if (uiLanguage == 1) {
+std::string focusOnlyCaptureNotice(UiLanguage uiLanguage) {
+    if (uiLanguage.isEnglishAsStored()) {
         return "Keys are recorded only while this window has the focus (Wayland).";
     }
     return "仅在本窗口获得焦点时录制按键（Wayland）。";

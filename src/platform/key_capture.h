@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/status.h"
+#include "platform/ui_language.h"
 
 namespace mdx {
 
@@ -50,8 +51,8 @@ class KeyCapture {
 // The X11 grab when the session runs on X11, else the focus-only capture.
 std::unique_ptr<KeyCapture> keyCaptureForSession(const DesktopSession& session);
 
-// What the macro panel says while keys are caught only with the focus: language 0 Chinese,
-// 1 English.
-std::string focusOnlyCaptureNotice(int uiLanguage);
+// What the macro panel says while keys are caught only with the focus: English only for the
+// setting the English button stores, Chinese otherwise.
+std::string focusOnlyCaptureNotice(UiLanguage uiLanguage);
 
 }  // namespace mdx

@@ -14,7 +14,7 @@ class Notifier {
     virtual void showMessage(std::string_view text) = 0;
     // The shown state changed (called from any thread; must not block).
     virtual void requestRepaint() = 0;
-    // Something fatal happened (a missing layout file, the mouse removed): run exitDriver.
+    // Something fatal happened (a missing layout file, the mouse removed): run exitProgram.
     virtual void requestExit() = 0;
 };
 

@@ -41,6 +41,10 @@ constexpr std::array<std::string_view, 8> kUsualCalculators{
     "qalculate-gtk",    "qalculate-qt", "speedcrunch", "xcalc",
 };
 
+// [Programs] holds a command line per program; a command longer than 255 bytes is cut there.
+constexpr const char* kProgramsSection = "Programs";
+constexpr std::size_t kProgramSettingWidth = 256;
+
 constexpr std::string_view settingKey(Program program) {
     return program == Program::Calculator ? "CALCULATOR" : "TERMINAL";
 }
@@ -208,8 +212,8 @@ bool startDetached(const CommandLine& argv) {
 
 bool DesktopProgramLauncher::launch(Program program) {
     // Read as written: the quotes of a value like "/opt/my tools/calc" group its words.
-    const std::string setting =
-        ini::readRawString(configPath_, "Programs", settingKey(program), 256);
+    const std::string setting = ini::readRawString(configPath_, kProgramsSection,
+                                                   settingKey(program), kProgramSettingWidth);
     const char* terminalVariable = std::getenv("TERMINAL");
     for (const CommandLine& command :
          programCandidates(program, setting, terminalVariable != nullptr ? terminalVariable : "")) {

@@ -24,7 +24,7 @@ MouseProfile factoryProfile1(std::int32_t macroMode) {
     return profile;
 }
 
-Status writeFactoryProfiles(const std::filesystem::path& configPath, int uiLanguage,
+Status writeFactoryProfiles(const std::filesystem::path& configPath, UiLanguage uiLanguage,
                             std::int32_t macroMode) {
     std::vector<ini::Write> writes = profileWrites(1, factoryProfile1(macroMode));
     for (int number = kUserProfileCount; number >= 2; --number) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/status.h"
+#include "platform/ui_language.h"
 #include "profile/mouse_profile.h"
 
 namespace mdx {
@@ -17,7 +18,7 @@ MouseProfile factoryProfile1(std::int32_t macroMode);
 // Writes factory profile 1 into "Config1", then the factory sections of profiles 5, 4, 3 and 2
 // into "Config5" ... "Config2", as one replacement of the file: a failure leaves every profile
 // as it was. Profile 5 comes from "CfgReset_EN5" when uiLanguage is exactly 1.
-Status writeFactoryProfiles(const std::filesystem::path& configPath, int uiLanguage,
+Status writeFactoryProfiles(const std::filesystem::path& configPath, UiLanguage uiLanguage,
                             std::int32_t macroMode);
 
 }  // namespace mdx

@@ -23,7 +23,7 @@ enum class ProgramAction : std::uint8_t {
     ConstantMacro,        // play constant macro macroSlot
     UserMacro,            // play user macro macroSlot
     StartCalculator,
-    StartCommandPrompt,
+    StartTerminal,
 };
 
 // What the main page writes on a button that has this code.
@@ -159,7 +159,7 @@ constexpr std::array<FunctionInfo, kFunctionCodeCount> kFunctionTable = [] {
         named(constantMacro(37), "Preset Macro 7", "预设宏 7"),
         named(constantMacro(38), "Preset Macro 8", "预设宏 8"),
         named(program(39, StartCalculator), "Open Calculator", "打开计算器"),
-        named(program(40, StartCommandPrompt), "Open Terminal", "打开终端"),
+        named(program(40, StartTerminal), "Open Terminal", "打开终端"),
         named(userMacro(41), "User Macro 1", "用户宏 1"),
         named(userMacro(42), "User Macro 2", "用户宏 2"),
         named(userMacro(43), "User Macro 3", "用户宏 3"),

@@ -8,35 +8,32 @@
 namespace mdx {
 
 namespace {
-constexpr const char* kInitSection = "Init";
-constexpr const char* kCurConfigKey = "CurConfig";
 constexpr const char* kLanguageKey = "VER_SEL";
-constexpr std::size_t kInitBuffer = 5;  // at most 4 digits
 constexpr const char* kOptionsSection = "Options";
 constexpr const char* kKeepRunningKey = "KeepRunning";
 }  // namespace
 
 int readCurrentConfig(const std::filesystem::path& configPath) {
-    return ini::readInt(configPath, kInitSection, kCurConfigKey, kInitBuffer);
+    return ini::readInt(configPath, kInitSection, kCurConfigKey, kInitReadWidth);
 }
 
-int readUiLanguage(const std::filesystem::path& configPath) {
-    return static_cast<std::uint8_t>(
-        ini::readInt(configPath, kInitSection, kLanguageKey, kInitBuffer));
+UiLanguage readUiLanguage(const std::filesystem::path& configPath) {
+    return UiLanguage::fromSetting(static_cast<std::uint8_t>(
+        ini::readInt(configPath, kInitSection, kLanguageKey, kInitReadWidth)));
 }
 
 bool readKeepRunning(const std::filesystem::path& configPath) {
-    return ini::readInt(configPath, kOptionsSection, kKeepRunningKey, kInitBuffer) != 0;
+    return ini::readInt(configPath, kOptionsSection, kKeepRunningKey, kInitReadWidth) != 0;
 }
 
 Status writeCurrentConfig(const std::filesystem::path& configPath, int currentConfig) {
     return ini::writeString(configPath, kInitSection, kCurConfigKey, std::to_string(currentConfig));
 }
 
-Status writeUiLanguage(const std::filesystem::path& configPath, int uiLanguage) {
+Status writeUiLanguage(const std::filesystem::path& configPath, UiLanguage uiLanguage) {
     // Only the low 8 bits are the language: whatever else a user's file keeps there stays.
-    const int stored = ini::readInt(configPath, kInitSection, kLanguageKey, kInitBuffer);
-    const int value = (stored & ~0xFF) | (uiLanguage & 0xFF);
+    const int stored = ini::readInt(configPath, kInitSection, kLanguageKey, kInitReadWidth);
+    const int value = (stored & ~0xFF) | (uiLanguage.setting() & 0xFF);
     return ini::writeString(configPath, kInitSection, kLanguageKey, std::to_string(value));
 }
 

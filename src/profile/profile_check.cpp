@@ -32,8 +32,8 @@ std::string inQuotes(std::string_view text) {
     return "\"" + std::string(text) + "\"";
 }
 
-Status noSection(const std::string& section, int uiLanguage) {
-    if (UiLanguage(uiLanguage).isEnglish()) {
+Status noSection(const std::string& section, UiLanguage uiLanguage) {
+    if (uiLanguage.isEnglish()) {
         return Status::error("profile section " + inQuotes(section) +
                              " does not exist in config.ini; choose another profile or restore "
                              "the defaults");
@@ -42,8 +42,8 @@ Status noSection(const std::string& section, int uiLanguage) {
                          "，请选择其他配置或恢复默认设置");
 }
 
-Status noPrimaryClick(const std::string& where, int uiLanguage) {
-    if (UiLanguage(uiLanguage).isEnglish()) {
+Status noPrimaryClick(const std::string& where, UiLanguage uiLanguage) {
+    if (uiLanguage.isEnglish()) {
         return Status::error(where +
                              ": no button keeps the primary click (function 1), so the mouse "
                              "could not click; choose another profile or restore the defaults");
@@ -53,9 +53,9 @@ Status noPrimaryClick(const std::string& where, int uiLanguage) {
 }
 
 Status badKey(const std::filesystem::path& file, const std::string& section, std::string_view key,
-              const std::string& value, int uiLanguage) {
+              const std::string& value, UiLanguage uiLanguage) {
     const std::string where = file.string() + " [" + section + "] " + std::string(key);
-    if (UiLanguage(uiLanguage).isEnglish()) {
+    if (uiLanguage.isEnglish()) {
         return Status::error(value.empty() ? where + ": the key is missing or empty"
                                            : where + ": " + inQuotes(value) + " is not a number");
     }
@@ -70,11 +70,11 @@ std::string rangeText(KeyRange range) {
 // The key as the file holds it and, when the load rules change it (the low 8 bits, a text cut
 // to the load buffer), as it reads.
 Status outOfRange(const std::string& where, std::string_view text, const KeyOutOfRange& bad,
-                  int uiLanguage) {
+                  UiLanguage uiLanguage) {
     text.remove_prefix(std::min(text.find_first_not_of(" \t"), text.size()));
     const std::string read = std::to_string(bad.value);
     const bool altered = text != read;
-    if (UiLanguage(uiLanguage).isEnglish()) {
+    if (uiLanguage.isEnglish()) {
         return Status::error(where + ": " + inQuotes(text) +
                              (altered ? " reads as " + read + "," : " is") + " outside " +
                              rangeText(bad.range));
@@ -84,16 +84,15 @@ Status outOfRange(const std::string& where, std::string_view text, const KeyOutO
 }
 
 Status ruleBroken(const std::string& where, const std::string& english, const std::string& chinese,
-                  int uiLanguage) {
-    return Status::error(where +
-                         (UiLanguage(uiLanguage).isEnglish() ? ": " + english : "：" + chinese));
+                  UiLanguage uiLanguage) {
+    return Status::error(where + (uiLanguage.isEnglish() ? ": " + english : "：" + chinese));
 }
 
 // What the window could not have produced: values outside their range, a menu group on a
 // button, no DPI stage on or the current one off.
 Status checkWindowRules(const std::filesystem::path& file, const std::string& section,
                         const ini::Snapshot& snapshot, const MouseProfile& profile,
-                        int uiLanguage) {
+                        UiLanguage uiLanguage) {
     const auto where = [&](std::string_view key) {
         return file.string() + " [" + section + "] " + std::string(key);
     };
@@ -132,7 +131,7 @@ bool keepsPrimaryClick(const MouseProfile& profile) {
 }
 
 Status checkSendable(const std::filesystem::path& configFile, int number, bool fromDefaults,
-                     const MouseProfile& profile, int uiLanguage) {
+                     const MouseProfile& profile, UiLanguage uiLanguage) {
     const std::string section =
         fromDefaults ? factorySection(number, uiLanguage) : configSection(number);
     const ini::Snapshot snapshot = ini::snapshot(configFile);
@@ -148,7 +147,7 @@ Status checkSendable(const std::filesystem::path& configFile, int number, bool f
     return {};
 }
 
-Status checkImportable(const std::filesystem::path& file, int uiLanguage) {
+Status checkImportable(const std::filesystem::path& file, UiLanguage uiLanguage) {
     const std::string section = configSection(kTransferConfig);
     const ini::Snapshot snapshot = ini::snapshot(file);
     for (std::string_view key : profileKeyNames()) {

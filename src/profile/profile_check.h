@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/status.h"
+#include "platform/ui_language.h"
 #include "profile/mouse_profile.h"
 
 namespace mdx {
@@ -18,12 +19,12 @@ bool keepsPrimaryClick(const MouseProfile& profile);
 // fromDefaults), is sent: the section must hold profile keys and the profile a primary click.
 // The message names the section and the way out, in the interface language (0 Chinese).
 Status checkSendable(const std::filesystem::path& configFile, int number, bool fromDefaults,
-                     const MouseProfile& profile, int uiLanguage);
+                     const MouseProfile& profile, UiLanguage uiLanguage);
 
 // Before a profile file is imported: its section "Config7" must hold every profile key, each a
 // decimal number whose loaded value (after the 8-bit and enable-flag rules) lies in the range the
 // window keeps it in, with a DPI stage on and current and a primary click: what the window could
 // have produced. The message names the first bad key.
-Status checkImportable(const std::filesystem::path& file, int uiLanguage);
+Status checkImportable(const std::filesystem::path& file, UiLanguage uiLanguage);
 
 }  // namespace mdx

@@ -37,8 +37,8 @@ std::string configSection(int number) {
     return "Config" + std::to_string(number);
 }
 
-std::string factorySection(int number, int uiLanguage) {
-    if (number == 5 && UiLanguage(uiLanguage).isEnglishAsStored()) {
+std::string factorySection(int number, UiLanguage uiLanguage) {
+    if (number == 5 && uiLanguage.isEnglishAsStored()) {
         return "CfgReset_EN5";
     }
     return "CfgReset" + std::to_string(number);
@@ -54,7 +54,7 @@ MouseProfile loadProfileKeys(const ProfileKeyReader& readKey) {
 }
 
 MouseProfile loadProfile(const std::filesystem::path& file, int number, bool fromDefaults,
-                         int uiLanguage) {
+                         UiLanguage uiLanguage) {
     const std::string section =
         fromDefaults ? factorySection(number, uiLanguage) : configSection(number);
     const ini::Snapshot snapshot = ini::snapshot(file);

@@ -16,6 +16,7 @@
 
 #include "platform/ini.h"
 #include "platform/status.h"
+#include "platform/ui_language.h"
 #include "profile/mouse_profile.h"
 #include "profile/profile_fields.h"
 
@@ -30,13 +31,13 @@ std::string configSection(int number);
 
 // The factory section of profile number (2-5): "CfgReset" + number, or "CfgReset_EN5" for
 // profile 5 when uiLanguage is exactly 1.
-std::string factorySection(int number, int uiLanguage);
+std::string factorySection(int number, UiLanguage uiLanguage);
 
 // Reads "Config" + number, or the factory section when fromDefaults, from one version of the
 // file (a write by another program in between never mixes two versions). Every field is
 // replaced.
 MouseProfile loadProfile(const std::filesystem::path& file, int number, bool fromDefaults,
-                         int uiLanguage);
+                         UiLanguage uiLanguage);
 
 // The key-by-key reading behind loadProfile: each key in loadProfile's order is read through
 // readKey(key, bufferSize), and the number stored by the 8-bit and enable-flag rules.

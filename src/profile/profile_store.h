@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "platform/status.h"
+#include "platform/ui_language.h"
 #include "profile/mouse_profile.h"
 
 namespace mdx {
@@ -21,9 +22,9 @@ class ProfileStore {
     const std::filesystem::path& configPath() const { return configPath_; }
 
     int currentConfig() const { return currentConfig_.load(); }
-    int uiLanguage() const { return uiLanguage_.load(); }
+    UiLanguage uiLanguage() const { return uiLanguage_.load(); }
     // The language switch stores "VER_SEL" itself and then sets the flag here.
-    void setUiLanguage(int uiLanguage) { uiLanguage_.store(uiLanguage); }
+    void setUiLanguage(UiLanguage uiLanguage) { uiLanguage_.store(uiLanguage); }
 
     SharedProfile& profile() { return profile_; }
     const SharedProfile& profile() const { return profile_; }
@@ -76,7 +77,7 @@ class ProfileStore {
   private:
     const std::filesystem::path configPath_;
     std::atomic<int> currentConfig_{0};
-    std::atomic<int> uiLanguage_{0};
+    std::atomic<UiLanguage> uiLanguage_;
     std::atomic<bool> keepRunning_{false};
     SharedProfile profile_;
 };

@@ -81,7 +81,7 @@ bool ActionExecutor::carryOut(ButtonFunction code, int macroMode, std::stop_toke
             slowWorkStarts();
             context_.launcher.launch(Program::Calculator);
             return true;
-        case ProgramAction::StartCommandPrompt:
+        case ProgramAction::StartTerminal:
             slowWorkStarts();
             context_.launcher.launch(Program::Terminal);
             return true;

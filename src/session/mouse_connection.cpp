@@ -58,16 +58,16 @@ std::unique_ptr<SystemSettings> systemSettingsFor(const MouseOptions& options,
     return desktopSettingsForSession(currentDesktopSession({kMouseVendorId, kMouseProductId}));
 }
 
-std::string plugInPrompt(int uiLanguage) {
-    if (UiLanguage(uiLanguage).isEnglish()) {
+std::string plugInPrompt(UiLanguage uiLanguage) {
+    if (uiLanguage.isEnglish()) {
         return std::string("Please plug-in【") + kBrand + "】USB Mouse";
     }
     return std::string("请插入【") + kBrand + "】USB鼠标";
 }
 
-std::string noAccessMessage(std::string_view devnode, int uiLanguage) {
+std::string noAccessMessage(std::string_view devnode, UiLanguage uiLanguage) {
     const std::string node(devnode);
-    if (UiLanguage(uiLanguage).isEnglish()) {
+    if (uiLanguage.isEnglish()) {
         return "The mouse was found at " + node +
                " but cannot be opened: permission denied. Install the udev rule " +
                std::string(kUdevRuleName) + " (see the README) and plug the mouse in again.";
@@ -76,7 +76,7 @@ std::string noAccessMessage(std::string_view devnode, int uiLanguage) {
            std::string(kUdevRuleName) + "（见 README），然后重新插入鼠标。";
 }
 
-std::string noMouseMessage(const MouseProblem& problem, std::string_view command, int uiLanguage) {
+std::string noMouseMessage(const MouseProblem& problem, std::string_view command, UiLanguage uiLanguage) {
     const std::string prefix = "mdx-gmouse " + std::string(command) + ": ";
     switch (problem.kind) {
         case MouseProblem::Kind::None:

@@ -16,6 +16,7 @@
 #include "device/transport.h"
 #include "platform/status.h"
 #include "platform/system_settings.h"
+#include "platform/ui_language.h"
 
 namespace mdx {
 
@@ -53,14 +54,15 @@ std::unique_ptr<SystemSettings> systemSettingsFor(const MouseOptions& options,
                                                   const std::filesystem::path& dataDir);
 
 // The message shown when no mouse is plugged in, in the interface language (0 Chinese).
-std::string plugInPrompt(int uiLanguage);
+std::string plugInPrompt(UiLanguage uiLanguage);
 
 // Said when the mouse's node is there but the user may not open it: the node, the cause and the
 // fix, in the interface language (0 Chinese).
-std::string noAccessMessage(std::string_view devnode, int uiLanguage);
+std::string noAccessMessage(std::string_view devnode, UiLanguage uiLanguage);
 
 // What a command prints when it has no mouse: the plug-in prompt when none is plugged in, else
 // "mdx-gmouse COMMAND: " and why the mouse that is there cannot be used.
-std::string noMouseMessage(const MouseProblem& problem, std::string_view command, int uiLanguage);
+std::string noMouseMessage(const MouseProblem& problem, std::string_view command,
+                           UiLanguage uiLanguage);
 
 }  // namespace mdx

@@ -33,13 +33,13 @@ void Session::loadSettings() {
 }
 
 void Session::loadMacros() {
-    const int language = profiles_.uiLanguage();
+    const UiLanguage language = profiles_.uiLanguage();
     macros_.macroFilePath = paths_.userMacroPath(language);
     loadMacroFile(macros_, macros_.macroFilePath, MacroTable::User, language, forward_);
     loadMacroFile(macros_, paths_.constMacroPath(), MacroTable::Constant, language, forward_);
 }
 
-Status Session::switchLanguage(int uiLanguage) {
+Status Session::switchLanguage(UiLanguage uiLanguage) {
     Status written = writeUiLanguage(paths_.configPath(), uiLanguage);
     profiles_.setUiLanguage(uiLanguage);
     macros_.macroFilePath = paths_.userMacroPath(uiLanguage);
@@ -176,7 +176,7 @@ Status Session::restoreDefaults() {
     if (Status restored = profiles_.restoreDefaultProfiles(); !restored) {
         return restored;
     }
-    const int language = profiles_.uiLanguage();
+    const UiLanguage language = profiles_.uiLanguage();
     macros_.macroFilePath = paths_.userMacroPath(language);
     loadMacroFile(macros_, paths_.factoryMacroPath(language), MacroTable::User, language, forward_);
     if (Status saved = saveMacroFile(macros_, macros_.macroFilePath); !saved) {

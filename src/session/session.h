@@ -23,6 +23,7 @@
 #include "platform/sleep_watcher.h"
 #include "platform/status.h"
 #include "platform/system_settings.h"
+#include "platform/ui_language.h"
 #include "profile/profile_store.h"
 #include "runtime/button_runtime.h"
 #include "session/apply_profile.h"
@@ -66,7 +67,7 @@ class Session {
     // first, as each language keeps its own set. The profile and the mouse are not touched.
     // Fails only when "VER_SEL" could not be written: the switch is made all the same, and the
     // next start uses the old language.
-    Status switchLanguage(int uiLanguage);
+    Status switchLanguage(UiLanguage uiLanguage);
     // Clears the action flags and starts the workers; they wait for the mouse.
     void startWorkers() { runtime_.start(); }
 

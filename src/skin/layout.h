@@ -78,9 +78,9 @@ inline constexpr std::array<LayoutFileNames, kLayoutFileCount> kLayoutFileNames{
 }};
 
 // uiLanguage 0 is Chinese; every other value is English.
-inline const char* layoutFileName(LayoutFile file, int uiLanguage) {
+inline const char* layoutFileName(LayoutFile file, UiLanguage uiLanguage) {
     const auto& names = kLayoutFileNames[static_cast<int>(file)];
-    return UiLanguage(uiLanguage).isEnglish() ? names.english : names.chinese;
+    return uiLanguage.isEnglish() ? names.english : names.chinese;
 }
 
 }  // namespace mdx::skin

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/notifier.h"
+#include "platform/ui_language.h"
 
 namespace mdx::skin {
 
@@ -32,14 +33,14 @@ LayoutFields splitLayoutValue(std::string_view value);
 // naming it in the interface language, and an exit request), however many keys are read from it.
 class LayoutReader {
   public:
-    LayoutReader(int uiLanguage, Notifier& notifier)
+    LayoutReader(UiLanguage uiLanguage, Notifier& notifier)
         : uiLanguage_(uiLanguage), notifier_(notifier) {}
 
     LayoutFields readLayoutEntry(const std::filesystem::path& file, std::string_view section,
                                  int n);
 
   private:
-    int uiLanguage_;
+    UiLanguage uiLanguage_;
     Notifier& notifier_;
     std::set<std::filesystem::path> reportedMissing_;
 };

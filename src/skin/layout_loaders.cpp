@@ -11,7 +11,7 @@ namespace {
 constexpr const char* kAreaSection = "BUTTONPOS";
 
 std::filesystem::path layoutPath(const std::filesystem::path& skinsDir, LayoutFile file,
-                                 int uiLanguage) {
+                                 UiLanguage uiLanguage) {
     return skinsDir / layoutFileName(file, uiLanguage);
 }
 
@@ -29,8 +29,8 @@ void readAreas(LayoutReader& reader, const std::filesystem::path& path,
 
 }  // namespace
 
-void loadMainLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
-                    Notifier& notifier) {
+void loadMainLayout(const std::filesystem::path& skinsDir, UiLanguage uiLanguage,
+                    SkinLayouts& layouts, Notifier& notifier) {
     LayoutReader reader(uiLanguage, notifier);
     const auto path = layoutPath(skinsDir, LayoutFile::Main, uiLanguage);
     readAreas(reader, path, layouts.mainLayout);
@@ -39,14 +39,14 @@ void loadMainLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinL
     }
 }
 
-void loadColourLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
-                      Notifier& notifier) {
+void loadColourLayout(const std::filesystem::path& skinsDir, UiLanguage uiLanguage,
+                      SkinLayouts& layouts, Notifier& notifier) {
     LayoutReader reader(uiLanguage, notifier);
     readAreas(reader, layoutPath(skinsDir, LayoutFile::Colour, uiLanguage), layouts.colourLayout);
 }
 
-void loadAdvancedLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
-                        Notifier& notifier) {
+void loadAdvancedLayout(const std::filesystem::path& skinsDir, UiLanguage uiLanguage,
+                        SkinLayouts& layouts, Notifier& notifier) {
     LayoutReader reader(uiLanguage, notifier);
     const auto path = layoutPath(skinsDir, LayoutFile::Advanced, uiLanguage);
     readAreas(reader, path, layouts.advancedLayout);
@@ -60,14 +60,14 @@ void loadAdvancedLayout(const std::filesystem::path& skinsDir, int uiLanguage, S
     layouts.eventListRect = rectOf(eventList);
 }
 
-void loadWarningLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
-                       Notifier& notifier) {
+void loadWarningLayout(const std::filesystem::path& skinsDir, UiLanguage uiLanguage,
+                       SkinLayouts& layouts, Notifier& notifier) {
     LayoutReader reader(uiLanguage, notifier);
     readAreas(reader, layoutPath(skinsDir, LayoutFile::Warning, uiLanguage), layouts.warningLayout);
 }
 
-void loadAllLayouts(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
-                    Notifier& notifier) {
+void loadAllLayouts(const std::filesystem::path& skinsDir, UiLanguage uiLanguage,
+                    SkinLayouts& layouts, Notifier& notifier) {
     loadMainLayout(skinsDir, uiLanguage, layouts, notifier);
     loadColourLayout(skinsDir, uiLanguage, layouts, notifier);
     loadAdvancedLayout(skinsDir, uiLanguage, layouts, notifier);

@@ -7,21 +7,22 @@
 #include <filesystem>
 
 #include "platform/notifier.h"
+#include "platform/ui_language.h"
 #include "skin/layout.h"
 
 namespace mdx::skin {
 
-void loadMainLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
-                    Notifier& notifier);
-void loadColourLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
-                      Notifier& notifier);
-void loadAdvancedLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
-                        Notifier& notifier);
-void loadWarningLayout(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
-                       Notifier& notifier);
+void loadMainLayout(const std::filesystem::path& skinsDir, UiLanguage uiLanguage,
+                    SkinLayouts& layouts, Notifier& notifier);
+void loadColourLayout(const std::filesystem::path& skinsDir, UiLanguage uiLanguage,
+                      SkinLayouts& layouts, Notifier& notifier);
+void loadAdvancedLayout(const std::filesystem::path& skinsDir, UiLanguage uiLanguage,
+                        SkinLayouts& layouts, Notifier& notifier);
+void loadWarningLayout(const std::filesystem::path& skinsDir, UiLanguage uiLanguage,
+                       SkinLayouts& layouts, Notifier& notifier);
 
 // The four in the order of start-up and of a language switch.
-void loadAllLayouts(const std::filesystem::path& skinsDir, int uiLanguage, SkinLayouts& layouts,
-                    Notifier& notifier);
+void loadAllLayouts(const std::filesystem::path& skinsDir, UiLanguage uiLanguage,
+                    SkinLayouts& layouts, Notifier& notifier);
 
 }  // namespace mdx::skin

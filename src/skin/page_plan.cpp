@@ -84,7 +84,7 @@ class Planner {
   public:
     Planner(const SkinLayouts& layouts, const PageState& state, PagePlan& plan)
         : layouts_(layouts), state_(state), plan_(plan), macro_(state.macro) {
-        macro_.english = UiLanguage(state.uiLanguage).isEnglish();
+        macro_.english = state.uiLanguage.isEnglish();
         macro_.macroMode = state.profile.macroMode;
     }
 
@@ -205,8 +205,8 @@ class Planner {
             } else if (i == state_.hoverArea) {
                 copy(state_.pressActive ? ImageSource::Down : ImageSource::Over, main[i]);
             } else if (i == rules().tabArea ||
-                       (i == kChineseArea && UiLanguage(state_.uiLanguage).isChinese()) ||
-                       (i == kEnglishArea && UiLanguage(state_.uiLanguage).isEnglishAsStored())) {
+                       (i == kChineseArea && state_.uiLanguage.isChinese()) ||
+                       (i == kEnglishArea && state_.uiLanguage.isEnglishAsStored())) {
                 copy(ImageSource::Down, main[i]);
             }
         }

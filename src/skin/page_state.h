@@ -9,6 +9,7 @@
 
 #include "macro/macro_panel_text.h"
 #include "macro/macro_store.h"
+#include "platform/ui_language.h"
 #include "profile/mouse_profile.h"
 #include "skin/hit_test.h"
 
@@ -30,7 +31,7 @@ struct PageState {
     // The DPI code of each stage as last sent to the mouse.
     std::array<std::uint8_t, kDpiStageCount> stageDpiCode{};
     // 0 Chinese, 1 English.
-    int uiLanguage = 0;
+    UiLanguage uiLanguage;
     // Recording, the counters and the current macro's repeat flag. Its language and macro mode
     // are taken from uiLanguage and the profile above.
     MacroPanelView macro;

@@ -19,7 +19,7 @@
 #include <string_view>
 
 #include "app/editable_list.h"
-#include "app/menu_resources.h"
+#include "app/menu_tree.h"
 #include "app/skin_menu.h"
 #include "platform/ini.h"
 #include "profile/profile_io.h"
@@ -184,8 +184,8 @@ class DesktopSession : public ::testing::Test {
             << program.readAllStandardError().toStdString();
         ASSERT_TRUE(waitUntil([&] { return featureLines(log).size() == kStartLines; }));
         mdx::test::RecordingNotifier notifier;
-        mdx::skin::loadAllLayouts(std::filesystem::path(MDX_SOURCE_DIR) / "res/skins", 1, layouts,
-                                  notifier);
+        mdx::skin::loadAllLayouts(std::filesystem::path(MDX_SOURCE_DIR) / "res/skins",
+                                  mdx::UiLanguage::english(), layouts, notifier);
         windowId = xdotool({"search", "--onlyvisible", "--name", "MIRODEX"}).section('\n', 0, 0);
         origin = windowOrigin(windowId);
     }
@@ -240,8 +240,8 @@ TEST_F(DesktopSession, SecondStartAltF4AndTheTrayMenuExit) {
     ASSERT_TRUE(waitUntil([&] { return (icon = programWindowOfSize("22x22")).has_value(); }));
     const QPoint iconCentre = icon->center();
     mdx::app::SkinMenu trayMenu;
-    trayMenu.setItemFont(mdx::skin::languageFont(1));
-    trayMenu.load(mdx::app::menuResource(mdx::app::kTrayMenuEnglish));
+    trayMenu.setItemFont(mdx::skin::languageFont(mdx::UiLanguage::english()));
+    trayMenu.load(mdx::app::PopupMenu::Tray, mdx::UiLanguage::english());
     const QSize traySize = trayMenu.popupMenu()->sizeHint();
     std::optional<QRect> menu;
     // A click that reaches the panel before the icon is embedded is lost: click again.
@@ -328,7 +328,8 @@ TEST_F(DesktopSession, FunctionMenuDpiAndApplyWithARealPointer) {
     ASSERT_TRUE(program.waitForFinished(mdx::test::kPatienceMs));
 
     // What was applied is what is stored, and it holds the two choices.
-    const MouseProfile applied = loadProfile(data / "config.ini", 1, false, 1);
+    const MouseProfile applied =
+        loadProfile(data / "config.ini", 1, false, mdx::UiLanguage::english());
     EXPECT_EQ(applied.buttonFunction[kButton], skin::subMenuRowCode(kRow, kSubRow, 0));
     EXPECT_EQ(applied.dpiSet[kStage], kStep);
     const QString reference = temp.filePath("reference.jsonl");
@@ -393,7 +394,7 @@ TEST_F(DesktopSession, RightClickDeleteInAScrolledListAndApplyWhileDisconnected)
     xdotool({"click", "3"});
     app::SkinMenu macroMenu;
     macroMenu.setItemFont(skin::englishFont());
-    macroMenu.load(app::menuResource(app::kMacroMenuEnglish));
+    macroMenu.load(app::PopupMenu::EventList, mdx::UiLanguage::english());
     const QSize menuSize = macroMenu.popupMenu()->sizeHint();
     ASSERT_TRUE(waitUntil([&] {
         return programWindowOfSize(

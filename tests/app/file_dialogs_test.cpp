@@ -175,7 +175,7 @@ TEST_F(ProfileTransferTest, ImportKeepsTheProfileInMemoryUntilItIsSaved) {
     EXPECT_TRUE(window->messages.empty());
 
     ASSERT_TRUE(profiles().saveCurrentProfile());
-    EXPECT_EQ(loadProfile(data / "config.ini", current, false, 1), other);
+    EXPECT_EQ(loadProfile(data / "config.ini", current, false, UiLanguage::english()), other);
 }
 
 TEST_F(ProfileTransferTest, ExportWritesAFileThatImportsBackEqualAndKeepsItsOtherSections) {

@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "app/menu_resources.h"
 #include "app/ui_language.h"
 #include "app/window_fixture.h"
 #include "macro/macro_file.h"
@@ -19,7 +18,7 @@
 namespace mdx::app {
 namespace {
 
-skin::SkinLayouts layoutsOf(int uiLanguage) {
+skin::SkinLayouts layoutsOf(UiLanguage uiLanguage) {
     skin::SkinLayouts layouts;
     test::RecordingNotifier notifier;
     skin::loadAllLayouts(fs::path(MDX_SOURCE_DIR) / "res/skins", uiLanguage, layouts, notifier);
@@ -39,12 +38,12 @@ TEST_F(WindowFixture, TheLanguageButtonsSwitchEverythingAtOnceAndStoreTheChoice)
     const struct {
         const char* verSel;
         int button;  // main area
-        int target;
+        UiLanguage target;
         const char* stored;
-        int trayMenu;
+        const char* trayItem;
     } cases[] = {
-        {"2", 17, 0, "0", kTrayMenuChinese},      // 2 reads as English
-        {"256", 18, 1, "257", kTrayMenuEnglish},  // 256 reads as Chinese
+        {"2", 17, UiLanguage::chinese(), "0", "显示窗口"},         // 2 reads as English
+        {"256", 18, UiLanguage::english(), "257", "Show Window"},  // 256 reads as Chinese
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.verSel);
@@ -79,13 +78,11 @@ TEST_F(WindowFixture, TheLanguageButtonsSwitchEverythingAtOnceAndStoreTheChoice)
         EXPECT_EQ(mouse->skin->layouts().functionNames, expected.functionNames);
         EXPECT_EQ(mouse->skin->layouts().warningLayout, expected.warningLayout);
         ASSERT_FALSE(window.trayMenu().records().empty());
-        EXPECT_EQ(window.trayMenu().records().front().text,
-                  QString::fromUtf8(menuResource(c.trayMenu).front().text.data(),
-                                    qsizetype(menuResource(c.trayMenu).front().text.size())));
+        EXPECT_EQ(window.trayMenu().records().front().text, QString::fromUtf8(c.trayItem));
 
         MacroStore languageMacros;
         test::RecordingNotifier notifier;
-        const fs::path macroFile = data / (c.target == 1 ? "Macro_EN.dat" : "Macro_CN.dat");
+        const fs::path macroFile = data / (c.target.isEnglish() ? "Macro_EN.dat" : "Macro_CN.dat");
         loadMacroFile(languageMacros, macroFile, MacroTable::User, c.target, notifier);
         EXPECT_EQ(mouse->session->macros().macroFilePath, macroFile);
         EXPECT_EQ(userMacroNames(mouse->session->macros()), userMacroNames(languageMacros));

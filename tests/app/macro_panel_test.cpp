@@ -214,9 +214,9 @@ TEST_F(MacroPanelTest, ControlsSitAtTheLayoutRectanglesInTheLanguageFontAndLeave
                   ->parentWidget(),
               panel->eventList());
 
-    panel->applySkin(layouts, 0);
+    panel->applySkin(layouts, UiLanguage::chinese());
     EXPECT_EQ(panel->eventList()->font(), skin::chineseFont());
-    EXPECT_EQ(panel->uiLanguage(), 0);
+    EXPECT_EQ(panel->uiLanguage(), UiLanguage::chinese());
     // Lines of the Chinese font do not touch: each row is higher than the font.
     chooseMacro(1);
     ASSERT_GT(events().count(), 1);
@@ -345,7 +345,7 @@ TEST_F(MacroPanelTest, ContextMenuInsertsMouseButtonStepsBeforeAndAfterTheClicke
     const std::vector<Case> cases = {
         {2, {"Add Forward", "Right Button", "Up"}, 1, release(kRightButtonCode)},
         {3, {"Add Backward", "Mid Button", "Down"}, 2, press(kMiddleButtonCode)},  // delay line
-        {0, {"Add Backward", "Left Button", "Down "}, 1, press(kLeftButtonCode)},
+        {0, {"Add Backward", "Left Button", "Down"}, 1, press(kLeftButtonCode)},
         {0, {"Add Forward", "Left Button", "Up"}, 0, release(kLeftButtonCode)},
     };
     for (const Case& c : cases) {
@@ -538,7 +538,7 @@ TEST_F(MacroPanelTest, AnInsertIntoAFullMacroSaysOverflowAndChangesNothing) {
         chooseMacro(0);
         const MacroSlot before = slot(0);
         rightClickLine(0);
-        choose({"Add Forward", "Left Button", "Down "});
+        choose({"Add Forward", "Left Button", "Down"});
         if (c.inserted) {
             EXPECT_EQ(slot(0).eventCount, kMaxEditorEvents);
             EXPECT_TRUE(app->messages.empty());
@@ -602,7 +602,8 @@ TEST_F(MacroPanelTest, SaveWritesTheEditedMacrosThatReloadTheSame) {
 
     MacroStore reloaded;
     test::RecordingNotifier notifier;
-    loadMacroFile(reloaded, store().macroFilePath, MacroTable::User, 1, notifier);
+    loadMacroFile(reloaded, store().macroFilePath, MacroTable::User, UiLanguage::english(),
+                  notifier);
     EXPECT_TRUE(notifier.messages.empty());
     ASSERT_EQ(reloaded.userMacroCount, 2);
     for (int i = 0; i < 2; ++i) {
@@ -630,7 +631,7 @@ TEST_F(MacroPanelTest, EditingNeverTouchesTheConstantMacrosOrTheBlankSlot) {
     }
     chooseMacro(kMaxUserMacros - 1);
     rightClickLine(0);
-    choose({"Add Backward", "Left Button", "Down "});
+    choose({"Add Backward", "Left Button", "Down"});
     rightClickLine(0);
     choose({"Add Backward", "Left Button", "Up"});
     modifyDelayOfLine(1);
@@ -683,7 +684,7 @@ TEST_F(MacroPanelTest, TheFocusOnlyNoticeSitsUnderTheLinesInTheInterfaceLanguage
     chooseMacro(1);
     const int fullHeight = events().viewport()->height();
     panel->showFocusOnlyNotice(true);
-    EXPECT_EQ(events().footer().toStdString(), focusOnlyCaptureNotice(1));
+    EXPECT_EQ(events().footer().toStdString(), focusOnlyCaptureNotice(UiLanguage::english()));
     const auto* footer = events().findChild<QLabel*>();
     ASSERT_TRUE(footer != nullptr && footer->isVisible());
     EXPECT_GT(footer->height(), 0);
@@ -692,8 +693,8 @@ TEST_F(MacroPanelTest, TheFocusOnlyNoticeSitsUnderTheLinesInTheInterfaceLanguage
     EXPECT_LE(lines.bottom(), footer->geometry().top()) << "the notice hides no line";
     EXPECT_EQ(footer->geometry().bottom(), events().height() - 1);
 
-    panel->applySkin(app->skin->layouts(), 0);
-    EXPECT_EQ(events().footer().toStdString(), focusOnlyCaptureNotice(0));
+    panel->applySkin(app->skin->layouts(), UiLanguage::chinese());
+    EXPECT_EQ(events().footer().toStdString(), focusOnlyCaptureNotice(UiLanguage::chinese()));
 
     panel->showFocusOnlyNotice(false);
     EXPECT_TRUE(events().footer().isEmpty());

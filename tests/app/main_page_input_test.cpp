@@ -38,7 +38,7 @@ class MainPageInputTest : public StartedWindowFixture {
     const skin::SkinLayouts& layouts() const { return skin->layouts(); }
     MouseProfile profile() const { return mouse->session->profiles().profile().get(); }
     MouseProfile section(int number) const {
-        return loadProfile(data / "config.ini", number, false, 1);
+        return loadProfile(data / "config.ini", number, false, UiLanguage::english());
     }
     Page page() const { return skin->input().controller().currentPage(); }
 
@@ -311,7 +311,7 @@ TEST_F(MainPageInputTest, ProfileTransfersGoThroughTheChosenFile) {
         [&](QWidget*, const FileDialogRequest&) { return QString::fromStdString(file.string()); });
     clickMain(113);
     clickMain(15);  // export
-    EXPECT_EQ(loadProfile(file, 7, false, 1), profile());
+    EXPECT_EQ(loadProfile(file, 7, false, UiLanguage::english()), profile());
     clickMain(4);  // profile 1 again, dropping the edit
     ASSERT_NE(profile().dpiSet[3], 11);
     clickMain(14);  // import
@@ -342,12 +342,13 @@ TEST_F(MainPageInputTest, TheMacroPanelFollowsTheAdvancedPageItsButtonsAndTheLan
     clickAdvanced(5);  // save
     MacroStore saved;
     test::RecordingNotifier notifier;
-    loadMacroFile(saved, data / "Macro_EN.dat", MacroTable::User, 1, notifier);
+    loadMacroFile(saved, data / "Macro_EN.dat", MacroTable::User, UiLanguage::english(), notifier);
     EXPECT_EQ(saved.userMacroCount, macros + 1);
 
     clickMain(17);  // Chinese
     MacroStore chinese;
-    loadMacroFile(chinese, data / "Macro_CN.dat", MacroTable::User, 0, notifier);
+    loadMacroFile(chinese, data / "Macro_CN.dat", MacroTable::User, UiLanguage::chinese(),
+                  notifier);
     EXPECT_EQ(panel->macroList()->count(), chinese.userMacroCount);
     EXPECT_TRUE(panel->isVisible());
 

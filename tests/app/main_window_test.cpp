@@ -46,17 +46,17 @@ class MainWindowTest : public WindowFixture {
 TEST_F(MainWindowTest, StartsTheWorkersOpensTheMouseAppliesAndAddsTheTrayIcon) {
     struct Case {
         const char* verSel;
-        int uiLanguage;
+        UiLanguage uiLanguage;
         const char* title;
         QString firstTrayItem;
     };
     const Case cases[] = {
-        {"1", 1, "MIRODEX R520V GAMING MOUSE", "Show Window"},
-        {"0", 0, "米罗德R520V竞技游戏鼠标", QStringLiteral("显示窗口   ")},
-        {"2", 2, "MIRODEX R520V GAMING MOUSE", "Show Window"},
+        {"1", UiLanguage::english(), "MIRODEX R520V GAMING MOUSE", "Show Window"},
+        {"0", UiLanguage::chinese(), "米罗德R520V竞技游戏鼠标", QStringLiteral("显示窗口")},
+        {"2", UiLanguage::fromSetting(2), "MIRODEX R520V GAMING MOUSE", "Show Window"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.uiLanguage);
+        SCOPED_TRACE(c.verSel);
         fs::remove(log);
         setLanguage(c.verSel);
         auto fresh = rig(true);
@@ -77,15 +77,15 @@ TEST_F(MainWindowTest, StartsTheWorkersOpensTheMouseAppliesAndAddsTheTrayIcon) {
 }
 
 TEST_F(MainWindowTest, WithoutAMouseShowsThePromptOfTheLanguageAndEnds) {
-    for (const int uiLanguage : {1, 0}) {
-        SCOPED_TRACE(uiLanguage);
-        setLanguage(uiLanguage ? "1" : "0");
+    for (const UiLanguage uiLanguage : {UiLanguage::english(), UiLanguage::chinese()}) {
+        SCOPED_TRACE(uiLanguage.setting());
+        setLanguage(uiLanguage.isEnglish() ? "1" : "0");
         auto noMouse = rig(false);
         MainWindow& dlg = *noMouse->window;
 
         EXPECT_FALSE(noMouse->start());
         ASSERT_EQ(noMouse->messages.size(), 1u);
-        EXPECT_EQ(noMouse->messages[0], uiLanguage
+        EXPECT_EQ(noMouse->messages[0], uiLanguage.isEnglish()
                                             ? QStringLiteral("Please plug-in【MIRODEX】USB Mouse")
                                             : QStringLiteral("请插入【MIRODEX】USB鼠标"));
         EXPECT_FALSE(dlg.trayIcon().isAdded());
@@ -95,7 +95,7 @@ TEST_F(MainWindowTest, WithoutAMouseShowsThePromptOfTheLanguageAndEnds) {
     }
 }
 
-TEST_F(MainWindowTest, ExitDriverRunsOnceFromTheTrayMenu) {
+TEST_F(MainWindowTest, ExitProgramRunsOnceFromTheTrayMenu) {
     ASSERT_TRUE(mouse->start());
     window->show();
 
@@ -108,7 +108,7 @@ TEST_F(MainWindowTest, ExitDriverRunsOnceFromTheTrayMenu) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(mouse->exits, 1);
 
-    window->exitDriver();
+    window->exitProgram();
     window->requestExit();
     QCoreApplication::processEvents();
     EXPECT_EQ(mouse->exits, 1);
@@ -118,7 +118,7 @@ TEST_F(MainWindowTest, ExitDriverRunsOnceFromTheTrayMenu) {
 }
 
 TEST_F(MainWindowTest, TrayCommandsOfBothLanguagesShowTheWindow) {
-    for (const int uiLanguage : {1, 0}) {
+    for (const UiLanguage uiLanguage : {UiLanguage::english(), UiLanguage::chinese()}) {
         window->setUiLanguage(uiLanguage);
         window->applyLanguage();
         window->hide();
@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, ClosingHidesToTheTrayOrMinimisesWithoutOne) {
 }
 
 TEST_F(MainWindowTest, TheTrayIconCarriesTheTrayMenuOfTheLanguage) {
-    for (const int uiLanguage : {0, 1}) {
+    for (const UiLanguage uiLanguage : {UiLanguage::chinese(), UiLanguage::english()}) {
         window->setUiLanguage(uiLanguage);
         window->applyLanguage();
         ASSERT_NE(window->trayIcon().menu(), nullptr);
@@ -221,7 +221,7 @@ TEST_F(MainWindowTest, AltSpaceOpensTheWindowMenuWithAboutAndExit) {
     QAction* exit = nullptr;
     for (QAction* action : menu->actions()) {
         texts << action->text();
-        if (action->text() == exitDriverText(window->uiLanguage())) {
+        if (action->text() == exitProgramText(window->uiLanguage())) {
             exit = action;
         }
     }

@@ -20,10 +20,10 @@ TEST_F(PopupSkinTest, TakesTheSkinsFolderTheLanguageAndTheUserMacrosOfTheSession
     ASSERT_GT(macros.userMacroCount, 1) << "the shipped English macros";
     skin::SkinLayouts layouts;
 
-    const PopupSkin skin = popupSkin(session, layouts, 1);
+    const PopupSkin skin = popupSkin(session, layouts, UiLanguage::english());
     EXPECT_EQ(skin.skinsDir.toStdString(), session.paths().skinsDir().string());
     EXPECT_EQ(skin.layouts, &layouts);
-    EXPECT_EQ(skin.uiLanguage, 1);
+    EXPECT_EQ(skin.uiLanguage, UiLanguage::english());
     EXPECT_EQ(skin.userMacroCount, macros.userMacroCount);
     for (int k = 0; k < macros.userMacroCount; ++k) {
         EXPECT_EQ(skin.userMacroNames[k], userMacroName(macros, k));

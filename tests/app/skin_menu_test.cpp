@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFontInfo>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
 #include <algorithm>
 #include <vector>
 
-#include "app/menu_resources.h"
+#include "app/menu_tree.h"
 #include "app/skin_menu.h"
 #include "app/ui_language.h"
 #include "macro/macro_editor.h"
@@ -25,37 +26,20 @@ int countItems(std::span<const MenuNode> items) {
 }
 
 using enum MenuCommand;
-constexpr int kSubmenu = SkinMenuRecord::kSubmenu;
+using Kind = SkinMenuRecord::Kind;
 
-constexpr int id(MenuCommand command) {
-    return static_cast<int>(command);
+SkinMenuRecord item(const char* text, MenuCommand command) {
+    return {QString::fromUtf8(text), Kind::Command, command};
 }
 
-std::vector<int> commandsOf(const SkinMenu& menu) {
-    std::vector<int> commands;
-    for (const SkinMenuRecord& record : menu.records()) {
-        commands.push_back(record.command);
-    }
-    return commands;
-}
-
-TEST(MenuResources, EachResourceIsOnePopupWithTheItemCountsOfTheProgram) {
-    struct Case {
-        int id;
-        int items;
-    };
-    for (const Case c : {Case{157, 3}, Case{162, 3}, Case{154, 23}, Case{161, 23}}) {
-        SCOPED_TRACE(c.id);
-        const auto menu = menuResource(c.id);
-        ASSERT_EQ(menu.size(), 1u);
-        EXPECT_FALSE(menu[0].submenu.empty());
-        EXPECT_EQ(countItems(menu), c.items);
-    }
-    EXPECT_TRUE(menuResource(100).empty());
+SkinMenuRecord submenu(const char* text) {
+    return {QString::fromUtf8(text), Kind::Submenu};
 }
 
 void collectCommands(std::span<const MenuNode> items, std::vector<MenuCommand>& commands) {
     for (const MenuNode& node : items) {
+        // An item either opens a submenu or runs a command.
+        EXPECT_NE(node.submenu.empty(), node.command == MenuCommand::None);
         if (node.command != MenuCommand::None) {
             commands.push_back(node.command);
         }
@@ -63,127 +47,134 @@ void collectCommands(std::span<const MenuNode> items, std::vector<MenuCommand>& 
     }
 }
 
-TEST(MenuResources, TheMacroMenusCommandTheEditorAndTheTrayMenusDoNot) {
+TEST(MenuTree, TheEventListMenuRunsEveryEditorCommandOnceAndTheTrayMenuNone) {
     struct Case {
-        int resource;
+        PopupMenu menu;
+        int items;
         std::size_t commands;
         bool editorCommands;
     };
-    for (const Case c : {Case{kMacroMenuEnglish, 14, true}, Case{kMacroMenuChinese, 14, true},
-                         Case{kTrayMenuEnglish, 2, false}, Case{kTrayMenuChinese, 2, false}}) {
-        SCOPED_TRACE(c.resource);
+    for (const Case c :
+         {Case{PopupMenu::Tray, 2, 2, false}, Case{PopupMenu::EventList, 22, 14, true}}) {
+        SCOPED_TRACE(static_cast<int>(c.menu));
+        EXPECT_EQ(countItems(menuTree(c.menu)), c.items);
         std::vector<MenuCommand> commands;
-        collectCommands(menuResource(c.resource), commands);
+        collectCommands(menuTree(c.menu), commands);
         EXPECT_EQ(commands.size(), c.commands);
+        std::ranges::sort(commands);
+        EXPECT_EQ(std::ranges::adjacent_find(commands), commands.end()) << "a command twice";
         for (const MenuCommand command : commands) {
-            EXPECT_EQ(editorMenuItem(command).has_value(), c.editorCommands) << id(command);
+            EXPECT_EQ(editorMenuItem(command).has_value(), c.editorCommands)
+                << static_cast<int>(command);
         }
     }
 }
 
-TEST(SkinMenu, ConvertsEveryLevelDepthFirst) {
+TEST(SkinMenu, ConvertsEveryLevelDepthFirstInTheLanguage) {
     SkinMenu menu;
-    menu.load(menuResource(kTrayMenuEnglish));
-    EXPECT_EQ(commandsOf(menu),
-              (std::vector<int>{kSubmenu, id(ShowWindowEnglish), id(ExitDriverEnglish)}));
-    EXPECT_EQ(menu.records()[0].text, "Menu_Tray");
+    menu.load(PopupMenu::Tray, UiLanguage::english());
+    EXPECT_EQ(menu.records(), (std::vector<SkinMenuRecord>{item("Show Window", ShowWindow),
+                                                           item("Exit Driver", ExitProgram)}));
 
-    menu.load(menuResource(kMacroMenuEnglish));
-    EXPECT_EQ(commandsOf(menu), (std::vector<int>{kSubmenu,
-                                                  kSubmenu,
-                                                  kSubmenu,
-                                                  id(BeforeLeftDownEnglish),
-                                                  id(BeforeLeftUpEnglish),
-                                                  kSubmenu,
-                                                  id(BeforeRightDownEnglish),
-                                                  id(BeforeRightUpEnglish),
-                                                  kSubmenu,
-                                                  id(BeforeMiddleDownEnglish),
-                                                  id(BeforeMiddleUpEnglish),
-                                                  kSubmenu,
-                                                  kSubmenu,
-                                                  id(AfterLeftDownEnglish),
-                                                  id(AfterLeftUpEnglish),
-                                                  kSubmenu,
-                                                  id(AfterRightDownEnglish),
-                                                  id(AfterRightUpEnglish),
-                                                  kSubmenu,
-                                                  id(AfterMiddleDownEnglish),
-                                                  id(AfterMiddleUpEnglish),
-                                                  id(ModifyDelayEnglish),
-                                                  id(DeleteEventEnglish)}));
+    menu.load(PopupMenu::EventList, UiLanguage::english());
+    EXPECT_EQ(menu.records(), (std::vector<SkinMenuRecord>{
+                                  submenu("Add Forward"),
+                                  submenu("Left Button"),
+                                  item("Down", BeforeLeftDown),
+                                  item("Up", BeforeLeftUp),
+                                  submenu("Right Button"),
+                                  item("Down", BeforeRightDown),
+                                  item("Up", BeforeRightUp),
+                                  submenu("Mid Button"),
+                                  item("Down", BeforeMiddleDown),
+                                  item("Up", BeforeMiddleUp),
+                                  submenu("Add Backward"),
+                                  submenu("Left Button"),
+                                  item("Down", AfterLeftDown),
+                                  item("Up", AfterLeftUp),
+                                  submenu("Right Button"),
+                                  item("Down", AfterRightDown),
+                                  item("Up", AfterRightUp),
+                                  submenu("Mid Button"),
+                                  item("Down", AfterMiddleDown),
+                                  item("Up", AfterMiddleUp),
+                                  item("Modify Delay", ModifyDelay),
+                                  item("Delete", DeleteEvent),
+                              }));
 
-    // A language change loads the other resource into the same object from scratch.
-    menu.load(menuResource(kTrayMenuChinese));
-    EXPECT_EQ(commandsOf(menu),
-              (std::vector<int>{kSubmenu, id(ShowWindowChinese), id(ExitDriverChinese)}));
-    EXPECT_EQ(menu.records()[1].text, QStringLiteral("显示窗口   "));
-}
-
-TEST(SkinMenu, MeasuresEightPixelsPerCharacterAndTwentyOrOneHigh) {
-    struct Case {
-        const char* text;
-        int command;
-        QSize size;
-    };
-    const Case cases[] = {
-        {"Show Window", id(ShowWindowEnglish), {88, 20}},
-        {"Exit Driver", id(ExitDriverEnglish), {88, 20}},
-        {"显示窗口   ", id(ShowWindowChinese), {56, 20}},
-        {"关闭驱动", id(ExitDriverChinese), {32, 20}},
-        {"Add Forward", SkinMenuRecord::kSubmenu, {88, 20}},
-        {"", SkinMenuRecord::kSeparator, {0, 1}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(SkinMenu::measureItem({QString::fromUtf8(c.text), c.command}), c.size);
-    }
+    // A language change loads the other words into the same object from scratch.
+    menu.load(PopupMenu::Tray, UiLanguage::chinese());
+    EXPECT_EQ(menu.records(), (std::vector<SkinMenuRecord>{item("显示窗口", ShowWindow),
+                                                           item("关闭驱动", ExitProgram)}));
+    menu.load(PopupMenu::EventList, UiLanguage::chinese());
+    ASSERT_EQ(menu.records().size(), 22u);
+    EXPECT_EQ(menu.records()[0], submenu("项前插入"));
+    EXPECT_EQ(menu.records()[13], item("向上", AfterLeftUp));
+    EXPECT_EQ(menu.records()[21], item("删除", DeleteEvent));
 }
 
 // Every item of every level holds its text in the menu's font beside the indent and the
-// submenu arrow's room, and never less than the measured width with the check mark room; a
-// menu is as wide as its widest item.
-void expectItemsHoldTheirTexts(QMenu& menu) {
+// submenu arrow's room; a menu is as wide as its widest item and never narrower than its
+// language's minimum. Returns the widths of the menus, depth first.
+void expectItemsHoldTheirTexts(QMenu& menu, std::vector<int>& widths) {
     menu.ensurePolished();
     menu.adjustSize();
+    widths.push_back(menu.sizeHint().width());
     int widest = 0;
     for (QAction* action : menu.actions()) {
         SCOPED_TRACE(action->text().toStdString());
         const QRect item = menu.actionGeometry(action);
         widest = std::max(widest, item.width());
-        if (action->isSeparator()) {
-            EXPECT_EQ(item.height(), 1);
-            continue;
-        }
         EXPECT_EQ(item.height(), 20);
-        const SkinMenuRecord record{action->text(), action->menu() ? SkinMenuRecord::kSubmenu : 1};
-        EXPECT_GE(item.width(), SkinMenu::measureItem(record).width() + SkinMenu::kCheckMarkRoom);
         EXPECT_GE(item.width(), SkinMenu::kTextIndent +
                                     menu.fontMetrics().horizontalAdvance(action->text()) +
                                     SkinMenu::kArrowRoom);
+        EXPECT_GE(item.width(), menu.minimumWidth());
         if (action->menu()) {
-            expectItemsHoldTheirTexts(*action->menu());
+            expectItemsHoldTheirTexts(*action->menu(), widths);
         }
     }
     EXPECT_EQ(menu.sizeHint().width(), widest);
 }
 
-TEST(SkinMenu, EveryItemIsWideEnoughForItsTextAndTheSubmenuArrow) {
+TEST(SkinMenu, EveryItemIsWideEnoughForItsTextAndTheLanguagesMinimum) {
+    // The widths in the program's fonts: the English menus as wide as their longest words, the
+    // Chinese ones six (popup) or four (submenu) font heights of room for their short words.
     const struct {
-        int resource;
-        int uiLanguage;
-    } cases[] = {{kTrayMenuEnglish, 1},
-                 {kTrayMenuChinese, 0},
-                 {kMacroMenuEnglish, 1},
-                 {kMacroMenuChinese, 0}};
+        PopupMenu menu;
+        UiLanguage language;
+        std::vector<int> widths;
+    } cases[] = {
+        {PopupMenu::Tray, UiLanguage::english(), {119}},
+        {PopupMenu::Tray, UiLanguage::chinese(), {98}},
+        {PopupMenu::EventList, UiLanguage::english(), {127, 127, 60, 60, 60, 127, 60, 60, 60}},
+        {PopupMenu::EventList, UiLanguage::chinese(), {98, 74, 74, 74, 74, 74, 74, 74, 74}},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.resource);
+        SCOPED_TRACE(static_cast<int>(c.menu) * 2 + int(c.language.isEnglish()));
         SkinMenu menu;
-        menu.setItemFont(skin::languageFont(c.uiLanguage));
-        menu.load(menuResource(c.resource));
+        menu.setItemFont(skin::languageFont(c.language));
+        menu.load(c.menu, c.language);
         ASSERT_NE(menu.popupMenu(), nullptr);
-        expectItemsHoldTheirTexts(*menu.popupMenu());
+        std::vector<int> widths;
+        expectItemsHoldTheirTexts(*menu.popupMenu(), widths);
+        if (QFontInfo(menu.popupMenu()->font()).family() ==
+            skin::languageFont(c.language).families().front()) {
+            EXPECT_EQ(widths, c.widths);
+        }
     }
+}
+
+TEST(SkinMenu, AFontChangeRefitsTheLoadedMenus) {
+    SkinMenu menu;
+    menu.load(PopupMenu::Tray, UiLanguage::chinese());
+    QFont large = skin::chineseFont();
+    large.setPixelSize(24);
+    menu.setItemFont(large);
+    EXPECT_EQ(menu.popupMenu()->font().pixelSize(), 24);
+    EXPECT_EQ(menu.popupMenu()->minimumWidth(), SkinMenu::minimumWidth(6, QFontMetrics(large)));
+    EXPECT_GT(menu.popupMenu()->minimumWidth(),
+              SkinMenu::minimumWidth(6, QFontMetrics(skin::chineseFont())));
 }
 
 TEST(SkinMenu, GradientRisesFromBlueToCyanInIntegerSteps) {
@@ -200,13 +191,13 @@ QImage drawn(const SkinMenuRecord& record, bool selected, QSize size) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
-    painter.setFont(skin::languageFont(1));
+    painter.setFont(skin::languageFont(UiLanguage::english()));
     SkinMenu::drawItem(painter, QRect(QPoint(0, 0), size), record, selected);
     return image;
 }
 
 TEST(SkinMenu, DrawsNormalHighlightedAndSeparatorItems) {
-    const SkinMenuRecord item{QStringLiteral("Show Window"), id(ShowWindowEnglish)};
+    const SkinMenuRecord item{QStringLiteral("Show Window"), Kind::Command, ShowWindow};
 
     const QImage normal = drawn(item, false, {102, 20});
     EXPECT_EQ(normal.pixelColor(0, 0), SkinMenu::kBackground);
@@ -230,10 +221,10 @@ TEST(SkinMenu, DrawsNormalHighlightedAndSeparatorItems) {
     EXPECT_TRUE(white);
 
     // Separators draw only their line, 25 px in.
-    const QImage separator = drawn({QString(), SkinMenuRecord::kSeparator}, false, {60, 1});
+    const QImage separator = drawn({QString(), Kind::Separator}, false, {60, 1});
     EXPECT_EQ(separator.pixelColor(24, 0), QColor(Qt::magenta));
     EXPECT_NE(separator.pixelColor(25, 0), QColor(Qt::magenta));
-    const QImage frame = drawn({QString(), SkinMenuRecord::kSeparator}, false, {60, 4});
+    const QImage frame = drawn({QString(), Kind::Separator}, false, {60, 4});
     EXPECT_EQ(frame.pixelColor(25, 0), QColor(255, 0, 0));
     EXPECT_EQ(frame.pixelColor(59, 3), QColor(0, 0, 255));
     EXPECT_EQ(frame.pixelColor(40, 2), QColor(Qt::magenta));
@@ -241,10 +232,10 @@ TEST(SkinMenu, DrawsNormalHighlightedAndSeparatorItems) {
 
 TEST(SkinMenu, SubmenusTwoLevelsDeepReachTheirCommands) {
     SkinMenu menu;
-    menu.load(menuResource(kMacroMenuChinese));
-    std::vector<int> chosen;
+    menu.load(PopupMenu::EventList, UiLanguage::chinese());
+    std::vector<MenuCommand> chosen;
     QObject::connect(&menu, &SkinMenu::commandChosen,
-                     [&](int command) { chosen.push_back(command); });
+                     [&](MenuCommand command) { chosen.push_back(command); });
     QMenu* popup = menu.popupMenu();
     ASSERT_NE(popup, nullptr);
     ASSERT_EQ(popup->actions().size(), 4);
@@ -252,10 +243,10 @@ TEST(SkinMenu, SubmenusTwoLevelsDeepReachTheirCommands) {
     ASSERT_NE(backward, nullptr);
     QMenu* right = backward->actions()[1]->menu();
     ASSERT_NE(right, nullptr);
-    EXPECT_EQ(right->title(), QStringLiteral("右键   "));
+    EXPECT_EQ(right->title(), QStringLiteral("右键"));
     right->actions()[0]->trigger();
     popup->actions()[3]->trigger();
-    EXPECT_EQ(chosen, (std::vector<int>{id(AfterRightDownChinese), id(DeleteEventChinese)}));
+    EXPECT_EQ(chosen, (std::vector<MenuCommand>{AfterRightDown, DeleteEvent}));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@
 namespace mdx::app {
 namespace {
 
-TEST_F(WindowFixture, StartReleasesHeldInputAppliesAndExitDriverSendsTheExitReport) {
+TEST_F(WindowFixture, StartReleasesHeldInputAppliesAndExitProgramSendsTheExitReport) {
     struct Case {
         const char* verSel;
         const char* title;
@@ -47,7 +47,7 @@ TEST_F(WindowFixture, StartReleasesHeldInputAppliesAndExitDriverSendsTheExitRepo
         // Profile 1 of the shipped file has pointer speed step 4.
         EXPECT_EQ(desktopPointerSpeed(), 8);
 
-        window.exitDriver();
+        window.exitProgram();
         const auto reports = featureReports(log);
         ASSERT_EQ(reports.size(), test::kStartReports + 1);
         EXPECT_EQ(reports.back(), "0720000000000000");
@@ -82,7 +82,8 @@ TEST_F(WindowFixture, AMouseThatCannotBeOpenedIsNamedAndTheWindowStaysOnTheFiles
         // Then what the apply on the files alone says of this test's desktop, which has none.
         ASSERT_FALSE(mouse->messages.empty());
         const std::string message = mouse->messages.front().toStdString();
-        EXPECT_EQ(message, noAccessMessage("/dev/hidraw7", verSel[0] - '0'));
+        EXPECT_EQ(message,
+                  noAccessMessage("/dev/hidraw7", UiLanguage::fromSetting(verSel[0] - '0')));
         EXPECT_NE(message.find("/dev/hidraw7"), std::string::npos);
         EXPECT_NE(message.find("70-mdx-gmouse.rules"), std::string::npos);
         EXPECT_EQ(message.find("plug-in"), std::string::npos) << "not the plug-in prompt";
@@ -91,7 +92,7 @@ TEST_F(WindowFixture, AMouseThatCannotBeOpenedIsNamedAndTheWindowStaysOnTheFiles
         EXPECT_FALSE(mouse->session->hasMouse());
         EXPECT_FALSE(fs::exists(log)) << "nothing was sent";
 
-        mouse->window->exitDriver();
+        mouse->window->exitProgram();
         EXPECT_EQ(mouse->exits, 1);
     }
 }
@@ -138,7 +139,7 @@ TEST_F(WindowFixture, StayingAliveTheTrayTipFollowsTheMouseAndReplugReapplies) {
         mouse->session->waitForApplies();
         EXPECT_EQ(featureReports(log).size(), test::kStartReports + test::kApplyReports);
         EXPECT_EQ(mouse->exits, 0);
-        window.exitDriver();
+        window.exitProgram();
     }
 }
 

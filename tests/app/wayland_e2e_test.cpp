@@ -92,7 +92,7 @@ class WaylandDesktop : public ::testing::Test {
             GTEST_SKIP() << "Qt's Wayland platform plugin (qt6-wayland) is not installed";
         }
         mdx::test::RecordingNotifier notifier;
-        mdx::skin::loadAllLayouts(kSkins, 1, layouts, notifier);
+        mdx::skin::loadAllLayouts(kSkins, mdx::UiLanguage::english(), layouts, notifier);
         windowSize = skinImage("main_mask.jpg").size();
     }
 
@@ -153,7 +153,8 @@ class WaylandDesktop : public ::testing::Test {
     }
 
     mdx::MouseProfile storedProfile() const {
-        return mdx::loadProfile(fs::path(dataDir.toStdString()) / "config.ini", 1, false, 1);
+        return mdx::loadProfile(fs::path(dataDir.toStdString()) / "config.ini", 1, false,
+                                mdx::UiLanguage::english());
     }
 
     // Where the function menu of a button opens: under its caption, at the caption's left.

@@ -42,7 +42,7 @@ struct WindowRig {
         session->setNotifier(window.get());
         window->setMessageHandler([this](const QString& text) { messages.push_back(text); });
         window->trayIcon().setAvailabilityProbe([] { return true; });
-        QObject::connect(window.get(), &MainWindow::driverExited, [this] { ++exits; });
+        QObject::connect(window.get(), &MainWindow::programExited, [this] { ++exits; });
     }
     ~WindowRig() {
         session->setNotifier(nullptr);

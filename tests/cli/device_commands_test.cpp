@@ -114,7 +114,8 @@ TEST_F(DeviceCommands, ApplySimulatedLogsExactlyTheFifteenReports) {
         previous = t;
     }
     EXPECT_EQ(ini::readString(configPath(), "Init", "CurConfig", 5), "2");
-    EXPECT_EQ(loadProfile(configPath(), 6, false, 1), loadProfile(configPath(), 2, false, 1));
+    EXPECT_EQ(loadProfile(configPath(), 6, false, UiLanguage::english()),
+              loadProfile(configPath(), 2, false, UiLanguage::english()));
     EXPECT_EQ(ini::readString(dataDir_ / "simulated-desktop.ini", "Desktop", "MouseSpeed", 8), "8");
     EXPECT_EQ(ini::readString(dataDir_ / "simulated-desktop.ini", "Desktop", "WheelScrollLines", 8),
               "5");
@@ -142,15 +143,16 @@ TEST_F(DeviceCommands, ApplyWithoutAMouseStoresTheProfileAndSaysNothingReachedTh
     EXPECT_FALSE(fs::exists(logPath()));
 
     ASSERT_TRUE(ini::writeString(configPath(), "Init", "VER_SEL", "0"));
-    MouseProfile third = loadProfile(configPath(), 2, false, 0);
+    MouseProfile third = loadProfile(configPath(), 2, false, UiLanguage::chinese());
     third.fireTime = 123;
     ASSERT_TRUE(saveProfile(configPath(), 3, third));
     EXPECT_EQ(run("apply --profile 3 " + dataArg()), 2);
     EXPECT_EQ(errors().find("请插入【MIRODEX】USB鼠标\n"), 0u) << errors();
     EXPECT_EQ(readCurrentConfig(configPath()), 3);
-    const MouseProfile applied = loadProfile(configPath(), kAppliedConfig, false, 0);
+    const MouseProfile applied =
+        loadProfile(configPath(), kAppliedConfig, false, UiLanguage::chinese());
     EXPECT_EQ(applied.fireTime, 123);
-    EXPECT_EQ(applied, loadProfile(configPath(), 3, false, 0));
+    EXPECT_EQ(applied, loadProfile(configPath(), 3, false, UiLanguage::chinese()));
 }
 
 TEST_F(DeviceCommands, AProfileThatWouldTakeThePrimaryClickAwayIsNeverSent) {

@@ -135,7 +135,7 @@ TEST_F(ResidentEdits, ConcurrentMacroRenamesLoseNone) {
     const auto nameIn = [&](int index) {
         MacroStore store;
         StderrNotifier quiet;
-        loadMacroFile(store, file, MacroTable::User, 1, quiet);
+        loadMacroFile(store, file, MacroTable::User, UiLanguage::english(), quiet);
         return utf16ToUtf8(slotName(store.userMacros[index]));
     };
     constexpr int kRenames = 30;

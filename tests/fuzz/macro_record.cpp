@@ -47,8 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     { std::ofstream(scratchFile(), std::ios::binary | std::ios::trunc) << input; }
     auto store = std::make_unique<mdx::MacroStore>();
     SilentNotifier notifier;
-    mdx::loadMacroFile(*store, scratchFile(), mdx::MacroTable::User, 0, notifier);
-    mdx::loadMacroFile(*store, scratchFile(), mdx::MacroTable::Constant, 0, notifier);
+    mdx::loadMacroFile(*store, scratchFile(), mdx::MacroTable::User, mdx::UiLanguage::chinese(),
+                       notifier);
+    mdx::loadMacroFile(*store, scratchFile(), mdx::MacroTable::Constant, mdx::UiLanguage::chinese(),
+                       notifier);
     if (store->userMacroCount < 0 || store->userMacroCount > mdx::kMaxUserMacros ||
         store->constMacroCount < 0 || store->constMacroCount > mdx::kConstSlotCount ||
         store->currentMacro < 0 || store->currentMacro >= mdx::kMaxUserMacros ||

@@ -75,17 +75,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.profile.ledStatus = static_cast<std::uint8_t>(bytes >> 8);
     state.profile.pointerSpeed = static_cast<std::uint8_t>(bytes >> 16);
     state.profile.wheelSpeed = static_cast<std::uint8_t>(bytes >> 24);
-    state.uiLanguage = 1;
+    state.uiLanguage = mdx::UiLanguage::english();
 
     const std::string text(reinterpret_cast<const char*>(data), size);
     for (const auto file :
          {LayoutFile::Main, LayoutFile::Colour, LayoutFile::Advanced, LayoutFile::Warning}) {
-        std::ofstream(skinsDir() / layoutFileName(file, 1), std::ios::binary | std::ios::trunc)
+        std::ofstream(skinsDir() / layoutFileName(file, mdx::UiLanguage::english()),
+                      std::ios::binary | std::ios::trunc)
             << text;
     }
     NullNotifier notifier;
     SkinLayouts layouts;
-    loadAllLayouts(skinsDir(), 1, layouts, notifier);
+    loadAllLayouts(skinsDir(), mdx::UiLanguage::english(), layouts, notifier);
     hitTest({state.hoverArea, state.currentConfig}, layouts.mainLayout, state.previewStage);
     PagePlan plan;
     for (const Page page : {Page::Main, Page::Advanced, Page::Colour}) {

@@ -127,58 +127,40 @@ TEST_F(MacroEditorTest, SlotTwelveAndOutsideIndexesAreNeverEdited) {
     EXPECT_TRUE(sameBytes(store.userMacros[12], MacroSlot{}));
 }
 
-TEST(EditorMenu, EveryCommandOfBothMenus) {
+TEST(EditorMenu, EveryCommandOfTheEventListMenu) {
     struct Case {
         MenuCommand id;
         EditorCommand command;
         std::uint8_t code;
         std::uint8_t action;
     };
-    using enum EditorCommand;
     using enum MenuCommand;
     const Case cases[] = {
-        {BeforeLeftDownEnglish, InsertBefore, 240, 1},
-        {BeforeLeftUpEnglish, InsertBefore, 240, 2},
-        {BeforeRightDownEnglish, InsertBefore, 241, 1},
-        {BeforeRightUpEnglish, InsertBefore, 241, 2},
-        {BeforeMiddleDownEnglish, InsertBefore, 242, 1},
-        {BeforeMiddleUpEnglish, InsertBefore, 242, 2},
-        {AfterLeftDownEnglish, InsertAfter, 240, 1},
-        {AfterLeftUpEnglish, InsertAfter, 240, 2},
-        {AfterRightDownEnglish, InsertAfter, 241, 1},
-        {AfterRightUpEnglish, InsertAfter, 241, 2},
-        {AfterMiddleDownEnglish, InsertAfter, 242, 1},
-        {AfterMiddleUpEnglish, InsertAfter, 242, 2},
-        {ModifyDelayEnglish, ModifyDelay, 0, 0},
-        {DeleteEventEnglish, DeleteEvent, 0, 0},
-        {BeforeLeftDownChinese, InsertBefore, 240, 1},
-        {BeforeLeftUpChinese, InsertBefore, 240, 2},
-        {BeforeRightDownChinese, InsertBefore, 241, 1},
-        {BeforeRightUpChinese, InsertBefore, 241, 2},
-        {BeforeMiddleDownChinese, InsertBefore, 242, 1},
-        {BeforeMiddleUpChinese, InsertBefore, 242, 2},
-        {AfterLeftDownChinese, InsertAfter, 240, 1},
-        {AfterLeftUpChinese, InsertAfter, 240, 2},
-        {AfterRightDownChinese, InsertAfter, 241, 1},
-        {AfterRightUpChinese, InsertAfter, 241, 2},
-        {AfterMiddleDownChinese, InsertAfter, 242, 1},
-        {AfterMiddleUpChinese, InsertAfter, 242, 2},
-        {ModifyDelayChinese, ModifyDelay, 0, 0},
-        {DeleteEventChinese, DeleteEvent, 0, 0},
+        {BeforeLeftDown, EditorCommand::InsertBefore, 240, 1},
+        {BeforeLeftUp, EditorCommand::InsertBefore, 240, 2},
+        {BeforeRightDown, EditorCommand::InsertBefore, 241, 1},
+        {BeforeRightUp, EditorCommand::InsertBefore, 241, 2},
+        {BeforeMiddleDown, EditorCommand::InsertBefore, 242, 1},
+        {BeforeMiddleUp, EditorCommand::InsertBefore, 242, 2},
+        {AfterLeftDown, EditorCommand::InsertAfter, 240, 1},
+        {AfterLeftUp, EditorCommand::InsertAfter, 240, 2},
+        {AfterRightDown, EditorCommand::InsertAfter, 241, 1},
+        {AfterRightUp, EditorCommand::InsertAfter, 241, 2},
+        {AfterMiddleDown, EditorCommand::InsertAfter, 242, 1},
+        {AfterMiddleUp, EditorCommand::InsertAfter, 242, 2},
+        {ModifyDelay, EditorCommand::ModifyDelay, 0, 0},
+        {DeleteEvent, EditorCommand::DeleteEvent, 0, 0},
     };
     for (const Case& c : cases) {
         const auto item = editorMenuItem(c.id);
         SCOPED_TRACE(static_cast<int>(c.id));
         ASSERT_TRUE(item);
         EXPECT_EQ(item->command, c.command);
-        if (c.command == InsertBefore || c.command == InsertAfter) {
-            EXPECT_EQ(item->code, c.code);
-            EXPECT_EQ(item->action, c.action);
-        }
+        EXPECT_EQ(item->code, c.code);
+        EXPECT_EQ(item->action, c.action);
     }
     // Separators, submenu openers and the tray's commands are not the editor's.
-    for (MenuCommand id :
-         {None, ShowWindowEnglish, ExitDriverEnglish, ShowWindowChinese, ExitDriverChinese}) {
+    for (MenuCommand id : {None, ShowWindow, ExitProgram}) {
         EXPECT_FALSE(editorMenuItem(id)) << static_cast<int>(id);
     }
 }
@@ -203,14 +185,14 @@ TEST_F(MacroEditorTest, RightClickPicksLineEventAndMacro) {
 TEST_F(MacroEditorTest, InsertBeforeAndAfterFromTheMenu) {
     showMacro({kADown, kAUp, kBDown});
     editor.rightClick(2, true, 0);  // event 1
-    editor.runMenuCommand(*editorMenuItem(MenuCommand::BeforeLeftDownEnglish));
+    editor.runMenuCommand(*editorMenuItem(MenuCommand::BeforeLeftDown));
     EXPECT_EQ(event(1), (MacroEvent{kLeftButtonCode, kActionPress, 30}));
     EXPECT_EQ(editor.selectedLine, 4);
     EXPECT_EQ(editor.eventLines.size(), 7u);
 
     editor.rightClick(2, true, 0);
     editor.runMenuCommand(
-        *editorMenuItem(MenuCommand::AfterRightDownChinese));  // after event 1: right button down
+        *editorMenuItem(MenuCommand::AfterRightDown));  // after event 1: right button down
     EXPECT_EQ(event(2), (MacroEvent{kRightButtonCode, kActionPress, 30}));
     EXPECT_EQ(event(3), kAUp);
 }
@@ -218,7 +200,7 @@ TEST_F(MacroEditorTest, InsertBeforeAndAfterFromTheMenu) {
 TEST_F(MacroEditorTest, InsertAfterIntoAnEmptyListStartsAtLineZero) {
     showMacro({});
     editor.rightClick(5, true, 0);
-    editor.runMenuCommand(*editorMenuItem(MenuCommand::AfterLeftDownEnglish));
+    editor.runMenuCommand(*editorMenuItem(MenuCommand::AfterLeftDown));
     EXPECT_EQ(store.userMacros[0].eventCount, 1);
     EXPECT_EQ(event(0), (MacroEvent{kLeftButtonCode, kActionPress, 30}));
     EXPECT_EQ(editor.selectedLine, 0);
@@ -229,7 +211,7 @@ TEST_F(MacroEditorTest, InsertAfterIntoAnEmptyListStartsAtLineZero) {
 TEST_F(MacroEditorTest, DeleteFromTheMenu) {
     showMacro({kADown, kAUp, kBDown});
     editor.rightClick(4, true, 0);  // event 2
-    editor.runMenuCommand(*editorMenuItem(MenuCommand::DeleteEventChinese));
+    editor.runMenuCommand(*editorMenuItem(MenuCommand::DeleteEvent));
     EXPECT_EQ(store.userMacros[0].eventCount, 2);
     EXPECT_EQ(editor.selectedLine, 2);
     EXPECT_EQ(editor.eventLines, (Lines{"[↓]A", "    30ms", "[↑]A"}));
@@ -237,7 +219,7 @@ TEST_F(MacroEditorTest, DeleteFromTheMenu) {
     showMacro({kADown});
     editor.repeatFieldText = "7";
     editor.rightClick(0, true, 0);
-    editor.runMenuCommand(*editorMenuItem(MenuCommand::DeleteEventEnglish));
+    editor.runMenuCommand(*editorMenuItem(MenuCommand::DeleteEvent));
     EXPECT_EQ(store.userMacros[0].eventCount, 0);
     EXPECT_TRUE(editor.eventLines.empty());
     EXPECT_EQ(editor.repeatFieldText, "7");  // unchanged
@@ -246,29 +228,29 @@ TEST_F(MacroEditorTest, DeleteFromTheMenu) {
 TEST_F(MacroEditorTest, MenuCommandsDoNothingWhileRecordingOrWithoutAMacro) {
     showMacro({kADown});
     editor.rightClick(0, true, -1);
-    editor.runMenuCommand(*editorMenuItem(MenuCommand::BeforeLeftDownEnglish));
+    editor.runMenuCommand(*editorMenuItem(MenuCommand::BeforeLeftDown));
     EXPECT_EQ(store.userMacros[0].eventCount, 1);
 
     editor.rightClick(0, true, 0);
     editor.recording = 1;
-    editor.runMenuCommand(*editorMenuItem(MenuCommand::BeforeLeftDownEnglish));
-    editor.runMenuCommand(*editorMenuItem(MenuCommand::DeleteEventEnglish));
+    editor.runMenuCommand(*editorMenuItem(MenuCommand::BeforeLeftDown));
+    editor.runMenuCommand(*editorMenuItem(MenuCommand::DeleteEvent));
     EXPECT_EQ(store.userMacros[0].eventCount, 1);
 }
 
 TEST_F(MacroEditorTest, ModifyDelayOnlyOnDelayLines) {
     showMacro({kADown, kAUp, kBDown});
     editor.rightClick(3, true, 0);
-    EXPECT_TRUE(editor.runMenuCommand(*editorMenuItem(MenuCommand::ModifyDelayEnglish)));
+    EXPECT_TRUE(editor.runMenuCommand(*editorMenuItem(MenuCommand::ModifyDelay)));
     editor.delayEditEnded("120");
     EXPECT_EQ(event(1).delayMs, 120);
     EXPECT_EQ(editor.eventLines[3], "    120ms");
 
     editor.rightClick(2, true, 0);
-    EXPECT_FALSE(editor.runMenuCommand(*editorMenuItem(MenuCommand::ModifyDelayChinese)));
+    EXPECT_FALSE(editor.runMenuCommand(*editorMenuItem(MenuCommand::ModifyDelay)));
     showMacro({});
     editor.rightClick(1, true, 0);
-    EXPECT_FALSE(editor.runMenuCommand(*editorMenuItem(MenuCommand::ModifyDelayEnglish)));
+    EXPECT_FALSE(editor.runMenuCommand(*editorMenuItem(MenuCommand::ModifyDelay)));
 }
 
 TEST_F(MacroEditorTest, EscapeStoresTheNumberTheLineShowed) {
@@ -279,7 +261,7 @@ TEST_F(MacroEditorTest, EscapeStoresTheNumberTheLineShowed) {
     EXPECT_EQ(editor.eventLines[1], "    30ms");
 }
 
-TEST(DelayLine, ParsedLikeWtoiBeforeMs) {
+TEST(DelayLine, ParsedAsTheLeadingNumberBeforeMs) {
     struct Case {
         std::string text;
         std::uint16_t delay;

@@ -82,7 +82,7 @@ TEST_F(MacroFileTest, SaveAndLoadGiveBackTheSameSlots) {
     ASSERT_TRUE(saveMacroFile(store, path).ok());
 
     MacroStore loaded;
-    loadMacroFile(loaded, path, MacroTable::User, 0, notifier);
+    loadMacroFile(loaded, path, MacroTable::User, UiLanguage::chinese(), notifier);
     EXPECT_TRUE(notifier.messages.empty());
     EXPECT_EQ(loaded.userMacroCount, 4);
     EXPECT_EQ(loaded.currentMacro, 3);
@@ -105,7 +105,7 @@ TEST_F(MacroFileTest, KeysBeyondTheCountStayInTheFile) {
     EXPECT_NE(text.find("\r\n2="), std::string::npos);
 
     MacroStore loaded;
-    loadMacroFile(loaded, path, MacroTable::User, 0, notifier);
+    loadMacroFile(loaded, path, MacroTable::User, UiLanguage::chinese(), notifier);
     EXPECT_EQ(loaded.userMacroCount, 1);
     EXPECT_TRUE(sameBytes(loaded.userMacros[1], MacroSlot{}));
 }
@@ -126,8 +126,8 @@ TEST_F(MacroFileTest, MacroNumReadsTwoDigitsAndFitsTheTable) {
         SCOPED_TRACE(c.macroNum);
         const fs::path path = fileWith(c.macroNum, c.records);
         MacroStore loaded;
-        loadMacroFile(loaded, path, MacroTable::User, 0, notifier);
-        loadMacroFile(loaded, path, MacroTable::Constant, 0, notifier);
+        loadMacroFile(loaded, path, MacroTable::User, UiLanguage::chinese(), notifier);
+        loadMacroFile(loaded, path, MacroTable::Constant, UiLanguage::chinese(), notifier);
         EXPECT_EQ(loaded.userMacroCount, c.userCount);
         EXPECT_EQ(loaded.currentMacro, std::max(c.userCount - 1, 0));
         EXPECT_EQ(loaded.constMacroCount, c.constCount);
@@ -148,7 +148,7 @@ TEST_F(MacroFileTest, SlotsPastTheCountKeepWhatTheyHeld) {
     for (int i = 0; i < 4; ++i) {
         store.userMacros[i] = named(10 + i);
     }
-    loadMacroFile(store, fileWith("2", 2), MacroTable::User, 0, notifier);
+    loadMacroFile(store, fileWith("2", 2), MacroTable::User, UiLanguage::chinese(), notifier);
     EXPECT_TRUE(sameBytes(store.userMacros[0], named(0)));
     EXPECT_TRUE(sameBytes(store.userMacros[2], named(12)));
     EXPECT_TRUE(sameBytes(store.userMacros[3], named(13)));
@@ -157,14 +157,14 @@ TEST_F(MacroFileTest, SlotsPastTheCountKeepWhatTheyHeld) {
 TEST_F(MacroFileTest, MissingFileShowsTheMessageAndEmptiesTheSet) {
     store.createMacro(u"kept");
     store.createMacro(u"bytes");
-    loadMacroFile(store, dir / "absent.dat", MacroTable::User, 0, notifier);
+    loadMacroFile(store, dir / "absent.dat", MacroTable::User, UiLanguage::chinese(), notifier);
     EXPECT_EQ(notifier.messages,
               (std::vector<std::string>{"找不到配置文件：" + (dir / "absent.dat").string()}));
     EXPECT_EQ(store.userMacroCount, 0);
     EXPECT_EQ(store.currentMacro, 0);
     EXPECT_EQ(slotName(store.userMacros[1]), u"bytes");
 
-    loadMacroFile(store, dir / "absent.dat", MacroTable::Constant, 1, notifier);
+    loadMacroFile(store, dir / "absent.dat", MacroTable::Constant, UiLanguage::english(), notifier);
     ASSERT_EQ(notifier.messages.size(), 2u);
     EXPECT_EQ(notifier.messages[1],
               "Configuration file not found: " + (dir / "absent.dat").string());
@@ -186,7 +186,7 @@ TEST_F(MacroFileTest, AFileThatCannotBeReadIsNamedAndNotSavedOver) {
         notifier.messages.clear();
         MacroStore loaded;
         loaded.macroFilePath = path;
-        loadMacroFile(loaded, path, MacroTable::User, 1, notifier);
+        loadMacroFile(loaded, path, MacroTable::User, UiLanguage::english(), notifier);
         ASSERT_EQ(notifier.messages.size(), 1u) << what;
         EXPECT_TRUE(notifier.messages[0].starts_with(path.string())) << notifier.messages[0];
         EXPECT_NE(notifier.messages[0].find("nothing is written over it"), std::string::npos);
@@ -203,7 +203,7 @@ TEST_F(MacroFileTest, AFileThatCannotBeReadIsNamedAndNotSavedOver) {
         // The same file, readable again, loads and may be saved.
         fs::remove_all(path);
         test::writeFile(path, held);
-        loadMacroFile(loaded, path, MacroTable::User, 1, notifier);
+        loadMacroFile(loaded, path, MacroTable::User, UiLanguage::english(), notifier);
         EXPECT_TRUE(loaded.loadProblem.empty()) << what;
         EXPECT_EQ(loaded.userMacroCount, 1) << what;
         EXPECT_TRUE(editor.saveButton().ok()) << what;
@@ -223,7 +223,8 @@ TEST_F(MacroFileTest, FilesOfAnotherFormatGiveNoMacros) {
     const int expectedCounts[] = {0, 0, 0, 1};
     for (std::size_t i = 0; i < std::size(inputs); ++i) {
         MacroStore loaded;
-        loadMacroFile(loaded, writeFile("other.dat", inputs[i]), MacroTable::User, 0, notifier);
+        loadMacroFile(loaded, writeFile("other.dat", inputs[i]), MacroTable::User,
+                      UiLanguage::chinese(), notifier);
         EXPECT_EQ(loaded.userMacroCount, expectedCounts[i]) << i;
     }
     EXPECT_TRUE(notifier.messages.empty());
@@ -237,7 +238,7 @@ TEST_F(MacroFileTest, OverlongRecordsAndFieldsAbove255) {
     }
     MacroStore loaded;
     loadMacroFile(loaded, writeFile("big.dat", "[Macros]\r\nmacroNum=1\r\n0=" + record + "\r\n"),
-                  MacroTable::User, 0, notifier);
+                  MacroTable::User, UiLanguage::chinese(), notifier);
     ASSERT_EQ(loaded.userMacroCount, 1);
     EXPECT_EQ(loaded.userMacros[0].eventCount, 231);
     EXPECT_EQ(loaded.userMacros[0].repeatCount, 231 * 257);
@@ -254,7 +255,8 @@ TEST_F(MacroFileTest, UnicodeFilesFromWindowsLoad) {
         utf16 += '\0';
     }
     MacroStore loaded;
-    loadMacroFile(loaded, writeFile("windows.dat", utf16), MacroTable::User, 0, notifier);
+    loadMacroFile(loaded, writeFile("windows.dat", utf16), MacroTable::User, UiLanguage::chinese(),
+                  notifier);
     ASSERT_EQ(loaded.userMacroCount, 1);
     EXPECT_TRUE(sameBytes(loaded.userMacros[0], first));
 
@@ -263,7 +265,7 @@ TEST_F(MacroFileTest, UnicodeFilesFromWindowsLoad) {
     ASSERT_TRUE(saveMacroFile(loaded, dir / "windows.dat").ok());
     EXPECT_EQ(readFile(dir / "windows.dat").substr(0, 4), std::string("\xff\xfe[\0", 4));
     MacroStore again;
-    loadMacroFile(again, dir / "windows.dat", MacroTable::User, 0, notifier);
+    loadMacroFile(again, dir / "windows.dat", MacroTable::User, UiLanguage::chinese(), notifier);
     EXPECT_EQ(again.userMacros[0].repeatCount, 2);
 }
 
@@ -291,7 +293,8 @@ TEST_F(MacroFileTest, PanelSaveCorrectsTheRepeatFieldAndWritesTheLanguageFile) {
         ASSERT_TRUE(editor.saveButton().ok());
         EXPECT_EQ(editor.repeatFieldText, c.shown) << c.typed;
         MacroStore loaded;
-        loadMacroFile(loaded, store.macroFilePath, MacroTable::User, 0, notifier);
+        loadMacroFile(loaded, store.macroFilePath, MacroTable::User, UiLanguage::chinese(),
+                      notifier);
         EXPECT_EQ(loaded.userMacros[0].repeatCount, c.stored) << c.typed;
     }
 }

@@ -128,12 +128,13 @@ TEST_F(DataDir, SkinsComeFromTheDataFolderWhenItHasThem) {
 
 TEST_F(DataDir, MacroFilesByLanguage) {
     const DataPaths paths("/data", "/skins");
-    EXPECT_EQ(paths.userMacroPath(1), "/data/Macro_EN.dat");
-    EXPECT_EQ(paths.userMacroPath(2), "/data/Macro_EN.dat");  // any language but Chinese
-    EXPECT_EQ(paths.userMacroPath(0), "/data/Macro_CN.dat");
+    EXPECT_EQ(paths.userMacroPath(UiLanguage::english()), "/data/Macro_EN.dat");
+    EXPECT_EQ(paths.userMacroPath(UiLanguage::fromSetting(2)),
+              "/data/Macro_EN.dat");  // any language but Chinese
+    EXPECT_EQ(paths.userMacroPath(UiLanguage::chinese()), "/data/Macro_CN.dat");
     EXPECT_EQ(paths.constMacroPath(), "/data/constMacro.dat");
-    EXPECT_EQ(paths.factoryMacroPath(1), "/skins/INI_EN/defMacro.dat");
-    EXPECT_EQ(paths.factoryMacroPath(0), "/skins/INI_CN/defMacro.dat");
+    EXPECT_EQ(paths.factoryMacroPath(UiLanguage::english()), "/skins/INI_EN/defMacro.dat");
+    EXPECT_EQ(paths.factoryMacroPath(UiLanguage::chinese()), "/skins/INI_CN/defMacro.dat");
 }
 
 TEST_F(DataDir, UnusableFoldersAreErrors) {

@@ -68,9 +68,10 @@ TEST(KeyCaptureForSession, GrabsOnlyOnX11) {
 }
 
 TEST(KeyCaptureForSession, TheFocusNoticeInBothLanguages) {
-    EXPECT_NE(focusOnlyCaptureNotice(1).find("focus"), std::string::npos);
-    EXPECT_NE(focusOnlyCaptureNotice(0).find("焦点"), std::string::npos);
-    EXPECT_NE(focusOnlyCaptureNotice(0), focusOnlyCaptureNotice(1));
+    EXPECT_NE(focusOnlyCaptureNotice(UiLanguage::english()).find("focus"), std::string::npos);
+    EXPECT_NE(focusOnlyCaptureNotice(UiLanguage::chinese()).find("焦点"), std::string::npos);
+    EXPECT_NE(focusOnlyCaptureNotice(UiLanguage::chinese()),
+              focusOnlyCaptureNotice(UiLanguage::english()));
 }
 
 }  // namespace

@@ -26,18 +26,21 @@ struct Section {
 std::vector<Section> deliveredProfiles() {
     std::vector<Section> sections;
     for (int n = 1; n <= kUserProfileCount; ++n) {
-        sections.push_back({configSection(n), loadProfile(kConfig, n, false, 0)});
+        sections.push_back(
+            {configSection(n), loadProfile(kConfig, n, false, UiLanguage::chinese())});
     }
     for (int n = 2; n <= kUserProfileCount; ++n) {
-        sections.push_back({factorySection(n, 0), loadProfile(kConfig, n, true, 0)});
+        sections.push_back({factorySection(n, UiLanguage::chinese()),
+                            loadProfile(kConfig, n, true, UiLanguage::chinese())});
     }
-    sections.push_back({factorySection(5, 1), loadProfile(kConfig, 5, true, 1)});
+    sections.push_back({factorySection(5, UiLanguage::english()),
+                        loadProfile(kConfig, 5, true, UiLanguage::english())});
     return sections;
 }
 
 TEST(FactoryConfig, StartsWithProfileOneInEnglish) {
     EXPECT_EQ(readCurrentConfig(kConfig), 1);
-    EXPECT_EQ(readUiLanguage(kConfig), 1);
+    EXPECT_EQ(readUiLanguage(kConfig), UiLanguage::english());
 }
 
 TEST(FactoryConfig, EveryProfileIsOneTheInterfaceCouldHaveMade) {
@@ -73,13 +76,16 @@ TEST(FactoryConfig, EveryProfileIsOneTheInterfaceCouldHaveMade) {
 }
 
 TEST(FactoryConfig, UserProfilesStartAsTheirFactoryStateAndDiffer) {
-    EXPECT_EQ(loadProfile(kConfig, 1, false, 1), factoryProfile1(0));
+    EXPECT_EQ(loadProfile(kConfig, 1, false, UiLanguage::english()), factoryProfile1(0));
     for (int n = 2; n <= 5; ++n) {
-        EXPECT_EQ(loadProfile(kConfig, n, false, 1), loadProfile(kConfig, n, true, 1)) << n;
+        EXPECT_EQ(loadProfile(kConfig, n, false, UiLanguage::english()),
+                  loadProfile(kConfig, n, true, UiLanguage::english()))
+            << n;
     }
     for (int a = 1; a <= 5; ++a) {
         for (int b = a + 1; b <= 5; ++b) {
-            EXPECT_NE(loadProfile(kConfig, a, false, 1), loadProfile(kConfig, b, false, 1))
+            EXPECT_NE(loadProfile(kConfig, a, false, UiLanguage::english()),
+                      loadProfile(kConfig, b, false, UiLanguage::english()))
                 << "profiles " << a << " and " << b << " are the same";
         }
     }
@@ -99,7 +105,7 @@ TEST(FactoryConfig, IsWrittenAsWindowsWritesIt) {
     const std::filesystem::path copy = dir / "config.ini";
     std::filesystem::copy_file(kConfig, copy);
     for (int n = 1; n <= 5; ++n) {
-        ASSERT_TRUE(saveProfile(copy, n, loadProfile(copy, n, false, 1)));
+        ASSERT_TRUE(saveProfile(copy, n, loadProfile(copy, n, false, UiLanguage::english())));
     }
     EXPECT_EQ(test::readFile(copy), text);
 }

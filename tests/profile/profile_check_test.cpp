@@ -55,18 +55,21 @@ TEST(CheckSendable, RefusesAMissingSectionAndALostPrimaryClick) {
         const char* what;
         int number;
         bool fromDefaults;
-        int uiLanguage;
+        UiLanguage uiLanguage;
         std::string expected;  // empty: may be sent; else a part of the message
     };
     const Case cases[] = {
-        {"complete profile", 1, false, 1, ""},
-        {"factory section", 2, true, 1, ""},
-        {"number without a section", 9999, false, 1, "\"Config9999\" does not exist"},
-        {"missing CurConfig selects profile 0", 0, false, 1, "\"Config0\" does not exist"},
-        {"section without keys", 3, false, 1, "\"Config3\" does not exist"},
-        {"missing factory section", 4, true, 1, "\"CfgReset4\" does not exist"},
-        {"no button with code 1", 2, false, 1, "\"Config2\": no button keeps the primary click"},
-        {"in Chinese", 9999, false, 0, "没有配置 \"Config9999\""},
+        {"complete profile", 1, false, UiLanguage::english(), ""},
+        {"factory section", 2, true, UiLanguage::english(), ""},
+        {"number without a section", 9999, false, UiLanguage::english(),
+         "\"Config9999\" does not exist"},
+        {"missing CurConfig selects profile 0", 0, false, UiLanguage::english(),
+         "\"Config0\" does not exist"},
+        {"section without keys", 3, false, UiLanguage::english(), "\"Config3\" does not exist"},
+        {"missing factory section", 4, true, UiLanguage::english(), "\"CfgReset4\" does not exist"},
+        {"no button with code 1", 2, false, UiLanguage::english(),
+         "\"Config2\": no button keeps the primary click"},
+        {"in Chinese", 9999, false, UiLanguage::chinese(), "没有配置 \"Config9999\""},
     };
     const std::string before = readFile(config);
     for (const Case& c : cases) {
@@ -80,7 +83,7 @@ TEST(CheckSendable, RefusesAMissingSectionAndALostPrimaryClick) {
         }
         ASSERT_FALSE(status.ok());
         EXPECT_NE(status.message().find(c.expected), std::string::npos) << status.message();
-        const std::string fix = c.uiLanguage != 0 ? "restore the defaults" : "恢复默认设置";
+        const std::string fix = c.uiLanguage.isEnglish() ? "restore the defaults" : "恢复默认设置";
         EXPECT_NE(status.message().find(fix), std::string::npos) << status.message();
     }
     EXPECT_EQ(readFile(config), before);
@@ -178,7 +181,7 @@ TEST(CheckImportable, RefusesWhatTheWindowCouldNotHaveProduced) {
         const char* what;
         std::map<std::string, std::string> changed;
         std::string expected;  // empty: imported; else a part of the message
-        int uiLanguage = 1;
+        int verSel = 1;
     };
     const Case cases[] = {
         {"button code too high", {{"K1", "999"}}, "K1: \"999\" is outside 0-54"},
@@ -216,8 +219,8 @@ TEST(CheckImportable, RefusesWhatTheWindowCouldNotHaveProduced) {
         SCOPED_TRACE(c.what);
         const auto file = dir / "import.ini";
         writeFile(file, config7With(c.changed));
-        writeFile(config, "[Init]\r\nCurConfig=2\r\nVER_SEL=" + std::to_string(c.uiLanguage) +
-                              "\r\n" + profileSection("Config2"));
+        writeFile(config, "[Init]\r\nCurConfig=2\r\nVER_SEL=" + std::to_string(c.verSel) + "\r\n" +
+                              profileSection("Config2"));
         expectImport(config, file,
                      c.expected.empty() ? "" : file.string() + " [Config7] " + c.expected);
     }

@@ -39,7 +39,7 @@ class ProfileFile : public ::testing::Test {
     // Loads section "Config1" holding just the given lines.
     MouseProfile loadLines(const std::string& lines) {
         writeFile(config_, "[Config1]\r\n" + lines);
-        return loadProfile(config_, 1, false, 0);
+        return loadProfile(config_, 1, false, UiLanguage::chinese());
     }
 
     TempDir dir_;
@@ -125,15 +125,15 @@ TEST_F(ProfileFile, ASectionWithOnlyK0LeavesEveryOtherFieldZero) {
 }
 
 TEST_F(ProfileFile, MissingFileOrSectionGivesTheAllZeroProfile) {
-    EXPECT_EQ(loadProfile(dir_ / "missing.ini", 1, false, 0), MouseProfile{});
+    EXPECT_EQ(loadProfile(dir_ / "missing.ini", 1, false, UiLanguage::chinese()), MouseProfile{});
     writeFile(config_, "[Config2]\r\nK0=1\r\n");
-    EXPECT_EQ(loadProfile(config_, 1, false, 0), MouseProfile{});
+    EXPECT_EQ(loadProfile(config_, 1, false, UiLanguage::chinese()), MouseProfile{});
 }
 
 TEST_F(ProfileFile, AnEditByAnotherProgramIsSeenByTheNextLoad) {
     EXPECT_EQ(loadLines("K0=1\r\nK1=2\r\n").buttonFunction[1], 2);
     writeFile(config_, "[Config1]\r\nK0=1\r\nK1=3\r\n");  // same size, same moment
-    EXPECT_EQ(loadProfile(config_, 1, false, 0).buttonFunction[1], 3);
+    EXPECT_EQ(loadProfile(config_, 1, false, UiLanguage::chinese()).buttonFunction[1], 3);
 }
 
 TEST_F(ProfileFile, SaveIntoANewFileWritesTheTwentyFourKeysInOrder) {
@@ -147,12 +147,12 @@ TEST_F(ProfileFile, SaveThenLoadGivesBackTheProfile) {
     p.dpiSet[1] = 255;
     p.fireTime = 300;
     ASSERT_TRUE(saveProfile(config_, 2, p));
-    EXPECT_EQ(loadProfile(config_, 2, false, 0), p);
+    EXPECT_EQ(loadProfile(config_, 2, false, UiLanguage::chinese()), p);
 }
 
 TEST_F(ProfileFile, OddValuesAreWrittenBackNormalised) {
     loadLines("DPI_SET_EN2=7\r\nDPI_SET1=-1\r\n");
-    const MouseProfile p = loadProfile(config_, 1, false, 0);
+    const MouseProfile p = loadProfile(config_, 1, false, UiLanguage::chinese());
     ASSERT_TRUE(saveProfile(config_, 1, p));
     const std::string text = readFile(config_);
     EXPECT_NE(text.find("DPI_SET_EN2=1\r\n"), std::string::npos) << text;
@@ -177,7 +177,7 @@ TEST_F(ProfileFile, SingleKeySavesTouchOnlyTheirKey) {
     MouseProfile expected = sampleProfile();
     expected.dpiLevel = 3;
     expected.pollingRate = 1;
-    EXPECT_EQ(loadProfile(config_, 4, false, 0), expected);
+    EXPECT_EQ(loadProfile(config_, 4, false, UiLanguage::chinese()), expected);
 }
 
 TEST_F(ProfileFile, SingleKeySaveIntoAMissingSectionCreatesOnlyThatKey) {
@@ -193,7 +193,7 @@ TEST_F(ProfileFile, FailedSaveIsReported) {
 TEST(ProfileSections, FactorySectionOfProfileFiveDependsOnEnglishExactly) {
     struct Case {
         int number;
-        int uiLanguage;
+        int verSel;
         const char* section;
     };
     const Case cases[] = {
@@ -201,8 +201,8 @@ TEST(ProfileSections, FactorySectionOfProfileFiveDependsOnEnglishExactly) {
         {5, 255, "CfgReset5"},  {4, 1, "CfgReset4"}, {2, 0, "CfgReset2"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(factorySection(c.number, c.uiLanguage), c.section)
-            << c.number << " " << c.uiLanguage;
+        EXPECT_EQ(factorySection(c.number, UiLanguage::fromSetting(c.verSel)), c.section)
+            << c.number << " " << c.verSel;
     }
     EXPECT_EQ(configSection(0), "Config0");
     EXPECT_EQ(configSection(7), "Config7");
@@ -210,10 +210,10 @@ TEST(ProfileSections, FactorySectionOfProfileFiveDependsOnEnglishExactly) {
 
 TEST_F(ProfileFile, LoadFromDefaultsReadsTheFactorySection) {
     writeFile(config_, "[CfgReset5]\r\nK0=5\r\n[CfgReset_EN5]\r\nK0=55\r\n[Config5]\r\nK0=1\r\n");
-    EXPECT_EQ(loadProfile(config_, 5, true, 1).buttonFunction[0], 55);
-    EXPECT_EQ(loadProfile(config_, 5, true, 0).buttonFunction[0], 5);
-    EXPECT_EQ(loadProfile(config_, 5, true, 2).buttonFunction[0], 5);
-    EXPECT_EQ(loadProfile(config_, 5, false, 1).buttonFunction[0], 1);
+    EXPECT_EQ(loadProfile(config_, 5, true, UiLanguage::english()).buttonFunction[0], 55);
+    EXPECT_EQ(loadProfile(config_, 5, true, UiLanguage::chinese()).buttonFunction[0], 5);
+    EXPECT_EQ(loadProfile(config_, 5, true, UiLanguage::fromSetting(2)).buttonFunction[0], 5);
+    EXPECT_EQ(loadProfile(config_, 5, false, UiLanguage::english()).buttonFunction[0], 1);
 }
 
 TEST_F(ProfileFile, HasProfileKeysNeedsAValuedKeyInTheSection) {
@@ -228,7 +228,7 @@ TEST_F(ProfileFile, InitSettings) {
     struct Case {
         std::string init;
         int currentConfig;
-        int uiLanguage;
+        int verSel;
     };
     const Case cases[] = {
         {"CurConfig=03\r\nVER_SEL=1\r\n", 3, 1},
@@ -243,14 +243,14 @@ TEST_F(ProfileFile, InitSettings) {
         SCOPED_TRACE(c.init);
         writeFile(config_, "[Init]\r\n" + c.init);
         EXPECT_EQ(readCurrentConfig(config_), c.currentConfig);
-        EXPECT_EQ(readUiLanguage(config_), c.uiLanguage);
+        EXPECT_EQ(readUiLanguage(config_).setting(), c.verSel);
     }
 }
 
 TEST_F(ProfileFile, InitSettingsAreWrittenAsDecimal) {
     writeFile(config_, "[Init]\r\nCurConfig=1\r\nVER_SEL=0\r\n[Config1]\r\nK0=1\r\n");
     ASSERT_TRUE(writeCurrentConfig(config_, 4));
-    ASSERT_TRUE(writeUiLanguage(config_, 1));
+    ASSERT_TRUE(writeUiLanguage(config_, UiLanguage::english()));
     EXPECT_EQ(readFile(config_), "[Init]\r\nCurConfig=4\r\nVER_SEL=1\r\n[Config1]\r\nK0=1\r\n");
 }
 
@@ -267,13 +267,13 @@ TEST_F(ProfileFile, TheLanguageSwitchKeepsTheOtherBitsOfVerSel) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.before) + " -> " + std::to_string(c.target));
         writeFile(config_, std::string("[Init]\r\nVER_SEL=") + c.before + "\r\n");
-        ASSERT_TRUE(writeUiLanguage(config_, c.target));
+        ASSERT_TRUE(writeUiLanguage(config_, UiLanguage::fromSetting(c.target)));
         EXPECT_EQ(readFile(config_), std::string("[Init]\r\nVER_SEL=") + c.after + "\r\n");
-        EXPECT_EQ(readUiLanguage(config_), c.target);
+        EXPECT_EQ(readUiLanguage(config_), UiLanguage::fromSetting(c.target));
     }
     std::filesystem::remove(config_);
-    ASSERT_TRUE(writeUiLanguage(config_, 1));
-    EXPECT_EQ(readUiLanguage(config_), 1) << "a missing file gets the key";
+    ASSERT_TRUE(writeUiLanguage(config_, UiLanguage::english()));
+    EXPECT_EQ(readUiLanguage(config_), UiLanguage::english()) << "a missing file gets the key";
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ class Store : public ::testing::Test {
         }
         writeFile(config_, text + more);
     }
-    int userButton1(int number) { return loadProfile(config_, number, false, 0).buttonFunction[1]; }
+    int userButton1(int number) {
+        return loadProfile(config_, number, false, UiLanguage::chinese()).buttonFunction[1];
+    }
 
     TempDir dir_;
     std::filesystem::path config_ = dir_ / "config.ini";
@@ -46,7 +48,7 @@ TEST_F(Store, StartReadsInitAndTheCurrentProfile) {
     writeConfig(3, 1);
     store_.loadAtStart();
     EXPECT_EQ(store_.currentConfig(), 3);
-    EXPECT_EQ(store_.uiLanguage(), 1);
+    EXPECT_EQ(store_.uiLanguage(), UiLanguage::english());
     EXPECT_EQ(store_.profile().get().buttonFunction[1], 103);
 }
 
@@ -106,7 +108,7 @@ TEST_F(Store, HidingTheWindowReturnsToTheAppliedProfileWithTheMousesStage) {
     EXPECT_EQ(p.buttonFunction[1], 6);
     EXPECT_EQ(p.dpiLevel, 2);
     EXPECT_EQ(store_.currentConfig(), 2);
-    EXPECT_EQ(loadProfile(config_, 2, false, 0).dpiLevel, 0);
+    EXPECT_EQ(loadProfile(config_, 2, false, UiLanguage::chinese()).dpiLevel, 0);
 }
 
 TEST_F(Store, RestoringDefaultsWritesEveryProfileAndReloadsTheCurrentOne) {
@@ -115,11 +117,14 @@ TEST_F(Store, RestoringDefaultsWritesEveryProfileAndReloadsTheCurrentOne) {
     store_.profile().update([](MouseProfile& p) { p.macroMode = 1; });
     ASSERT_TRUE(store_.restoreDefaultProfiles());
 
-    EXPECT_EQ(loadProfile(config_, 1, false, 0), factoryProfile1(1));  // macroMode kept
+    EXPECT_EQ(loadProfile(config_, 1, false, UiLanguage::chinese()),
+              factoryProfile1(1));  // macroMode kept
     for (int n = 2; n <= 5; ++n) {
-        EXPECT_EQ(loadProfile(config_, n, false, 0), loadProfile(config_, n, true, 0)) << n;
+        EXPECT_EQ(loadProfile(config_, n, false, UiLanguage::chinese()),
+                  loadProfile(config_, n, true, UiLanguage::chinese()))
+            << n;
     }
-    EXPECT_EQ(store_.profile().get(), loadProfile(config_, 3, true, 0));
+    EXPECT_EQ(store_.profile().get(), loadProfile(config_, 3, true, UiLanguage::chinese()));
     EXPECT_EQ(store_.currentConfig(), 3);
 }
 
@@ -142,15 +147,16 @@ TEST_F(Store, RestoringDefaultsKeepsMacroModeOfMemoryNotOfTheFile) {
     store_.loadAtStart();
     store_.profile().update([](MouseProfile& p) { p.macroMode = 0; });  // file says 1
     ASSERT_TRUE(store_.restoreDefaultProfiles());
-    EXPECT_EQ(loadProfile(config_, 1, false, 0).macroMode, 0);
-    EXPECT_EQ(loadProfile(config_, 2, false, 0).macroMode, 1);  // from CfgReset2
+    EXPECT_EQ(loadProfile(config_, 1, false, UiLanguage::chinese()).macroMode, 0);
+    EXPECT_EQ(loadProfile(config_, 2, false, UiLanguage::chinese()).macroMode,
+              1);  // from CfgReset2
 }
 
 TEST_F(Store, AMissingFactorySectionRestoresThatProfileAsZeros) {
     writeConfig(4, 0, "[CfgReset2]\r\nK0=1\r\n");
     store_.loadAtStart();
     ASSERT_TRUE(store_.restoreDefaultProfiles());
-    EXPECT_EQ(loadProfile(config_, 4, false, 0), MouseProfile{});
+    EXPECT_EQ(loadProfile(config_, 4, false, UiLanguage::chinese()), MouseProfile{});
     EXPECT_EQ(store_.profile().get(), MouseProfile{});
 }
 
@@ -158,7 +164,7 @@ TEST_F(Store, RestoringDefaultsLeavesOtherSectionsAlone) {
     writeConfig(1, 0, kFactorySections + "[Config6]\r\nK0=66\r\n");
     store_.loadAtStart();
     ASSERT_TRUE(store_.restoreDefaultProfiles());
-    EXPECT_EQ(loadProfile(config_, 6, false, 0).buttonFunction[0], 66);
+    EXPECT_EQ(loadProfile(config_, 6, false, UiLanguage::chinese()).buttonFunction[0], 66);
     EXPECT_EQ(readFile(config_).find("[Init]\r\nCurConfig=1\r\nVER_SEL=0\r\n"), 0u);
 }
 
@@ -219,9 +225,9 @@ TEST_F(Store, ExecutorSavesAndWindowSavesOfOneFileAreAllKept) {
         EXPECT_TRUE(window.saveCurrentProfile());
     }
     executor.join();
-    EXPECT_EQ(loadProfile(config_, 2, false, 0).pollingRate, (kRounds - 1) % 4);
-    EXPECT_EQ(loadProfile(config_, 2, false, 0).buttonFunction[1], 102);
-    EXPECT_EQ(loadProfile(config_, 3, false, 0).fireTime, kRounds - 1);
+    EXPECT_EQ(loadProfile(config_, 2, false, UiLanguage::chinese()).pollingRate, (kRounds - 1) % 4);
+    EXPECT_EQ(loadProfile(config_, 2, false, UiLanguage::chinese()).buttonFunction[1], 102);
+    EXPECT_EQ(loadProfile(config_, 3, false, UiLanguage::chinese()).fireTime, kRounds - 1);
 }
 
 }  // namespace

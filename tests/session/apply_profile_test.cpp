@@ -99,8 +99,8 @@ TEST_F(ApplyProfileTest, StoresCurConfigAndTheProfileTwice) {
     const MouseProfile profile = sampleProfile();
     ASSERT_TRUE(apply(profile, 3));
     EXPECT_EQ(ini::readString(configPath(), "Init", "CurConfig", 5), "3");
-    EXPECT_EQ(loadProfile(configPath(), 6, false, 1), profile);
-    EXPECT_EQ(loadProfile(configPath(), 3, false, 1), profile);
+    EXPECT_EQ(loadProfile(configPath(), 6, false, UiLanguage::english()), profile);
+    EXPECT_EQ(loadProfile(configPath(), 3, false, UiLanguage::english()), profile);
     EXPECT_FALSE(hasProfileKeys(configPath(), 1));
 }
 
@@ -202,8 +202,8 @@ TEST_F(ApplyProfileTest, WithoutAMouseEverythingElseIsStillDone) {
     DeviceLink unplugged(nullptr);
     ApplyTargets targets{unplugged, settings_, actionState_, applied_, &notifier_};
     ASSERT_TRUE(applyProfile(configPath(), 2, sampleProfile(), targets));
-    EXPECT_EQ(loadProfile(configPath(), 6, false, 1), sampleProfile());
-    EXPECT_EQ(loadProfile(configPath(), 2, false, 1), sampleProfile());
+    EXPECT_EQ(loadProfile(configPath(), 6, false, UiLanguage::english()), sampleProfile());
+    EXPECT_EQ(loadProfile(configPath(), 2, false, UiLanguage::english()), sampleProfile());
     EXPECT_EQ(ini::readString(configPath(), "Init", "CurConfig", 5), "2");
     EXPECT_EQ(settings_.speed, 18);
     EXPECT_EQ(settings_.wheelLines, 1);
@@ -245,7 +245,7 @@ TEST_F(ApplyProfileTest, ARefusedReportFailsTheApplyByNameAndTheRestIsStillDone)
         expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(c.refused));
         EXPECT_EQ(record_->take(), expected) << c.message;
         EXPECT_EQ(record_->featureReportsGiven, 15u);
-        EXPECT_EQ(loadProfile(configPath(), 4, false, 1), sampleProfile());
+        EXPECT_EQ(loadProfile(configPath(), 4, false, UiLanguage::english()), sampleProfile());
         EXPECT_EQ(settings_.speed, 18) << c.message;
         EXPECT_EQ(settings_.wheelLines, 1) << c.message;
     }
@@ -278,7 +278,7 @@ TEST_F(ApplyProfileTest, AnUnpluggedMouseThatIsStillLinkedFailsNothing) {
     targets.mousePlugged = false;
     ASSERT_TRUE(applyProfile(configPath(), 2, sampleProfile(), targets));
     EXPECT_EQ(record_->featureReportsGiven, 15u);
-    EXPECT_EQ(loadProfile(configPath(), 2, false, 1), sampleProfile());
+    EXPECT_EQ(loadProfile(configPath(), 2, false, UiLanguage::english()), sampleProfile());
 }
 
 TEST(exitDevice, SendsTheExitReportAndRestoresTheSpeedWhenItCanBeRead) {

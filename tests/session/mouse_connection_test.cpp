@@ -58,9 +58,9 @@ TEST(OpenMouse, SettingsFollowTheChoiceAndThePromptTheLanguage) {
     simulated.simulate = true;
     EXPECT_EQ(systemSettingsFor(simulated, "/data")->name(), "file");
     EXPECT_EQ(simulatedDesktopFile("/data"), fs::path("/data/simulated-desktop.ini"));
-    EXPECT_EQ(plugInPrompt(1), "Please plug-in【MIRODEX】USB Mouse");
-    EXPECT_EQ(plugInPrompt(2), "Please plug-in【MIRODEX】USB Mouse");
-    EXPECT_EQ(plugInPrompt(0), "请插入【MIRODEX】USB鼠标");
+    EXPECT_EQ(plugInPrompt(UiLanguage::english()), "Please plug-in【MIRODEX】USB Mouse");
+    EXPECT_EQ(plugInPrompt(UiLanguage::fromSetting(2)), "Please plug-in【MIRODEX】USB Mouse");
+    EXPECT_EQ(plugInPrompt(UiLanguage::chinese()), "请插入【MIRODEX】USB鼠标");
 }
 
 TEST(OpenMouse, APluggedInMouseThatCannotBeUsedIsNotAskedFor) {
@@ -78,9 +78,10 @@ TEST(OpenMouse, APluggedInMouseThatCannotBeUsedIsNotAskedFor) {
          "mdx-gmouse apply: the mouse's vendor collections were not found"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(noMouseMessage(c.problem, "apply", 1), c.message) << c.problem.text;
+        EXPECT_EQ(noMouseMessage(c.problem, "apply", UiLanguage::english()), c.message)
+            << c.problem.text;
     }
-    EXPECT_EQ(noMouseMessage(MouseProblem::noAccess("/dev/hidraw2"), "run", 0),
+    EXPECT_EQ(noMouseMessage(MouseProblem::noAccess("/dev/hidraw2"), "run", UiLanguage::chinese()),
               "mdx-gmouse run: 已找到鼠标 /dev/hidraw2，但无法打开：没有权限。请安装 udev 规则 "
               "70-mdx-gmouse.rules（见 README），然后重新插入鼠标。");
 }

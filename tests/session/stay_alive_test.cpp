@@ -169,7 +169,9 @@ TEST_F(StayAliveTest, AnApplyWhileTheMouseIsUnpluggedIsStoredAndFailsNothing) {
     // The unplugged simulated mouse refuses every report, as expected of a mouse not there.
     EXPECT_TRUE(session->apply());
     EXPECT_EQ(featureReports(log).size(), 15u) << "only the first apply reached the mouse";
-    EXPECT_EQ(loadProfile(data / "config.ini", kAppliedConfig, false, 1).ledStatus, 2);
+    EXPECT_EQ(
+        loadProfile(data / "config.ini", kAppliedConfig, false, UiLanguage::english()).ledStatus,
+        2);
 }
 
 TEST_F(StayAliveTest, WithoutStayingTheRemovalAsksForTheExitAndPlugChangesNothing) {

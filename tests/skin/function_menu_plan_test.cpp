@@ -219,7 +219,7 @@ TEST_F(MenuPlanTest, SubmenusShowTheirGroupsNamesAndTheUserMacrosNames) {
 TEST(WarningPlan, TheButtonsAreTheFirstTwoAreasOfTheDeliveredLayout) {
     SkinLayouts layouts;
     test::RecordingNotifier notifier;
-    loadWarningLayout(test::deliveredSkins(), 1, layouts, notifier);
+    loadWarningLayout(test::deliveredSkins(), UiLanguage::english(), layouts, notifier);
     ASSERT_TRUE(notifier.messages.empty());
     const auto centre = [&](int area) {
         const LayoutArea& a = layouts.warningLayout[area];

@@ -46,7 +46,7 @@ TEST(readLayoutEntry, ReportsMoreThanSixCommasOncePerEntry) {
     const auto file =
         skins.write("layout.ini", "[BUTTONPOS]\r\n0=A,1,2,3,4,B, C,0\r\n1=A,1,2,3,4,B,0\r\n");
     RecordingNotifier notifier;
-    LayoutReader reader(0, notifier);
+    LayoutReader reader(UiLanguage::chinese(), notifier);
     const LayoutFields bad = reader.readLayoutEntry(file, "BUTTONPOS", 0);
     EXPECT_EQ(bad.field[5], "B");
     EXPECT_EQ(bad.field[6], " C,0");
@@ -60,7 +60,8 @@ TEST(readLayoutEntry, CutsValuesAt259Characters) {
     const std::string caption(300, 'x');
     const auto file = skins.write("layout.ini", "[BUTTONPOS]\r\n7=A,1,2,3,4," + caption + ",0\r\n");
     RecordingNotifier notifier;
-    const LayoutFields fields = LayoutReader(0, notifier).readLayoutEntry(file, "BUTTONPOS", 7);
+    const LayoutFields fields =
+        LayoutReader(UiLanguage::chinese(), notifier).readLayoutEntry(file, "BUTTONPOS", 7);
     EXPECT_EQ(fields.field[5], std::string(259 - 10, 'x'));
     EXPECT_EQ(fields.field[6], "");
 }
@@ -69,7 +70,7 @@ TEST(readLayoutEntry, MissingKeySectionOrFileGivesEmptyFields) {
     ScratchSkins skins;
     const auto file = skins.write("layout.ini", "[BUTTONPOS]\r\n0=A,1,2,3,4,B,0\r\n");
     RecordingNotifier notifier;
-    LayoutReader reader(0, notifier);
+    LayoutReader reader(UiLanguage::chinese(), notifier);
     EXPECT_EQ(reader.readLayoutEntry(file, "BUTTONPOS", 1).field, LayoutFields{}.field);
     EXPECT_EQ(reader.readLayoutEntry(file, "OTHER", 0).field, LayoutFields{}.field);
     EXPECT_TRUE(notifier.messages.empty());
@@ -93,7 +94,7 @@ TEST(LayoutLoaders, FillEveryTableFromItsFile) {
     RecordingNotifier notifier;
     SkinLayouts layouts;
     layouts.mainLayout[5].caption = "stale";
-    loadAllLayouts(skins.path(), 1, layouts, notifier);
+    loadAllLayouts(skins.path(), UiLanguage::english(), layouts, notifier);
 
     EXPECT_TRUE(notifier.messages.empty());
     EXPECT_EQ(layouts.mainLayout[0], (LayoutArea{120, 300, 64, 24, "Save"}));
@@ -119,7 +120,7 @@ TEST(LayoutLoaders, MissingFileIsReportedOnceAndEndsTheProgram) {
     RecordingNotifier notifier;
     SkinLayouts layouts;
     layouts.mainLayout[0] = {9, 9, 9, 9, "old"};
-    loadMainLayout(skins.path(), 1, layouts, notifier);
+    loadMainLayout(skins.path(), UiLanguage::english(), layouts, notifier);
     EXPECT_EQ(notifier.messages,
               std::vector<std::string>{"Configuration file not found: " +
                                        (skins.path() / "INI_EN" / "skin_main_en.ini").string()});
@@ -127,17 +128,20 @@ TEST(LayoutLoaders, MissingFileIsReportedOnceAndEndsTheProgram) {
     EXPECT_EQ(layouts.mainLayout[0], LayoutArea{});
 
     RecordingNotifier chinese;
-    loadMainLayout(skins.path(), 0, layouts, chinese);
+    loadMainLayout(skins.path(), UiLanguage::chinese(), layouts, chinese);
     EXPECT_TRUE(chinese.messages.empty());
     EXPECT_EQ(chinese.exitRequests, 0);
     EXPECT_EQ(layouts.mainLayout[0], (LayoutArea{1, 2, 3, 4, "保存"}));
 }
 
 TEST(LayoutLoaders, ChineseFilesForLanguageZeroOnly) {
-    EXPECT_STREQ(layoutFileName(LayoutFile::Main, 0), "INI_CN/skin_main.ini");
-    EXPECT_STREQ(layoutFileName(LayoutFile::Main, 1), "INI_EN/skin_main_en.ini");
-    EXPECT_STREQ(layoutFileName(LayoutFile::Warning, 7), "INI_EN/LBWarning_en.ini");
-    EXPECT_STREQ(layoutFileName(LayoutFile::Advanced, -1), "INI_EN/skin_advance_en.ini");
+    EXPECT_STREQ(layoutFileName(LayoutFile::Main, UiLanguage::chinese()), "INI_CN/skin_main.ini");
+    EXPECT_STREQ(layoutFileName(LayoutFile::Main, UiLanguage::english()),
+                 "INI_EN/skin_main_en.ini");
+    EXPECT_STREQ(layoutFileName(LayoutFile::Warning, UiLanguage::fromSetting(7)),
+                 "INI_EN/LBWarning_en.ini");
+    EXPECT_STREQ(layoutFileName(LayoutFile::Advanced, UiLanguage::fromSetting(-1)),
+                 "INI_EN/skin_advance_en.ini");
 }
 
 TEST(LayoutArea, RightAndBottomSaturate) {

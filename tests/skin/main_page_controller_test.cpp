@@ -22,7 +22,7 @@ class MainPageControllerTest : public ::testing::Test {
   protected:
     MainPageControllerTest() {
         test::RecordingNotifier notifier;
-        loadAllLayouts(test::deliveredSkins(), 1, layouts, notifier);
+        loadAllLayouts(test::deliveredSkins(), UiLanguage::english(), layouts, notifier);
         EXPECT_TRUE(notifier.messages.empty());
         profile.buttonFunction = {1, 2, 3, 5, 4, 16, 15, 13};
         profile.dpiSet = {4, 6, 8, 10};

@@ -37,7 +37,7 @@ class PagePlanTest : public ::testing::Test {
   protected:
     PagePlanTest() {
         state.currentConfig = 1;
-        state.uiLanguage = 1;
+        state.uiLanguage = UiLanguage::english();
         state.profile.dpiEnabled = {1, 1, 1, 1};
     }
 
@@ -139,7 +139,7 @@ TEST_F(PagePlanTest, LanguageButtons) {
         bool english;
     } cases[] = {{0, true, false}, {1, false, true}, {2, false, false}, {-1, false, false}};
     for (const auto& c : cases) {
-        state.uiLanguage = c.language;
+        state.uiLanguage = UiLanguage::fromSetting(c.language);
         EXPECT_EQ(mainSource(17).has_value(), c.chinese) << c.language;
         EXPECT_EQ(mainSource(18).has_value(), c.english) << c.language;
     }
@@ -275,7 +275,7 @@ TEST_F(PagePlanTest, MacroPanelState) {
     EXPECT_EQ(advancedSource(6), kDown);
     EXPECT_EQ(advancedSource(7), kDown);
 
-    state.uiLanguage = 0;
+    state.uiLanguage = UiLanguage::chinese();
     state.macro.recording = false;
     state.macro.currentRepeatEnabled = 2;
     state.profile.macroMode = 0;

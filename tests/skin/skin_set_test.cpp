@@ -47,7 +47,7 @@ bool overlaps(const LayoutRect& rect, const LayoutArea& area) {
            area.x < rect.right && rect.top < area.y + area.height && area.y < rect.bottom;
 }
 
-class DeliveredLayouts : public ::testing::TestWithParam<int> {
+class DeliveredLayouts : public ::testing::TestWithParam<UiLanguage> {
   protected:
     void SetUp() override { loadAllLayouts(test::deliveredSkins(), GetParam(), layouts, notifier); }
     SkinLayouts layouts;
@@ -119,7 +119,7 @@ TEST_P(DeliveredLayouts, EveryFunctionHasAName) {
 // The command line names the functions from the function table, the window from the skin: a
 // renamed function in one of them would make `set` refuse the name the menu shows.
 TEST_P(DeliveredLayouts, FunctionNamesAreTheFunctionTables) {
-    const bool english = GetParam() == 1;
+    const bool english = GetParam().isEnglish();
     for (const FunctionInfo& function : kFunctionTable) {
         EXPECT_EQ(layouts.functionNames[function.code],
                   english ? function.english : function.chinese)
@@ -139,14 +139,15 @@ TEST_P(DeliveredLayouts, CaptionsOfTheButtonsAreSet) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, DeliveredLayouts, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Languages, DeliveredLayouts,
+                         ::testing::Values(UiLanguage::chinese(), UiLanguage::english()));
 
 TEST(DeliveredLayouts, BothLanguagesShareTheGeometryButNotTheTexts) {
     SkinLayouts chinese;
     SkinLayouts english;
     RecordingNotifier notifier;
-    loadAllLayouts(test::deliveredSkins(), 0, chinese, notifier);
-    loadAllLayouts(test::deliveredSkins(), 1, english, notifier);
+    loadAllLayouts(test::deliveredSkins(), UiLanguage::chinese(), chinese, notifier);
+    loadAllLayouts(test::deliveredSkins(), UiLanguage::english(), english, notifier);
     for (int n = 0; n < kMainAreaCount; ++n) {
         EXPECT_EQ(rectOf(chinese.mainLayout[n]), rectOf(english.mainLayout[n])) << n;
     }
@@ -158,13 +159,13 @@ TEST(DeliveredLayouts, BothLanguagesShareTheGeometryButNotTheTexts) {
 TEST(DeliveredLayouts, LanguageSwitchReplacesEveryTable) {
     SkinLayouts layouts;
     RecordingNotifier notifier;
-    loadAllLayouts(test::deliveredSkins(), 1, layouts, notifier);
+    loadAllLayouts(test::deliveredSkins(), UiLanguage::english(), layouts, notifier);
     const std::string englishSave = layouts.mainLayout[0].caption;
     const std::string englishOk = layouts.warningLayout[0].caption;
-    loadAllLayouts(test::deliveredSkins(), 0, layouts, notifier);
+    loadAllLayouts(test::deliveredSkins(), UiLanguage::chinese(), layouts, notifier);
     EXPECT_NE(layouts.mainLayout[0].caption, englishSave);
     EXPECT_NE(layouts.warningLayout[0].caption, englishOk);
-    loadAllLayouts(test::deliveredSkins(), 1, layouts, notifier);
+    loadAllLayouts(test::deliveredSkins(), UiLanguage::english(), layouts, notifier);
     EXPECT_EQ(layouts.mainLayout[0].caption, englishSave);
 }
 

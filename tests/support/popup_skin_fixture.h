@@ -18,12 +18,12 @@ namespace mdx::test {
 class PopupSkinTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        skin::loadAllLayouts(std::filesystem::path(shippedSkinsDir().toStdString()), 1, layouts,
-                             notifier);
+        skin::loadAllLayouts(std::filesystem::path(shippedSkinsDir().toStdString()),
+                             UiLanguage::english(), layouts, notifier);
         ASSERT_TRUE(notifier.messages.empty());
         skin.skinsDir = shippedSkinsDir();
         skin.layouts = &layouts;
-        skin.uiLanguage = 1;
+        skin.uiLanguage = UiLanguage::english();
     }
 
     skin::SkinLayouts layouts;

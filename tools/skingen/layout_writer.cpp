@@ -63,10 +63,11 @@ bool writeFile(const QString& path, const std::string& text) {
 bool writeLayoutFiles(const QString& skinsDir) {
     const QDir dir(skinsDir);
     for (const LayoutDesign& design : layoutDesigns()) {
-        for (const int language : {0, 1}) {
+        for (const mdx::UiLanguage language :
+             {mdx::UiLanguage::chinese(), mdx::UiLanguage::english()}) {
             const QString name =
                 QString::fromUtf8(mdx::skin::layoutFileName(design.file, language));
-            if (!writeFile(dir.filePath(name), fileText(design, language != 0))) {
+            if (!writeFile(dir.filePath(name), fileText(design, language.isEnglish()))) {
                 return false;
             }
         }

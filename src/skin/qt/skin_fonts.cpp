@@ -27,8 +27,8 @@ QFont chineseFont() {
                     QFont::Serif);
 }
 
-QFont languageFont(int uiLanguage) {
-    return UiLanguage(uiLanguage).isEnglish() ? englishFont() : chineseFont();
+QFont languageFont(UiLanguage uiLanguage) {
+    return uiLanguage.isEnglish() ? englishFont() : chineseFont();
 }
 
 }  // namespace mdx::skin

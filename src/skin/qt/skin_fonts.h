@@ -5,6 +5,8 @@
 
 #include <QFont>
 
+#include "platform/ui_language.h"
+
 namespace mdx::skin {
 
 // Monospace, 14 pixels.
@@ -12,6 +14,6 @@ QFont englishFont();
 // Song-style CJK font, 12 pixels.
 QFont chineseFont();
 // The English font when uiLanguage is not 0, the Chinese font when it is 0.
-QFont languageFont(int uiLanguage);
+QFont languageFont(UiLanguage uiLanguage);
 
 }  // namespace mdx::skin

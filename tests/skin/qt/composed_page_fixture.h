@@ -22,9 +22,9 @@ inline QRect qRectOf(const LayoutArea& area) {
 class ComposedPageFixture : public ::testing::Test {
   protected:
     void SetUp() override {
-        loadAllLayouts(MDX_SOURCE_DIR "/res/skins", 1, layouts, notifier);
+        loadAllLayouts(MDX_SOURCE_DIR "/res/skins", UiLanguage::english(), layouts, notifier);
         ASSERT_TRUE(notifier.messages.empty());
-        state.uiLanguage = 1;
+        state.uiLanguage = UiLanguage::english();
         state.currentConfig = 1;
         state.profile.buttonFunction = {1, 2, 3, 5, 4, 16, 15, 13};
         state.profile.dpiSet = {4, 6, 8, 10};

@@ -133,7 +133,7 @@ TEST_F(ComposedPage, SelectedLanguageAndTab) {
     EXPECT_GT(shareFrom(page, down, normal, main(9)), 0.8);
     EXPECT_GT(shareFrom(page, normal, down, main(10)), 0.8);
 
-    state.uiLanguage = 0;
+    state.uiLanguage = UiLanguage::chinese();
     page = compose();
     EXPECT_GT(shareFrom(page, down, normal, main(17)), 0.8);
     EXPECT_GT(shareFrom(page, normal, down, main(18)), 0.8);

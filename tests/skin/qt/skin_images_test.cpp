@@ -70,7 +70,7 @@ TEST(SkinImages, DecodesOnceAndDropsTheCacheWithTheSkin) {
 
 // Every character a page, a menu or the warning window can show is in the language's font:
 // Chinese text is drawn with a CJK font, not replacement boxes.
-void expectFontCovers(const QFont& font, int uiLanguage, const QStringList& families) {
+void expectFontCovers(const QFont& font, UiLanguage uiLanguage, const QStringList& families) {
     const QRawFont raw = QRawFont::fromFont(font);
     ASSERT_TRUE(raw.isValid());
     EXPECT_TRUE(families.contains(raw.familyName())) << raw.familyName().toStdString();
@@ -91,7 +91,7 @@ void expectFontCovers(const QFont& font, int uiLanguage, const QStringList& fami
     for (const std::string& name : layouts.functionNames) {
         texts << QString::fromStdString(name);
     }
-    if (uiLanguage != 0) {
+    if (uiLanguage.isEnglish()) {
         texts.removeAt(1);
     }
     for (const QString& text : texts) {
@@ -105,17 +105,17 @@ void expectFontCovers(const QFont& font, int uiLanguage, const QStringList& fami
 TEST(SkinFonts, ChineseCaptionsUseACjkFont) {
     const QFont font = chineseFont();
     EXPECT_EQ(font.pixelSize(), 12);
-    expectFontCovers(font, 0,
+    expectFontCovers(font, UiLanguage::chinese(),
                      {QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Micro Hei")});
-    EXPECT_EQ(languageFont(0), font);
+    EXPECT_EQ(languageFont(UiLanguage::chinese()), font);
 }
 
 TEST(SkinFonts, EnglishCaptionsUseTheMonospaceFont) {
     const QFont font = englishFont();
     EXPECT_EQ(font.pixelSize(), 14);
-    expectFontCovers(font, 1, {QStringLiteral("DejaVu Sans Mono")});
-    EXPECT_EQ(languageFont(1), font);
-    EXPECT_EQ(languageFont(2), font);
+    expectFontCovers(font, UiLanguage::english(), {QStringLiteral("DejaVu Sans Mono")});
+    EXPECT_EQ(languageFont(UiLanguage::english()), font);
+    EXPECT_EQ(languageFont(UiLanguage::fromSetting(2)), font);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ struct StateCase {
 class SkinStates : public ::testing::Test {
   protected:
     void SetUp() override {
-        loadAllLayouts(MDX_SOURCE_DIR "/res/skins", 1, layouts, notifier);
+        loadAllLayouts(MDX_SOURCE_DIR "/res/skins", UiLanguage::english(), layouts, notifier);
         ASSERT_TRUE(notifier.messages.empty());
     }
     const LayoutArea& area(LayoutFile file, int n) const {
