@@ -14,12 +14,12 @@
 #include <memory>
 #include <string>
 
+#include "desktop/system_settings.h"
 #include "device/apply_plan.h"
 #include "device/commands.h"
 #include "device/device_link.h"
 #include "device/feature_report.h"
 #include "device/simulated_mouse.h"
-#include "platform/system_settings.h"
 #include "session/apply_profile.h"
 #include "support/summary_reporter.h"
 

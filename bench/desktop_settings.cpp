@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/command_runner.h"
-#include "platform/desktop_outcome.h"
-#include "platform/gsettings_settings.h"
-#include "platform/system_settings.h"
+#include "desktop/desktop_outcome.h"
+#include "desktop/gsettings_settings.h"
+#include "desktop/system_settings.h"
 #include "support/summary_reporter.h"
+#include "system/command_runner.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <string>
 
 #include "../tests/support/pixelwise_mask.h"
-#include "platform/notifier.h"
-#include "platform/ui_language.h"
+#include "app/skin/mask_region.h"
+#include "app/skin/page_compositor.h"
+#include "app/skin/skin_images.h"
+#include "macro/notifier.h"
+#include "profile/ui_language.h"
 #include "skin/layout_loaders.h"
-#include "skin/qt/mask_region.h"
-#include "skin/qt/page_compositor.h"
-#include "skin/qt/skin_images.h"
 #include "source_paths.h"
 #include "support/summary_reporter.h"
 

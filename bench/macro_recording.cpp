@@ -10,8 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "input/focus_key_capture.h"
 #include "macro/recording_session.h"
-#include "platform/focus_key_capture.h"
 #include "runtime_bench_support.h"
 #include "support/median_and_tail.h"
 #include "support/run_benchmarks.h"

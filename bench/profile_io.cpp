@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/ini.h"
+#include "ini/ini.h"
 #include "profile/profile_io.h"
 #include "source_paths.h"
 #include "support/run_benchmarks.h"

@@ -15,14 +15,14 @@
 
 #include "device/transport.h"
 #include "macro/macro_store.h"
+#include "macro/notifier.h"
 #include "percentile.h"
-#include "platform/notifier.h"
-#include "platform/program_launcher.h"
 #include "runtime/action_executor.h"
 #include "runtime/button_workers.h"
 #include "runtime/device_event_reader.h"
 #include "runtime/device_link_output.h"
 #include "runtime/follow_up_store.h"
+#include "system/program_launcher.h"
 
 namespace mdx::bench {
 

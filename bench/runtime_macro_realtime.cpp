@@ -15,10 +15,10 @@
 #include "device/device_link.h"
 #include "device/simulated_mouse.h"
 #include "macro/macro_store.h"
-#include "platform/realtime_scheduling.h"
 #include "runtime_bench_support.h"
 #include "support/macro_schedule.h"
 #include "support/run_benchmarks.h"
+#include "system/realtime_scheduling.h"
 
 namespace mdx::bench {
 namespace {

@@ -13,8 +13,8 @@
 #include "app/termination_signals.h"
 #include "app/window_skin.h"
 #include "cli/window_options.h"
-#include "platform/runtime_dir.h"
 #include "session/session.h"
+#include "system/runtime_dir.h"
 
 namespace mdx::app {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "cli/window_options.h"
-#include "platform/data_dir.h"
+#include "profile/data_dir.h"
 
 namespace mdx::app {
 

@@ -11,8 +11,8 @@
 #include <functional>
 #include <optional>
 
-#include "platform/notifier.h"
-#include "platform/status.h"
+#include "base/status.h"
+#include "macro/notifier.h"
 
 class QWidget;
 

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/skin/page_compositor.h"
+#include "app/skin/skin_fonts.h"
 #include "profile/function_table.h"
-#include "skin/qt/page_compositor.h"
-#include "skin/qt/skin_fonts.h"
 
 namespace mdx::app {
 namespace {

@@ -21,9 +21,9 @@
 #include <optional>
 
 #include "app/popup_skin.h"
+#include "app/skin/skin_images.h"
 #include "profile/mouse_profile.h"
 #include "skin/function_menu_plan.h"
-#include "skin/qt/skin_images.h"
 
 namespace mdx::app {
 

@@ -11,12 +11,12 @@
 
 #include "app/digits_validator.h"
 #include "app/editable_list.h"
+#include "app/skin/layout_rect.h"
+#include "app/skin/skin_fonts.h"
 #include "app/skin_menu.h"
+#include "macro/key_capture.h"
 #include "macro/macro_editor.h"
-#include "platform/key_capture.h"
-#include "platform/ui_language.h"
-#include "skin/qt/layout_rect.h"
-#include "skin/qt/skin_fonts.h"
+#include "profile/ui_language.h"
 
 namespace mdx::app {
 

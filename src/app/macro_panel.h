@@ -14,9 +14,9 @@
 #include <QWidget>
 #include <functional>
 
+#include "base/status.h"
 #include "macro/menu_command.h"
-#include "platform/status.h"
-#include "platform/ui_language.h"
+#include "profile/ui_language.h"
 #include "skin/layout.h"
 
 class QLineEdit;

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "platform/data_dir.h"
+#include "profile/data_dir.h"
 
 #ifdef MDX_HAVE_GUI
 #include "app/application.h"

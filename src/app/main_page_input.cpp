@@ -10,10 +10,10 @@
 #include "app/macro_transfer.h"
 #include "app/main_window.h"
 #include "app/profile_transfer.h"
+#include "app/skin/layout_rect.h"
 #include "session/apply_profile.h"
 #include "session/session.h"
 #include "skin/page_areas.h"
-#include "skin/qt/layout_rect.h"
 
 namespace mdx::app {
 

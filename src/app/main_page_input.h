@@ -17,8 +17,8 @@
 
 #include "app/colour_preview_animation.h"
 #include "app/file_dialogs.h"
-#include "platform/status.h"
-#include "platform/ui_language.h"
+#include "base/status.h"
+#include "profile/ui_language.h"
 #include "skin/main_page_controller.h"
 
 namespace mdx {

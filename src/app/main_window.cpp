@@ -15,9 +15,9 @@
 #include "app/key_filter.h"
 #include "app/menu_tree.h"
 #include "app/program_icon.h"
+#include "app/skin/skin_fonts.h"
 #include "app/ui_language.h"
 #include "session/mouse_connection.h"
-#include "skin/qt/skin_fonts.h"
 
 namespace mdx::app {
 

@@ -15,8 +15,8 @@
 
 #include "app/skin_menu.h"
 #include "app/tray_icon.h"
-#include "platform/notifier.h"
-#include "platform/ui_language.h"
+#include "macro/notifier.h"
+#include "profile/ui_language.h"
 #include "session/session.h"
 
 namespace mdx::app {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "app/menu_tree.h"
-#include "platform/ui_language.h"
+#include "profile/ui_language.h"
 
 namespace mdx::app {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "macro/macro_store.h"
-#include "platform/ui_language.h"
+#include "profile/ui_language.h"
 #include "skin/function_menu_plan.h"
 #include "skin/layout.h"
 

@@ -9,13 +9,13 @@
 #include <QThread>
 #include <QTimer>
 
-#include "platform/window_instance.h"
+#include "system/window_instance.h"
 
 namespace mdx::app {
 
 namespace {
 
-// A request line is one of the few words of platform/window_instance.h.
+// A request line is one of the few words of system/window_instance.h.
 constexpr qint64 kMaxRequestLine = 16;
 constexpr int kAnswerTimeoutMs = 3000;
 constexpr int kRetryDelayMs = 50;

@@ -1,7 +1,7 @@
 #pragma once
 
 // One running program per user. The first start holds the instance lock in the user's private
-// runtime folder (platform/instance_lock.h) and listens on a local socket beside it; a later
+// runtime folder (system/instance_lock.h) and listens on a local socket beside it; a later
 // start finds the lock taken, asks the running program through the socket to show its window,
 // and ends; `quit` asks it through the same socket to end. When `mdx-gmouse run` holds the lock
 // there is no window to show: the start is refused. The kernel drops the lock of a crashed
@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/instance_lock.h"
-#include "platform/window_instance.h"
+#include "system/instance_lock.h"
+#include "system/window_instance.h"
 
 class QLocalServer;
 
@@ -30,7 +30,7 @@ class SingleInstance : public QObject {
         Refused,    // `mdx-gmouse run` runs; errorString names it
     };
 
-    // dir must be a folder only the user can open (see platform/runtime_dir.h).
+    // dir must be a folder only the user can open (see system/runtime_dir.h).
     explicit SingleInstance(std::filesystem::path dir, QObject* parent = nullptr);
     ~SingleInstance() override;
 

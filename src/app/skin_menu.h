@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "app/menu_tree.h"
-#include "platform/ui_language.h"
+#include "profile/ui_language.h"
 
 class QFontMetrics;
 class QMenu;

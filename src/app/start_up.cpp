@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "app/main_window.h"
+#include "app/skin/skin_fonts.h"
 #include "app/ui_language.h"
 #include "app/window_skin.h"
-#include "skin/qt/skin_fonts.h"
 
 namespace mdx::app {
 

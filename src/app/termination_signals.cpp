@@ -11,7 +11,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/unix_socket.h"
+#include "system/unix_socket.h"
 
 namespace mdx::app {
 

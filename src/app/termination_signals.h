@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-#include "platform/unique_fd.h"
+#include "base/unique_fd.h"
 
 class QSocketNotifier;
 

@@ -1,7 +1,7 @@
 #include "app/ui_language.h"
 
 #include "app/menu_texts.h"
-#include "platform/ui_language.h"
+#include "profile/ui_language.h"
 
 namespace mdx::app {
 

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "platform/ui_language.h"
+#include "profile/ui_language.h"
 
 namespace mdx::app {
 

@@ -4,10 +4,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/skin/mask_region.h"
+#include "app/skin/page_compositor.h"
+#include "app/skin/skin_fonts.h"
 #include "skin/function_menu_plan.h"
-#include "skin/qt/mask_region.h"
-#include "skin/qt/page_compositor.h"
-#include "skin/qt/skin_fonts.h"
 
 namespace mdx::app {
 namespace {

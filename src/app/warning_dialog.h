@@ -16,7 +16,7 @@
 #include <QWidget>
 
 #include "app/popup_skin.h"
-#include "skin/qt/skin_images.h"
+#include "app/skin/skin_images.h"
 #include "skin/warning_plan.h"
 
 namespace mdx::app {

@@ -9,8 +9,8 @@
 #include <functional>
 #include <memory>
 
+#include "macro/key_capture.h"
 #include "macro/recording_session.h"
-#include "platform/key_capture.h"
 
 namespace mdx {
 class MacroEditor;

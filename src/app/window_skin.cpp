@@ -6,16 +6,16 @@
 
 #include "app/main_window.h"
 #include "app/popup_skin.h"
+#include "app/skin/layout_rect.h"
+#include "app/skin/mask_region.h"
+#include "app/skin/page_compositor.h"
 #include "app/warning_dialog.h"
+#include "desktop/desktop_session.h"
 #include "device/transport.h"
 #include "macro/macro_panel_text.h"
-#include "platform/desktop_session.h"
-#include "platform/ui_language.h"
+#include "profile/ui_language.h"
 #include "session/session.h"
 #include "skin/layout_loaders.h"
-#include "skin/qt/layout_rect.h"
-#include "skin/qt/mask_region.h"
-#include "skin/qt/page_compositor.h"
 
 namespace mdx::app {
 

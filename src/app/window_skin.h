@@ -14,15 +14,15 @@
 #include "app/function_menu.h"
 #include "app/macro_panel.h"
 #include "app/main_page_input.h"
+#include "app/skin/skin_images.h"
 #include "app/window_recording.h"
+#include "base/status.h"
 #include "macro/macro_editor.h"
 #include "macro/macro_store.h"
-#include "platform/notifier.h"
-#include "platform/status.h"
-#include "platform/ui_language.h"
+#include "macro/notifier.h"
+#include "profile/ui_language.h"
 #include "skin/layout.h"
 #include "skin/page_state.h"
-#include "skin/qt/skin_images.h"
 
 namespace mdx {
 class Session;

@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/desktop_probe.h"
+#include "desktop/desktop_probe.h"
 
 namespace mdx::cli {
 

@@ -11,20 +11,20 @@
 #include <iterator>
 #include <string_view>
 
+#include "base/status.h"
+#include "desktop/desktop_session.h"
+#include "desktop/system_settings.h"
 #include "device/hidraw_transport.h"
 #include "device/report_descriptor.h"
 #include "device/transport.h"
-#include "platform/desktop_session.h"
-#include "platform/ini.h"
-#include "platform/instance_lock.h"
-#include "platform/regular_file.h"
-#include "platform/runtime_dir.h"
-#include "platform/status.h"
-#include "platform/system_settings.h"
-#include "platform/text_encoding.h"
-#include "platform/unix_socket.h"
+#include "ini/ini.h"
+#include "ini/regular_file.h"
+#include "ini/text_encoding.h"
 #include "profile/init_settings.h"
 #include "profile/profile_io.h"
+#include "system/instance_lock.h"
+#include "system/runtime_dir.h"
+#include "system/unix_socket.h"
 
 namespace mdx::cli {
 

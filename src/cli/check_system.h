@@ -11,7 +11,7 @@
 
 #include "cli/check_report.h"
 #include "device/udev_enumerator.h"
-#include "platform/data_dir.h"
+#include "profile/data_dir.h"
 
 namespace mdx::cli {
 

@@ -6,7 +6,7 @@
 #include "cli/apply_command.h"
 #include "cli/commands.h"
 #include "cli/data_folder.h"
-#include "platform/atomic_file.h"
+#include "ini/atomic_file.h"
 #include "profile/profile_io.h"
 #include "session/apply_profile.h"
 #include "session/session.h"

@@ -8,7 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/data_folder.h"
-#include "platform/atomic_file.h"
+#include "ini/atomic_file.h"
 #include "profile/profile_io.h"
 #include "profile/profile_store.h"
 

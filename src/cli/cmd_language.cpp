@@ -7,8 +7,8 @@
 
 #include "cli/commands.h"
 #include "cli/data_folder.h"
-#include "platform/ui_language.h"
 #include "profile/init_settings.h"
+#include "profile/ui_language.h"
 
 namespace mdx::cli {
 

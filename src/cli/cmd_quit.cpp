@@ -6,9 +6,9 @@
 #include "cli/args.h"
 #include "cli/commands.h"
 #include "cli/data_folder.h"
-#include "platform/runtime_dir.h"
-#include "platform/unix_socket.h"
-#include "platform/window_instance.h"
+#include "system/runtime_dir.h"
+#include "system/unix_socket.h"
+#include "system/window_instance.h"
 
 namespace mdx::cli {
 

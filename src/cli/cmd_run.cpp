@@ -14,9 +14,9 @@
 
 #include "cli/commands.h"
 #include "cli/data_folder.h"
-#include "platform/instance_lock.h"
-#include "platform/runtime_dir.h"
 #include "session/session.h"
+#include "system/instance_lock.h"
+#include "system/runtime_dir.h"
 
 namespace mdx::cli {
 

@@ -11,7 +11,7 @@
 #include "cli/commands.h"
 #include "cli/data_folder.h"
 #include "cli/profile_settings.h"
-#include "platform/atomic_file.h"
+#include "ini/atomic_file.h"
 #include "profile/init_settings.h"
 #include "profile/profile_io.h"
 #include "profile/profile_rules.h"

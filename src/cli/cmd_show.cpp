@@ -13,11 +13,11 @@
 #include "cli/commands.h"
 #include "cli/data_folder.h"
 #include "cli/profile_json.h"
-#include "platform/ui_language.h"
 #include "profile/function_table.h"
 #include "profile/init_settings.h"
 #include "profile/profile_fields.h"
 #include "profile/profile_io.h"
+#include "profile/ui_language.h"
 
 namespace mdx::cli {
 

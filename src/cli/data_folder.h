@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/data_dir.h"
+#include "profile/data_dir.h"
 #include "session/mouse_connection.h"
 
 namespace mdx::cli {

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/status.h"
 #include "macro/macro_store.h"
-#include "platform/status.h"
 
 namespace mdx::cli {
 

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/ui_language.h"
 #include "profile/mouse_profile.h"
+#include "profile/ui_language.h"
 
 namespace mdx::cli {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/status.h"
+#include "base/status.h"
 #include "profile/mouse_profile.h"
 
 namespace mdx::cli {

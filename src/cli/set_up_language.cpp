@@ -3,7 +3,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/data_dir.h"
+#include "profile/data_dir.h"
 #include "profile/init_settings.h"
 
 namespace mdx::cli {

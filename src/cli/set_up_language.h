@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/ui_language.h"
+#include "profile/ui_language.h"
 
 namespace mdx::cli {
 

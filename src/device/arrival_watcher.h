@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/poll_thread.h"
+#include "system/poll_thread.h"
 
 namespace mdx {
 

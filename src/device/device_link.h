@@ -9,10 +9,10 @@
 #include <memory>
 #include <mutex>
 
+#include "base/status.h"
 #include "device/feature_report.h"
 #include "device/held_keys.h"
 #include "device/transport.h"
-#include "platform/status.h"
 
 namespace mdx {
 

@@ -17,13 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
+#include "base/unique_fd.h"
 #include "device/mouse_problem.h"
 #include "device/transport.h"
 #include "device/udev_enumerator.h"
 #include "device/udev_monitor.h"
-#include "platform/poll_thread.h"
-#include "platform/status.h"
-#include "platform/unique_fd.h"
+#include "system/poll_thread.h"
 
 namespace mdx {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
+#include "base/unique_fd.h"
 #include "device/transport.h"
-#include "platform/status.h"
-#include "platform/unique_fd.h"
 
 namespace mdx {
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "device/simulated_mouse.h"
-#include "platform/runtime_dir.h"
-#include "platform/unix_socket.h"
+#include "system/runtime_dir.h"
+#include "system/unix_socket.h"
 
 namespace mdx {
 

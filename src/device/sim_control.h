@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/poll_thread.h"
-#include "platform/status.h"
-#include "platform/unique_fd.h"
+#include "base/status.h"
+#include "base/unique_fd.h"
+#include "system/poll_thread.h"
 
 namespace mdx {
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/status.h"
+#include "base/status.h"
 
 namespace mdx {
 

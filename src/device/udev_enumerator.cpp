@@ -10,7 +10,7 @@
 #include <charconv>
 #include <memory>
 
-#include "platform/unique_fd.h"
+#include "base/unique_fd.h"
 
 namespace mdx {
 

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include "ini/leading_int.h"
 #include "macro/key_codes.h"
 #include "macro/macro_file.h"
 #include "macro/macro_record.h"
-#include "platform/leading_int.h"
 
 namespace mdx {
 

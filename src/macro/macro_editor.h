@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
 #include "macro/macro_store.h"
 #include "macro/menu_command.h"
-#include "platform/notifier.h"
-#include "platform/status.h"
+#include "macro/notifier.h"
 
 namespace mdx {
 

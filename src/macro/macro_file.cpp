@@ -5,11 +5,11 @@
 #include <system_error>
 #include <vector>
 
+#include "ini/ini.h"
+#include "ini/regular_file.h"
 #include "macro/macro_record.h"
-#include "platform/file_messages.h"
-#include "platform/ini.h"
-#include "platform/regular_file.h"
-#include "platform/ui_language.h"
+#include "profile/file_messages.h"
+#include "profile/ui_language.h"
 
 namespace mdx {
 

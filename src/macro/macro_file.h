@@ -7,10 +7,10 @@
 
 #include <filesystem>
 
+#include "base/status.h"
 #include "macro/macro_store.h"
-#include "platform/notifier.h"
-#include "platform/status.h"
-#include "platform/ui_language.h"
+#include "macro/notifier.h"
+#include "profile/ui_language.h"
 
 namespace mdx {
 

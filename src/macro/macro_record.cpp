@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ini/leading_int.h"
 #include "macro/key_codes.h"
-#include "platform/leading_int.h"
 
 namespace mdx {
 

@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "macro/key_capture.h"
 #include "macro/macro_editor.h"
-#include "platform/key_capture.h"
 
 namespace mdx {
 

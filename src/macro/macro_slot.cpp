@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/text_encoding.h"
+#include "ini/text_encoding.h"
 
 namespace mdx {
 

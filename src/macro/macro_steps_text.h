@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/status.h"
 #include "macro/macro_slot.h"
-#include "platform/status.h"
 
 namespace mdx {
 

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
+#include "base/status.h"
+#include "macro/key_capture.h"
 #include "macro/macro_recorder.h"
-#include "platform/key_capture.h"
-#include "platform/status.h"
 
 namespace mdx {
 

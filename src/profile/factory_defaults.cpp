@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/ini.h"
+#include "ini/ini.h"
 #include "profile/function_table.h"
 #include "profile/profile_io.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ini.h"
+#include "ini/ini.h"
 
 namespace mdx {
 

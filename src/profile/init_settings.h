@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <filesystem>
 
-#include "platform/status.h"
-#include "platform/ui_language.h"
+#include "base/status.h"
+#include "profile/ui_language.h"
 
 namespace mdx {
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ini.h"
-#include "platform/ui_language.h"
+#include "ini/ini.h"
 #include "profile/function_table.h"
 #include "profile/profile_io.h"
+#include "profile/ui_language.h"
 
 namespace mdx {
 

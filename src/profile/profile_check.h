@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "platform/status.h"
-#include "platform/ui_language.h"
+#include "base/status.h"
 #include "profile/mouse_profile.h"
+#include "profile/ui_language.h"
 
 namespace mdx {
 

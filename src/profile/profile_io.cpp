@@ -1,6 +1,6 @@
 #include "profile/profile_io.h"
-#include "platform/ui_language.h"
 #include "profile/profile_fields.h"
+#include "profile/ui_language.h"
 
 #include <algorithm>
 #include <array>

@@ -14,11 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ini.h"
-#include "platform/status.h"
-#include "platform/ui_language.h"
+#include "base/status.h"
+#include "ini/ini.h"
 #include "profile/mouse_profile.h"
 #include "profile/profile_fields.h"
+#include "profile/ui_language.h"
 
 namespace mdx {
 

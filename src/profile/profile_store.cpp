@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/atomic_file.h"
+#include "ini/atomic_file.h"
 #include "profile/factory_defaults.h"
 #include "profile/init_settings.h"
 #include "profile/profile_check.h"

@@ -7,8 +7,7 @@
 #include <functional>
 #include <stop_token>
 
-#include "platform/notifier.h"
-#include "platform/program_launcher.h"
+#include "macro/notifier.h"
 #include "profile/mouse_profile.h"
 #include "runtime/action_output.h"
 #include "runtime/action_state.h"
@@ -16,6 +15,7 @@
 #include "runtime/macro_player.h"
 #include "runtime/macro_source.h"
 #include "runtime/step_timer.h"
+#include "system/program_launcher.h"
 
 namespace mdx {
 

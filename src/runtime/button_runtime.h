@@ -9,8 +9,7 @@
 
 #include "device/device_link.h"
 #include "macro/macro_store.h"
-#include "platform/notifier.h"
-#include "platform/program_launcher.h"
+#include "macro/notifier.h"
 #include "profile/mouse_profile.h"
 #include "runtime/action_executor.h"
 #include "runtime/action_state.h"
@@ -20,6 +19,7 @@
 #include "runtime/device_link_output.h"
 #include "runtime/macro_source.h"
 #include "runtime/step_timer.h"
+#include "system/program_launcher.h"
 
 namespace mdx {
 

@@ -1,6 +1,6 @@
 #include "runtime/button_workers.h"
 
-#include "platform/realtime_scheduling.h"
+#include "system/realtime_scheduling.h"
 
 namespace mdx {
 

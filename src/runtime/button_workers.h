@@ -10,7 +10,7 @@
 // that is over once its report is sent (a consumer key) keeps the turn: the worker reads on and
 // the other one is not woken at all.
 // While idle, one worker is blocked in the read and the other waits for its turn; neither wakes.
-// Both ask for the real-time scheduling class when they start (platform/realtime_scheduling.h),
+// Both ask for the real-time scheduling class when they start (system/realtime_scheduling.h),
 // so that macro steps keep their schedule while a game keeps the cores busy.
 // Both start before the mouse is opened and wait until a transport is attached.
 

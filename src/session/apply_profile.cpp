@@ -7,7 +7,7 @@
 #include "device/apply_plan.h"
 #include "device/commands.h"
 #include "device/device_link.h"
-#include "platform/ini.h"
+#include "ini/ini.h"
 #include "profile/pointer_speed.h"
 #include "profile/profile_io.h"
 

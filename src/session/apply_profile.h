@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/desktop_outcome.h"
-#include "platform/notifier.h"
-#include "platform/status.h"
-#include "platform/system_settings.h"
+#include "base/status.h"
+#include "desktop/desktop_outcome.h"
+#include "desktop/system_settings.h"
+#include "macro/notifier.h"
 #include "profile/mouse_profile.h"
 #include "runtime/action_state.h"
 

@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "desktop/desktop_session.h"
 #include "device/hidraw_transport.h"
 #include "device/logging_transport.h"
 #include "device/simulated_mouse.h"
-#include "platform/desktop_session.h"
-#include "platform/ui_language.h"
+#include "profile/ui_language.h"
 
 namespace mdx {
 
@@ -76,7 +76,8 @@ std::string noAccessMessage(std::string_view devnode, UiLanguage uiLanguage) {
            std::string(kUdevRuleName) + "（见 README），然后重新插入鼠标。";
 }
 
-std::string noMouseMessage(const MouseProblem& problem, std::string_view command, UiLanguage uiLanguage) {
+std::string noMouseMessage(const MouseProblem& problem, std::string_view command,
+                           UiLanguage uiLanguage) {
     const std::string prefix = "mdx-gmouse " + std::string(command) + ": ";
     switch (problem.kind) {
         case MouseProblem::Kind::None:

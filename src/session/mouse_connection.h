@@ -11,12 +11,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
+#include "desktop/system_settings.h"
 #include "device/logging_transport.h"
 #include "device/mouse_problem.h"
 #include "device/transport.h"
-#include "platform/status.h"
-#include "platform/system_settings.h"
-#include "platform/ui_language.h"
+#include "profile/ui_language.h"
 
 namespace mdx {
 

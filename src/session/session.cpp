@@ -2,8 +2,8 @@
 
 #include "device/hidraw_transport.h"
 #include "device/simulated_mouse.h"
+#include "ini/atomic_file.h"
 #include "macro/macro_file.h"
-#include "platform/atomic_file.h"
 #include "profile/init_settings.h"
 #include "profile/profile_check.h"
 

@@ -14,21 +14,21 @@
 #include <set>
 #include <string>
 
+#include "base/status.h"
+#include "desktop/system_settings.h"
 #include "device/arrival_watcher.h"
 #include "device/device_link.h"
 #include "device/sim_control.h"
 #include "macro/macro_store.h"
-#include "platform/data_dir.h"
-#include "platform/notifier.h"
-#include "platform/sleep_watcher.h"
-#include "platform/status.h"
-#include "platform/system_settings.h"
-#include "platform/ui_language.h"
+#include "macro/notifier.h"
+#include "profile/data_dir.h"
 #include "profile/profile_store.h"
+#include "profile/ui_language.h"
 #include "runtime/button_runtime.h"
 #include "session/apply_profile.h"
 #include "session/mouse_connection.h"
 #include "session/serial_worker.h"
+#include "system/sleep_watcher.h"
 
 namespace mdx {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ui_language.h"
 #include "profile/function_table.h"
+#include "profile/ui_language.h"
 
 namespace mdx::skin {
 

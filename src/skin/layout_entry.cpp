@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/file_messages.h"
-#include "platform/ini.h"
+#include "ini/ini.h"
+#include "profile/file_messages.h"
 
 namespace mdx::skin {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/notifier.h"
-#include "platform/ui_language.h"
+#include "macro/notifier.h"
+#include "profile/ui_language.h"
 
 namespace mdx::skin {
 

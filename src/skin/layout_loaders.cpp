@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "platform/ini.h"
+#include "ini/ini.h"
 #include "skin/layout_entry.h"
 
 namespace mdx::skin {

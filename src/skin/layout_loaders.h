@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "platform/notifier.h"
-#include "platform/ui_language.h"
+#include "macro/notifier.h"
+#include "profile/ui_language.h"
 #include "skin/layout.h"
 
 namespace mdx::skin {

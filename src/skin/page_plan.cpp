@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/ui_language.h"
 #include "profile/function_table.h"
+#include "profile/ui_language.h"
 #include "skin/layout.h"
 #include "skin/page_areas.h"
 

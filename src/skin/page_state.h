@@ -9,8 +9,8 @@
 
 #include "macro/macro_panel_text.h"
 #include "macro/macro_store.h"
-#include "platform/ui_language.h"
 #include "profile/mouse_profile.h"
+#include "profile/ui_language.h"
 #include "skin/hit_test.h"
 
 namespace mdx::skin {

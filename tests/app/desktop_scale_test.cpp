@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/skin/mask_region.h"
+#include "app/skin/skin_images.h"
 #include "app/window_fixture.h"
 #include "skin/page_areas.h"
-#include "skin/qt/mask_region.h"
-#include "skin/qt/skin_images.h"
 #include "support/patience.h"
 
 namespace mdx::app {

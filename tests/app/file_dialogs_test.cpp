@@ -11,7 +11,7 @@
 
 #include "app/profile_transfer.h"
 #include "app/window_fixture.h"
-#include "platform/ini.h"
+#include "ini/ini.h"
 #include "profile/profile_io.h"
 #include "support/temp_dir.h"
 

@@ -7,12 +7,12 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "app/skin/skin_fonts.h"
 #include "app/ui_language.h"
 #include "app/window_fixture.h"
+#include "ini/ini.h"
 #include "macro/macro_file.h"
-#include "platform/ini.h"
 #include "skin/layout_loaders.h"
-#include "skin/qt/skin_fonts.h"
 #include "support/recording_notifier.h"
 
 namespace mdx::app {

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/skin/skin_fonts.h"
 #include "app/termination_signals.h"
 #include "app/ui_language.h"
 #include "app/window_fixture.h"
 #include "device/simulated_mouse.h"
-#include "skin/qt/skin_fonts.h"
 #include "support/key_events.h"
 #include "support/patience.h"
 

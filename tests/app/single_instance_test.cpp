@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/single_instance.h"
-#include "platform/unix_socket.h"
 #include "support/patience.h"
+#include "system/unix_socket.h"
 
 namespace mdx::app {
 namespace {

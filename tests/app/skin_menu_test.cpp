@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/menu_tree.h"
+#include "app/skin/skin_fonts.h"
 #include "app/skin_menu.h"
 #include "app/ui_language.h"
 #include "macro/macro_editor.h"
-#include "skin/qt/skin_fonts.h"
 
 namespace mdx::app {
 namespace {

@@ -12,7 +12,7 @@
 #include "app/window_fixture.h"
 #include "device/mouse_problem.h"
 #include "device/simulated_mouse.h"
-#include "platform/ini.h"
+#include "ini/ini.h"
 #include "session/mouse_connection.h"
 #include "source_paths.h"
 

@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "app/skin/mask_region.h"
 #include "skin/layout_loaders.h"
-#include "skin/qt/mask_region.h"
 #include "source_paths.h"
 #include "support/popup_skin_fixture.h"
 #include "support/widget_input.h"

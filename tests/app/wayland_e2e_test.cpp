@@ -14,12 +14,12 @@
 #include <optional>
 #include <set>
 
-#include "platform/ini.h"
+#include "app/skin/mask_region.h"
+#include "ini/ini.h"
 #include "profile/profile_io.h"
 #include "skin/function_menu_plan.h"
 #include "skin/layout_loaders.h"
 #include "skin/page_areas.h"
-#include "skin/qt/mask_region.h"
 #include "source_paths.h"
 #include "support/json_output.h"
 #include "support/mask_hole.h"

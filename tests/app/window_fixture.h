@@ -16,7 +16,7 @@
 #include "app/main_window.h"
 #include "app/start_up.h"
 #include "app/window_skin.h"
-#include "platform/ini.h"
+#include "ini/ini.h"
 #include "session/session.h"
 #include "source_paths.h"
 #include "support/report_log.h"

@@ -13,8 +13,8 @@
 
 #include "app/window_fixture.h"
 #include "app/window_recording.h"
+#include "input/focus_key_capture.h"
 #include "macro/macro_editor.h"
-#include "platform/focus_key_capture.h"
 #include "support/fake_key_capture.h"
 
 namespace mdx::app {

@@ -22,13 +22,13 @@
 #include "cli/args.h"
 #include "cli/check_report.h"
 #include "cli/check_system.h"
-#include "platform/desktop_probe.h"
-#include "platform/runtime_dir.h"
+#include "desktop/desktop_probe.h"
 #include "source_paths.h"
 #include "support/hid_descriptors.h"
 #include "support/hostile_paths.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "system/runtime_dir.h"
 
 namespace mdx::cli {
 namespace {

@@ -17,16 +17,16 @@
 
 #include "device/sim_control.h"
 #include "device/simulated_mouse.h"
-#include "platform/atomic_file.h"
-#include "platform/ini.h"
-#include "platform/runtime_dir.h"
-#include "platform/unix_socket.h"
-#include "platform/window_instance.h"
+#include "ini/atomic_file.h"
+#include "ini/ini.h"
 #include "profile/init_settings.h"
 #include "profile/profile_io.h"
 #include "source_paths.h"
 #include "support/fake_settings.h"
 #include "support/patience.h"
+#include "system/runtime_dir.h"
+#include "system/unix_socket.h"
+#include "system/window_instance.h"
 
 namespace mdx {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "cli/resident_process.h"
+#include "ini/ini.h"
 #include "macro/macro_file.h"
 #include "macro/macro_slot.h"
-#include "platform/ini.h"
 
 namespace mdx {
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "cli/resident_process.h"
-#include "platform/ini.h"
-#include "platform/instance_lock.h"
-#include "platform/runtime_dir.h"
+#include "ini/ini.h"
+#include "system/instance_lock.h"
+#include "system/runtime_dir.h"
 
 namespace mdx {
 namespace {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cli/resident_process.h"
-#include "platform/ini.h"
+#include "ini/ini.h"
 #include "source_paths.h"
 #include "support/patience.h"
 #include "support/report_log.h"

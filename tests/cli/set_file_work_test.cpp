@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "platform/file_counters.h"
+#include "ini/file_counters.h"
 #include "support/temp_dir.h"
 
 namespace mdx {

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "device/simulated_mouse.h"
-#include "platform/runtime_dir.h"
 #include "support/fake_settings.h"
+#include "system/runtime_dir.h"
 
 namespace mdx {
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/ini_document.h"
-#include "platform/text_encoding.h"
+#include "ini/ini_document.h"
+#include "ini/text_encoding.h"
 
 namespace {
 

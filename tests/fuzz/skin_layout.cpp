@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/notifier.h"
+#include "macro/notifier.h"
 #include "skin/hit_test.h"
 #include "skin/layout_loaders.h"
 #include "skin/page_plan.h"

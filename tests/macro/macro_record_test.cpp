@@ -5,8 +5,8 @@
 #include <random>
 #include <string>
 
+#include "input/physical_keys.h"
 #include "macro/key_codes.h"
-#include "platform/physical_keys.h"
 
 namespace mdx {
 namespace {

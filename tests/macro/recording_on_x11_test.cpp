@@ -11,14 +11,14 @@
 #include <string>
 #include <thread>
 
+#include "input/x11_key_capture.h"
 #include "macro/key_codes.h"
 #include "macro/recording_session.h"
-#include "platform/command_runner.h"
-#include "platform/x11_key_capture.h"
 #include "support/keyboard_grab.h"
 #include "support/patience.h"
 #include "support/recording_notifier.h"
 #include "support/xvfb_server.h"
+#include "system/command_runner.h"
 
 namespace mdx {
 namespace {

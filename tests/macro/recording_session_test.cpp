@@ -5,8 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "input/focus_key_capture.h"
 #include "macro/key_codes.h"
-#include "platform/focus_key_capture.h"
 #include "support/fake_key_capture.h"
 #include "support/recording_notifier.h"
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ini.h"
+#include "ini/ini.h"
 #include "support/simulated_mouse_rig.h"
 
 namespace mdx {

@@ -9,7 +9,7 @@
 
 #include "device/commands.h"
 #include "device/device_link.h"
-#include "platform/ini.h"
+#include "ini/ini.h"
 #include "profile/profile_io.h"
 #include "support/fake_settings.h"
 #include "support/recording_notifier.h"

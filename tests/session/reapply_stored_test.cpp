@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "device/sim_control.h"
-#include "platform/ini.h"
+#include "ini/ini.h"
 #include "session/session.h"
 #include "source_paths.h"
 #include "support/patience.h"

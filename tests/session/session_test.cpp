@@ -10,7 +10,7 @@
 
 #include "device/sim_control.h"
 #include "device/simulated_mouse.h"
-#include "platform/ini.h"
+#include "ini/ini.h"
 #include "profile/profile_io.h"
 #include "source_paths.h"
 #include "support/recording_notifier.h"

@@ -16,7 +16,6 @@
 
 #include "device/sim_control.h"
 #include "device/simulated_mouse.h"
-#include "platform/sleep_watcher.h"
 #include "profile/profile_io.h"
 #include "session/session.h"
 #include "source_paths.h"
@@ -24,6 +23,7 @@
 #include "support/patience.h"
 #include "support/report_log.h"
 #include "support/session_data.h"
+#include "system/sleep_watcher.h"
 
 namespace mdx {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/key_capture.h"
+#include "macro/key_capture.h"
 
 namespace mdx::test {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system_settings.h"
+#include "desktop/system_settings.h"
 #include "support/temp_dir.h"
 
 namespace mdx::test {

@@ -8,7 +8,7 @@
 #include <QRegion>
 #include <optional>
 
-#include "skin/qt/mask_region.h"
+#include "app/skin/mask_region.h"
 
 namespace mdx::test {
 

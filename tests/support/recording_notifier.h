@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/notifier.h"
+#include "macro/notifier.h"
 
 namespace mdx::test {
 

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "device/transport.h"
-#include "platform/notifier.h"
-#include "platform/program_launcher.h"
+#include "macro/notifier.h"
 #include "runtime/action_output.h"
 #include "runtime/follow_up_store.h"
 #include "runtime/macro_source.h"
 #include "runtime/step_timer.h"
 #include "support/patience.h"
+#include "system/program_launcher.h"
 
 namespace mdx::test {
 

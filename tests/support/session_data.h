@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "base/status.h"
 #include "device/mouse_problem.h"
-#include "platform/status.h"
 #include "source_paths.h"
 
 namespace mdx::test {

@@ -11,10 +11,10 @@
 #include <functional>
 #include <optional>
 
+#include "desktop/system_settings.h"
 #include "device/device_link.h"
 #include "device/simulated_mouse.h"
 #include "macro/macro_store.h"
-#include "platform/system_settings.h"
 #include "runtime/action_executor.h"
 #include "runtime/button_workers.h"
 #include "runtime/config_follow_up_store.h"

@@ -1,0 +1,226 @@
+// Real-time scheduling: the RealtimeKit request against a fake service on a private bus, the
+// direct fallback, and the choice made once for every thread.
+
+#include "system/realtime_scheduling.h"
+#include "support/patience.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ini_test_files.h"
+
+namespace mdx {
+namespace {
+
+namespace fs = std::filesystem;
+
+using test::ScopedEnv;
+
+// A bus daemon of the test's own, standing in for the system bus.
+class PrivateBus {
+  public:
+    explicit PrivateBus(const fs::path& folder)
+        : address_("unix:path=" + (folder / "bus").string()) {
+        daemon_ = ::fork();
+        if (daemon_ == 0) {
+            // It complains that it may not raise its descriptor limit; that is no matter here.
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDERR_FILENO);
+            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile",
+                     ("--address=" + address_).c_str(), nullptr);
+            ::_exit(127);
+        }
+        test::waitUntil([&] { return fs::exists(folder / "bus"); });
+    }
+    ~PrivateBus() {
+        ::kill(daemon_, SIGTERM);
+        ::waitpid(daemon_, nullptr, 0);
+    }
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    const std::string& address() const { return address_; }
+
+  private:
+    std::string address_;
+    pid_t daemon_ = -1;
+};
+
+// The RealtimeKit service as far as the program uses it: two properties and MakeThreadRealtime,
+// which records what it was asked and what RLIMIT_RTTIME the caller had set.
+class FakeRealtimeKit {
+  public:
+    FakeRealtimeKit(const std::string& address, bool refuse) : refuse_(refuse) {
+        static const sd_bus_vtable kVtable[] = {
+            SD_BUS_VTABLE_START(0),
+            SD_BUS_METHOD("MakeThreadRealtime", "tu", "", makeThreadRealtime, 0),
+            SD_BUS_PROPERTY("MaxRealtimePriority", "i", property, 0, 0),
+            SD_BUS_PROPERTY("RTTimeUSecMax", "x", property, 0, 0),
+            SD_BUS_VTABLE_END,
+        };
+        sd_bus_new(&bus_);
+        sd_bus_set_address(bus_, address.c_str());
+        sd_bus_set_bus_client(bus_, 1);
+        ready_ = sd_bus_start(bus_) >= 0 &&
+                 sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/RealtimeKit1",
+                                          "org.freedesktop.RealtimeKit1", kVtable, this) >= 0 &&
+                 sd_bus_request_name(bus_, "org.freedesktop.RealtimeKit1", 0) >= 0;
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                if (sd_bus_process(bus_, nullptr) == 0) {
+                    sd_bus_wait(bus_, 50'000);
+                }
+            }
+        });
+    }
+    ~FakeRealtimeKit() {
+        stop_ = true;
+        thread_.join();
+        sd_bus_flush_close_unref(bus_);
+    }
+    FakeRealtimeKit(const FakeRealtimeKit&) = delete;
+    FakeRealtimeKit& operator=(const FakeRealtimeKit&) = delete;
+
+    bool ready() const { return ready_; }
+
+    static constexpr std::int32_t kMaxPriority = 5;
+    static constexpr std::int64_t kMaxTimeUs = 50'000;
+    std::atomic<std::uint64_t> thread{0};
+    std::atomic<std::uint32_t> priority{0};
+    std::atomic<std::int64_t> callerLimitUs{-1};
+
+    static int makeThreadRealtime(sd_bus_message* message, void* self, sd_bus_error* error) {
+        auto& kit = *static_cast<FakeRealtimeKit*>(self);
+        std::uint64_t thread = 0;
+        std::uint32_t priority = 0;
+        sd_bus_message_read(message, "tu", &thread, &priority);
+        kit.thread = thread;
+        kit.priority = priority;
+        rlimit limit{};
+        ::getrlimit(RLIMIT_RTTIME, &limit);  // the test runs the caller in this process
+        kit.callerLimitUs = static_cast<std::int64_t>(limit.rlim_max);
+        if (kit.refuse_) {
+            return sd_bus_error_set(error, "org.freedesktop.DBus.Error.AccessDenied",
+                                    "operation not permitted");
+        }
+        return sd_bus_reply_method_return(message, nullptr);
+    }
+    static int property(sd_bus*, const char*, const char*, const char* name, sd_bus_message* reply,
+                        void*, sd_bus_error*) {
+        if (std::string_view(name) == "MaxRealtimePriority") {
+            return sd_bus_message_append(reply, "i", kMaxPriority);
+        }
+        return sd_bus_message_append(reply, "x", kMaxTimeUs);
+    }
+
+  private:
+    sd_bus* bus_ = nullptr;
+    bool refuse_;
+    bool ready_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Runs request on a thread of its own (real-time is per thread) and returns its result and tid.
+template <class Request>
+std::pair<Status, pid_t> onOwnThread(Request request) {
+    Status status;
+    pid_t tid = 0;
+    std::thread([&] {
+        tid = ::gettid();
+        status = request();
+    }).join();
+    return {status, tid};
+}
+
+class RealtimeKitTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (::system("command -v dbus-daemon >/dev/null") != 0) {
+            GTEST_SKIP() << "dbus-daemon is not installed";
+        }
+    }
+    test::TempDir folder_;
+};
+
+TEST_F(RealtimeKitTest, AsksForTheCallingThreadWithinTheServicesLimits) {
+    PrivateBus bus(folder_.path());
+    FakeRealtimeKit kit(bus.address(), /*refuse=*/false);
+    ASSERT_TRUE(kit.ready());
+    ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+
+    const auto [status, tid] = onOwnThread([] { return requestRealtimeKit(kRealtimePriority); });
+    EXPECT_TRUE(status.ok()) << status.message();
+    EXPECT_EQ(kit.thread, static_cast<std::uint64_t>(tid));
+    EXPECT_EQ(kit.priority, static_cast<std::uint32_t>(FakeRealtimeKit::kMaxPriority));
+    EXPECT_EQ(kit.callerLimitUs, FakeRealtimeKit::kMaxTimeUs)
+        << "RLIMIT_RTTIME is set to the service's maximum before asking";
+}
+
+TEST_F(RealtimeKitTest, ARefusalOrNoServiceIsAnErrorNamingTheReason) {
+    PrivateBus bus(folder_.path());
+    ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
+    {
+        FakeRealtimeKit kit(bus.address(), /*refuse=*/true);
+        ASSERT_TRUE(kit.ready());
+        const Status refused =
+            onOwnThread([] { return requestRealtimeKit(kRealtimePriority); }).first;
+        EXPECT_NE(refused.message().find("operation not permitted"), std::string::npos)
+            << refused.message();
+    }
+    const Status absent = onOwnThread([] { return requestRealtimeKit(kRealtimePriority); }).first;
+    EXPECT_FALSE(absent.ok());
+    EXPECT_EQ(absent.message().find("RealtimeKit: "), 0u) << absent.message();
+}
+
+TEST(RealtimeScheduling, FallsBackToTheDirectWayAndProgramsStartedFromTheThreadRunNormally) {
+    test::TempDir folder;
+    ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (folder / "none").string());
+    std::vector<std::string> logged;
+    RealtimeScheduling scheduling([&](std::string_view text) { logged.emplace_back(text); });
+    const bool mayDoItDirectly = ::geteuid() == 0;
+
+    std::vector<SchedulingClass> granted(3);
+    std::vector<int> policy(3);
+    int childPolicy = -1;
+    for (int i = 0; i < 3; ++i) {
+        std::thread([&, i] {
+            granted[i] = scheduling.makeCurrentThreadRealtime();
+            policy[i] = ::sched_getscheduler(0);
+            if (i == 0) {
+                std::thread([&] { childPolicy = ::sched_getscheduler(0); }).join();
+            }
+        }).join();
+    }
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        if (mayDoItDirectly) {
+            EXPECT_EQ(granted[i], SchedulingClass::Direct);
+            EXPECT_EQ(policy[i], SCHED_RR | SCHED_RESET_ON_FORK);
+        } else {
+            EXPECT_EQ(granted[i], SchedulingClass::Normal);
+            EXPECT_EQ(policy[i], SCHED_OTHER);
+        }
+    }
+    EXPECT_EQ(childPolicy, SCHED_OTHER);
+    EXPECT_EQ(logged.size(), mayDoItDirectly ? 0u : 1u) << "a refusal is said once";
+}
+
+}  // namespace
+}  // namespace mdx
