@@ -1,49 +1,32 @@
-# Fails when a file of src/ includes a header of a layer above its own.
-#   cmake -DSOURCE_DIR=<src> -DLAYERS="platform|profile macro|..." -P check-layers.cmake
-# LAYERS lists the layers lowest first; a layer is one or more folders of src/.
-string(REPLACE "|" ";" layers "${LAYERS}")
+# Stops the build when a file of src/FOLDER includes a header of a folder of src/ it may not use.
+#   cmake -DSOURCE_DIR=<src> -DFOLDER=device -DALLOWED="device|profile|..." -DKNOWN="app|base|..."
+#         [-DSTAMP=<file written when all is well>] -P check-layers.cmake
+# Both include forms count: a quoted include of "session/session.h" finds src/session through the
+# include path just as <session/session.h> does. Headers of no folder of src/ (the system's, the
+# libraries') are not looked at.
+cmake_minimum_required(VERSION 3.25)
+string(REPLACE "|" ";" allowed "${ALLOWED}")
+string(REPLACE "|" ";" known "${KNOWN}")
+string(REPLACE "|" ", " allowed_text "${ALLOWED}")
 
-# The rank of a path relative to src/: the layer of its longest matching folder, -1 for none.
-function(rank_of path out)
-  set(best -1)
-  set(best_length 0)
-  set(rank 0)
-  foreach(layer IN LISTS layers)
-    string(REPLACE " " ";" dirs "${layer}")
-    foreach(dir IN LISTS dirs)
-      string(LENGTH "${dir}/" length)
-      string(SUBSTRING "${path}" 0 ${length} head)
-      if(head STREQUAL "${dir}/" AND length GREATER best_length)
-        set(best ${rank})
-        set(best_length ${length})
-      endif()
-    endforeach()
-    math(EXPR rank "${rank} + 1")
-  endforeach()
-  set(${out} ${best} PARENT_SCOPE)
-endfunction()
-
-file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
+file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/${FOLDER}/*.h"
+     "${SOURCE_DIR}/${FOLDER}/*.cpp")
 set(failures 0)
 foreach(file IN LISTS files)
-  rank_of("${file}" own)
-  if(own EQUAL -1)
-    message(SEND_ERROR "${file}: in no layer")
-    math(EXPR failures "${failures} + 1")
-    continue()
-  endif()
-  file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS "${SOURCE_DIR}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*$" "\\1" header "${line}")
-    rank_of("${header}" target)
-    if(target GREATER own)
-      message(SEND_ERROR "${file} includes ${header}, a layer above its own")
+    string(REGEX REPLACE "^[^<\"]*[<\"]([^>\"]*)[>\"].*$" "\\1" header "${line}")
+    string(REGEX MATCH "^[^/]+" top "${header}")
+    if(header MATCHES "/" AND top IN_LIST known AND NOT top IN_LIST allowed)
+      message(SEND_ERROR "src/${file} includes ${header} (src/${header}): "
+                         "${FOLDER} may use only ${allowed_text}")
       math(EXPR failures "${failures} + 1")
     endif()
   endforeach()
 endforeach()
-list(LENGTH files count)
 if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} include(s) run against the layer order")
+  message(FATAL_ERROR "${failures} include(s) of src/${FOLDER} reach a folder it may not use")
 endif()
-message(STATUS "layers: ${count} files include only their own layer and those below")
+if(STAMP)
+  file(TOUCH "${STAMP}")
+endif()

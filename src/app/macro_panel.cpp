@@ -14,7 +14,7 @@
 #include "app/skin/layout_rect.h"
 #include "app/skin/skin_fonts.h"
 #include "app/skin_menu.h"
-#include "macro/key_capture.h"
+#include "input/capture_for_session.h"
 #include "macro/macro_editor.h"
 #include "profile/ui_language.h"
 

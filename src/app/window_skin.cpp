@@ -12,6 +12,7 @@
 #include "app/warning_dialog.h"
 #include "desktop/desktop_session.h"
 #include "device/transport.h"
+#include "input/capture_for_session.h"
 #include "macro/macro_panel_text.h"
 #include "profile/ui_language.h"
 #include "session/session.h"

@@ -1,4 +1,4 @@
-#include "macro/key_capture.h"
+#include "input/capture_for_session.h"
 
 #include "desktop/desktop_session.h"
 #include "input/focus_key_capture.h"

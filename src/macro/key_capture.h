@@ -12,11 +12,8 @@
 #include <string>
 
 #include "base/status.h"
-#include "profile/ui_language.h"
 
 namespace mdx {
-
-struct DesktopSession;
 
 enum class CaptureScope {
     Global,    // every key of the display, whichever window has the focus
@@ -47,12 +44,5 @@ class KeyCapture {
     // before any window does.
     virtual void feedKey(bool /*pressed*/, unsigned /*x11Keycode*/, KeyTime /*time*/) {}
 };
-
-// The X11 grab when the session runs on X11, else the focus-only capture.
-std::unique_ptr<KeyCapture> keyCaptureForSession(const DesktopSession& session);
-
-// What the macro panel says while keys are caught only with the focus: English only for the
-// setting the English button stores, Chinese otherwise.
-std::string focusOnlyCaptureNotice(UiLanguage uiLanguage);
 
 }  // namespace mdx

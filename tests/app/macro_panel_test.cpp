@@ -18,7 +18,7 @@
 #include "app/macro_transfer.h"
 #include "app/skin/skin_fonts.h"
 #include "app/window_fixture.h"
-#include "macro/key_capture.h"
+#include "input/capture_for_session.h"
 #include "macro/key_codes.h"
 #include "macro/macro_editor.h"
 #include "macro/macro_file.h"

@@ -10,6 +10,7 @@
 
 #include "desktop/desktop_outcome.h"
 #include "desktop/session_bus_fixture.h"
+#include "desktop/test_mouse.h"
 #include "ini/ini_test_files.h"
 #include "ini/regular_file.h"
 #include "support/hostile_paths.h"
@@ -18,8 +19,6 @@ namespace mdx {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr MouseIds kMouse{0x18F8, 0x1286};
 
 // This mouse's pointer, its keyboard interface (same ids, not a pointer), and another mouse.
 const std::vector<test::FakeInputDevice> kDevices{

@@ -6,11 +6,10 @@
 #include <string>
 
 #include "desktop/desktop_outcome.h"
+#include "desktop/test_mouse.h"
 
 namespace mdx {
 namespace {
-
-constexpr MouseIds kMouse{0x18F8, 0x1286};
 
 // An X server's pointer devices with their two properties; notes every write.
 class FakeXInput final : public XInputDevices {

@@ -1,4 +1,4 @@
-#include "macro/key_capture.h"
+#include "input/capture_for_session.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,19 @@
 
 #include <array>
 #include <map>
+#include <string>
+
+#include "macro/key_codes.h"
+#include "macro/macro_record.h"
 
 namespace mdx {
 namespace {
+
+// A record field as the macro file writes it: three decimal digits.
+std::string field(int value) {
+    std::string text = std::to_string(value);
+    return std::string(3 - text.size(), '0') + text;
+}
 
 TEST(PhysicalKeys, EachKeyHasOneUsageAndEachUsageOneKey) {
     std::map<unsigned, int> keysOfUsage;
@@ -65,6 +75,22 @@ TEST(PhysicalKeys, KeysWithoutAUsageAreNotTaken) {
         EXPECT_EQ(usageOfX11Keycode(keycode), 0) << keycode;
     }
     EXPECT_EQ(usageOfEvdevKey(KEY_MAX), 0);
+}
+
+// Every key the capture can deliver is stored as a virtual key and read back as the same usage,
+// under its own name: no recorded key turns into another one through a save and a load.
+TEST(PhysicalKeys, EveryRecordableKeySurvivesTheFile) {
+    for (const PhysicalKey& key : physicalKeys()) {
+        MacroSlot slot{};
+        slot.eventCount = 1;
+        setEventAt(slot, 0, {key.usage, kActionPress, 0});
+        const std::string record = encodeRecord(slot);
+        EXPECT_EQ(record.substr(3 * 44, 3), field(usageToVirtualKey(key.usage)));
+        EXPECT_NE(usageToVirtualKey(key.usage), key.usage) << "no virtual key: " << int(key.usage);
+        EXPECT_EQ(decodeRecord(std::string_view(record)).steps[0].code, key.usage)
+            << "evdev " << key.evdevCode;
+        EXPECT_NE(usageDisplayName(key.usage), "NON-AVAILABLE") << int(key.usage);
+    }
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <random>
 #include <string>
 
-#include "input/physical_keys.h"
 #include "macro/key_codes.h"
 
 namespace mdx {
@@ -113,22 +112,6 @@ TEST(MacroRecord, KeyCodesAreVirtualKeysInTheFile) {
     EXPECT_EQ(back.steps[1].code, kLeftButtonCode);
     EXPECT_EQ(back.steps[2].code, 64);  // comes back as F7
     EXPECT_EQ(back.steps[3].code, 225);
-}
-
-// Every key the capture can deliver is stored as a virtual key and read back as the same usage,
-// under its own name: no recorded key turns into another one through a save and a load.
-TEST(MacroRecord, EveryRecordableKeySurvivesTheFile) {
-    for (const PhysicalKey& key : physicalKeys()) {
-        MacroSlot slot{};
-        slot.eventCount = 1;
-        setEventAt(slot, 0, {key.usage, kActionPress, 0});
-        const std::string record = encodeRecord(slot);
-        EXPECT_EQ(record.substr(3 * 44, 3), field(usageToVirtualKey(key.usage)));
-        EXPECT_NE(usageToVirtualKey(key.usage), key.usage) << "no virtual key: " << int(key.usage);
-        EXPECT_EQ(decodeRecord(std::string_view(record)).steps[0].code, key.usage)
-            << "evdev " << key.evdevCode;
-        EXPECT_NE(usageDisplayName(key.usage), "NON-AVAILABLE") << int(key.usage);
-    }
 }
 
 TEST(MacroRecord, StaleEventsSurviveTheRoundTrip) {

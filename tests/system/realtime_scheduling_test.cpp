@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "ini_test_files.h"
+#include "ini/ini_test_files.h"
 
 namespace mdx {
 namespace {

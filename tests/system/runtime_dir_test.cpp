@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-#include "ini_test_files.h"
+#include "ini/ini_test_files.h"
 
 namespace mdx {
 namespace {
