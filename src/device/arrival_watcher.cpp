@@ -8,33 +8,14 @@
 
 namespace mdx {
 
-struct ArrivalWatcher::Handles {
-    udev* context = nullptr;
-    udev_monitor* monitor = nullptr;
-
-    ~Handles() {
-        if (monitor) {
-            udev_monitor_unref(monitor);
-        }
-        if (context) {
-            udev_unref(context);
-        }
-    }
-};
-
 std::unique_ptr<ArrivalWatcher> ArrivalWatcher::start(std::function<void()> onAdded) {
-    auto handles = std::make_unique<Handles>();
-    handles->context = udev_new();
-    if (!handles->context) {
+    std::unique_ptr<HidrawMonitor> monitor = HidrawMonitor::open();
+    if (!monitor) {
         return nullptr;
     }
-    handles->monitor = newHidrawMonitor(handles->context);
-    if (!handles->monitor) {
-        return nullptr;
-    }
-    const int monitorFd = udev_monitor_get_fd(handles->monitor);
+    const int monitorFd = monitor->fd();
     std::unique_ptr<ArrivalWatcher> watcher(
-        new ArrivalWatcher(std::move(handles), std::move(onAdded)));
+        new ArrivalWatcher(std::move(monitor), std::move(onAdded)));
     const Status started =
         watcher->thread_.start({{{monitorFd, POLLIN, 0}}}, [self = watcher.get()](const pollfd&) {
             self->receive();
@@ -46,15 +27,16 @@ std::unique_ptr<ArrivalWatcher> ArrivalWatcher::start(std::function<void()> onAd
     return watcher;
 }
 
-ArrivalWatcher::ArrivalWatcher(std::unique_ptr<Handles> handles, std::function<void()> onAdded)
-    : handles_(std::move(handles)), onAdded_(std::move(onAdded)) {}
+ArrivalWatcher::ArrivalWatcher(std::unique_ptr<HidrawMonitor> monitor,
+                               std::function<void()> onAdded)
+    : monitor_(std::move(monitor)), onAdded_(std::move(onAdded)) {}
 
 ArrivalWatcher::~ArrivalWatcher() {
     thread_.stop();
 }
 
 void ArrivalWatcher::receive() {
-    udev_device* device = udev_monitor_receive_device(handles_->monitor);
+    udev_device* device = monitor_->receive();
     if (!device) {
         return;
     }

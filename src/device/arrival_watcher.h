@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "device/hidraw_monitor.h"
 #include "system/poll_thread.h"
 
 namespace mdx {
@@ -20,11 +21,10 @@ class ArrivalWatcher {
     ArrivalWatcher& operator=(const ArrivalWatcher&) = delete;
 
   private:
-    struct Handles;
-    ArrivalWatcher(std::unique_ptr<Handles> handles, std::function<void()> onAdded);
+    ArrivalWatcher(std::unique_ptr<HidrawMonitor> monitor, std::function<void()> onAdded);
     void receive();
 
-    std::unique_ptr<Handles> handles_;
+    std::unique_ptr<HidrawMonitor> monitor_;
     std::function<void()> onAdded_;
     PollThread thread_;
 };

@@ -9,46 +9,27 @@
 
 namespace mdx {
 
-struct UdevRemovalMonitor::Handles {
-    udev* context = nullptr;
-    udev_monitor* monitor = nullptr;
-
-    ~Handles() {
-        if (monitor) {
-            udev_monitor_unref(monitor);
-        }
-        if (context) {
-            udev_unref(context);
-        }
-    }
-};
-
 std::unique_ptr<UdevRemovalMonitor> UdevRemovalMonitor::watch(std::vector<std::string> devnodes) {
-    auto handles = std::make_unique<Handles>();
-    handles->context = udev_new();
-    if (!handles->context) {
-        return nullptr;
-    }
-    handles->monitor = newHidrawMonitor(handles->context);
-    if (!handles->monitor) {
+    std::unique_ptr<HidrawMonitor> monitor = HidrawMonitor::open();
+    if (!monitor) {
         return nullptr;
     }
     return std::unique_ptr<UdevRemovalMonitor>(
-        new UdevRemovalMonitor(std::move(handles), std::move(devnodes)));
+        new UdevRemovalMonitor(std::move(monitor), std::move(devnodes)));
 }
 
-UdevRemovalMonitor::UdevRemovalMonitor(std::unique_ptr<Handles> handles,
+UdevRemovalMonitor::UdevRemovalMonitor(std::unique_ptr<HidrawMonitor> monitor,
                                        std::vector<std::string> devnodes)
-    : handles_(std::move(handles)), devnodes_(std::move(devnodes)) {}
+    : monitor_(std::move(monitor)), devnodes_(std::move(devnodes)) {}
 
 UdevRemovalMonitor::~UdevRemovalMonitor() = default;
 
 int UdevRemovalMonitor::fd() const {
-    return udev_monitor_get_fd(handles_->monitor);
+    return monitor_->fd();
 }
 
 bool UdevRemovalMonitor::takeEvent() {
-    udev_device* device = udev_monitor_receive_device(handles_->monitor);
+    udev_device* device = monitor_->receive();
     if (!device) {
         return false;
     }

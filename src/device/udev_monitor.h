@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "device/hidraw_monitor.h"
+
 namespace mdx {
 
 class RemovalMonitor {
@@ -29,10 +31,9 @@ class UdevRemovalMonitor : public RemovalMonitor {
     bool takeEvent() override;
 
   private:
-    struct Handles;
-    UdevRemovalMonitor(std::unique_ptr<Handles> handles, std::vector<std::string> devnodes);
+    UdevRemovalMonitor(std::unique_ptr<HidrawMonitor> monitor, std::vector<std::string> devnodes);
 
-    std::unique_ptr<Handles> handles_;
+    std::unique_ptr<HidrawMonitor> monitor_;
     std::vector<std::string> devnodes_;
 };
 
