@@ -40,13 +40,20 @@ std::optional<SimCommand> parseSimCommand(std::string_view line) {
     if (line == "plug") {
         return SimCommand{SimCommand::Kind::Plug};
     }
-    constexpr std::pair<std::string_view, SimCommand::Kind> kButtonCommands[] = {
-        {"press ", SimCommand::Kind::Press},
-        {"release ", SimCommand::Kind::Release},
+    struct NumberCommand {
+        std::string_view prefix;
+        SimCommand::Kind kind;
+        char lowest;
+        char highest;
     };
-    for (const auto& [prefix, kind] : kButtonCommands) {
-        if (line.size() == prefix.size() + 1 && line.starts_with(prefix) && line.back() >= '0' &&
-            line.back() <= '7') {
+    constexpr NumberCommand kNumberCommands[] = {
+        {"press ", SimCommand::Kind::Press, '0', '7'},
+        {"release ", SimCommand::Kind::Release, '0', '7'},
+        {"dpi-stage ", SimCommand::Kind::DpiStage, '1', '4'},
+    };
+    for (const auto& [prefix, kind, lowest, highest] : kNumberCommands) {
+        if (line.size() == prefix.size() + 1 && line.starts_with(prefix) && line.back() >= lowest &&
+            line.back() <= highest) {
             return SimCommand{kind, line.back() - '0'};
         }
     }
@@ -222,14 +229,15 @@ std::string SimControlServer::reply(Peer& peer) {
 std::string SimControlServer::execute(std::string_view line) {
     const std::optional<SimCommand> command = parseSimCommand(line);
     if (!command) {
-        return "error: unknown command (expected 'press N', 'release N' with N 0-7, or 'unplug')";
+        return "error: unknown command (expected 'press N', 'release N' with N 0-7, 'unplug', "
+               "'plug', or 'dpi-stage N' with N 1-4)";
     }
     switch (command->kind) {
         case SimCommand::Kind::Press:
         case SimCommand::Kind::Release: {
             const bool press = command->kind == SimCommand::Kind::Press;
             const bool done =
-                press ? mouse_.press(command->button) : mouse_.release(command->button);
+                press ? mouse_.press(command->number) : mouse_.release(command->number);
             return done ? "ok" : "error: the simulated mouse is unplugged";
         }
         case SimCommand::Kind::Unplug:
@@ -237,6 +245,10 @@ std::string SimControlServer::execute(std::string_view line) {
             return "ok";
         case SimCommand::Kind::Plug:
             return mouse_.plug() ? "ok" : "error: the simulated mouse is plugged in already";
+        case SimCommand::Kind::DpiStage: {
+            const Status switched = mouse_.switchToStage(command->number - 1);
+            return switched ? "ok" : "error: " + switched.message();
+        }
     }
     return "error: unknown command";
 }

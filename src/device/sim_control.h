@@ -2,7 +2,8 @@
 
 // Driving the simulated mouse from outside its process: a Unix socket in the user's runtime
 // folder. A client sends one command line ("press N", "release N" with N = 0-7, "unplug") and
-// reads one reply line ("ok" or "error: <why>"). "plug" plugs it in again after "unplug".
+// reads one reply line ("ok" or "error: <why>"). "plug" plugs it in again after "unplug";
+// "dpi-stage N" (N = 1-4) makes the mouse switch to DPI stage N and report it.
 
 #include <chrono>
 #include <cstddef>
@@ -23,9 +24,9 @@ namespace mdx {
 class SimulatedMouse;
 
 struct SimCommand {
-    enum class Kind : std::uint8_t { Press, Release, Unplug, Plug };
+    enum class Kind : std::uint8_t { Press, Release, Unplug, Plug, DpiStage };
     Kind kind;
-    int button = 0;
+    int number = 0;  // the button 0-7, or the DPI stage 1-4
 
     bool operator==(const SimCommand&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "device/simulated_mouse.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "device/command_tables.h"
@@ -38,11 +39,15 @@ constexpr std::array<std::uint8_t, 50> kReportDescriptor{
 enum class ButtonRole : std::uint8_t {
     Own,         // a click, scroll or the like, done by the mouse alone
     Reported,    // 0: the program's function; the mouse only reports the button
-    DpiCycle,    // next enabled stage, wrapping round
-    DpiUp,       // next enabled stage, stopping at the last
-    DpiDown,     // previous enabled stage, stopping at the first
+    DpiCycle,    // next enabled stage
+    DpiUp,       // next enabled stage
+    DpiDown,     // previous enabled stage
     ReportRate,  // next report rate; the program follows it
 };
+
+constexpr bool switchesStages(ButtonRole role) {
+    return role == ButtonRole::DpiCycle || role == ButtonRole::DpiUp || role == ButtonRole::DpiDown;
+}
 
 constexpr ButtonRole roleOf(std::uint8_t functionByte) {
     switch (functionByte) {
@@ -53,9 +58,9 @@ constexpr ButtonRole roleOf(std::uint8_t functionByte) {
         case 10:
             return ButtonRole::ReportRate;
         case 11:
-            return ButtonRole::DpiUp;
-        case 12:
             return ButtonRole::DpiDown;
+        case 12:
+            return ButtonRole::DpiUp;
         default:
             return ButtonRole::Own;
     }
@@ -181,26 +186,27 @@ void SimulatedMouse::setButtonsHeld(std::uint8_t buttons) {
     state_.buttonsHeld = buttons;
 }
 
+// Every DPI button wraps round: up from the last enabled stage is the first, down from the
+// first is the last. Stages that are off are passed over; with none on the stage stays.
 std::uint8_t SimulatedMouse::switchStage(std::uint8_t functionByte) {
-    const auto enabled = [this](int stage) { return (state_.stageEnableMask >> stage) & 1; };
-    const ButtonRole role = roleOf(functionByte);
-    const int step = role == ButtonRole::DpiDown ? -1 : 1;
-    int stage = state_.dpiStage;
-    for (int tries = 0; tries < 4; ++tries) {
-        int next = stage + step;
-        if (next < 0 || next > 3) {
-            if (role != ButtonRole::DpiCycle) {
-                break;
-            }
-            next = (next + 4) % 4;
-        }
-        stage = next;
-        if (enabled(stage)) {
+    const int step = roleOf(functionByte) == ButtonRole::DpiDown ? kStageCount - 1 : 1;
+    for (int tries = 1; tries <= kStageCount; ++tries) {
+        const int stage = (state_.dpiStage + tries * step) % kStageCount;
+        if (stageEnabled(stage)) {
             state_.dpiStage = static_cast<std::uint8_t>(stage);
             break;
         }
     }
     return state_.dpiStage;
+}
+
+bool SimulatedMouse::stageEnabled(int stage) const {
+    return ((state_.stageEnableMask >> stage) & 1) != 0;
+}
+
+void SimulatedMouse::queueReport(int button, std::uint8_t byte2) {
+    inputQueue_.push_back({kInputReportId, static_cast<std::uint8_t>(0xF0 + reportIndex[button]),
+                           byte2, 0, 0, 0, 0, 0});
 }
 
 bool SimulatedMouse::queueButtonEvent(int button, bool pressed) {
@@ -232,12 +238,38 @@ bool SimulatedMouse::queueButtonEvent(int button, bool pressed) {
                 }
                 break;
         }
-        inputQueue_.push_back({kInputReportId,
-                               static_cast<std::uint8_t>(0xF0 + reportIndex[button]), byte2, 0, 0,
-                               0, 0, 0});
+        queueReport(button, byte2);
     }
     inputArrived_.notify_all();
     return true;
+}
+
+Status SimulatedMouse::switchToStage(int stage) {
+    if (stage < 0 || stage >= kStageCount) {
+        return Status::error("the mouse has DPI stages 1-" + std::to_string(kStageCount));
+    }
+    {
+        std::lock_guard lock(deviceLock_);
+        if (unplugged_) {
+            return Status::error("the simulated mouse is unplugged");
+        }
+        if (!stageEnabled(stage)) {
+            return Status::error("DPI stage " + std::to_string(stage + 1) +
+                                 " is off in the profile the mouse holds");
+        }
+        const auto* dpiButton = std::ranges::find_if(
+            state_.buttonFunctionByte,
+            [](std::uint8_t function) { return switchesStages(roleOf(function)); });
+        if (dpiButton == state_.buttonFunctionByte.end()) {
+            return Status::error("no button of the mouse switches DPI stages");
+        }
+        const int button = static_cast<int>(dpiButton - state_.buttonFunctionByte.begin());
+        state_.dpiStage = static_cast<std::uint8_t>(stage);
+        queueReport(button, state_.dpiStage);
+        queueReport(button, kReleased);
+    }
+    inputArrived_.notify_all();
+    return {};
 }
 
 bool SimulatedMouse::press(int button) {

@@ -49,6 +49,7 @@ class SimulatedMouse final : public Transport {
   public:
     static constexpr std::uint8_t kInputReportId = 6;
     static constexpr std::size_t kReportLength = 8;
+    static constexpr int kStageCount = 4;
 
     // The descriptor of the two vendor collections: input report 6 on usage page 0xFF00 and
     // feature report 7 on 0xFF01, both usage 1, seven data bytes each.
@@ -67,6 +68,10 @@ class SimulatedMouse final : public Transport {
     // button or the mouse is unplugged.
     bool press(int button);
     bool release(int button);
+    // The mouse moves to stage (0-3) as its first DPI button would take it there: that button's
+    // press, reporting the stage, and its release. Refused when the stage is off, no button
+    // switches stages, or the mouse is unplugged.
+    Status switchToStage(int stage);
     // Pulls the cable: the removal callback runs once (on the calling thread) and every read
     // returns Gone from then on.
     void unplug();
@@ -86,6 +91,8 @@ class SimulatedMouse final : public Transport {
     void setKeysHeld(std::span<const std::uint8_t> keys);
     void setButtonsHeld(std::uint8_t buttons);
     std::uint8_t switchStage(std::uint8_t function);
+    bool stageEnabled(int stage) const;
+    void queueReport(int button, std::uint8_t byte2);
     bool queueButtonEvent(int button, bool pressed);
 
     mutable std::mutex deviceLock_;

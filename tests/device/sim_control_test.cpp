@@ -49,16 +49,38 @@ std::string rawExchange(const fs::path& socketPath, const std::string& bytes,
     return reply;
 }
 
-TEST(SimCommand, ParsesExactlyTheFourCommands) {
+TEST(SimCommand, ParsesExactlyTheFiveCommands) {
     using K = SimCommand::Kind;
     EXPECT_EQ(parseSimCommand("press 0"), (SimCommand{K::Press, 0}));
     EXPECT_EQ(parseSimCommand("press 7"), (SimCommand{K::Press, 7}));
     EXPECT_EQ(parseSimCommand("release 3"), (SimCommand{K::Release, 3}));
     EXPECT_EQ(parseSimCommand("unplug"), (SimCommand{K::Unplug, 0}));
     EXPECT_EQ(parseSimCommand("plug"), (SimCommand{K::Plug, 0}));
-    for (const char* bad : {"", "press", "press ", "press 8", "press -1", "press 10", "press  1",
-                            "press 1 ", " press 1", "PRESS 1", "release x", "unplug now",
-                            "unplug\r", "plug 1", "plugin", "press\t1", "press 1\n"}) {
+    EXPECT_EQ(parseSimCommand("dpi-stage 1"), (SimCommand{K::DpiStage, 1}));
+    EXPECT_EQ(parseSimCommand("dpi-stage 4"), (SimCommand{K::DpiStage, 4}));
+    for (const char* bad : {"",
+                            "press",
+                            "press ",
+                            "press 8",
+                            "press -1",
+                            "press 10",
+                            "press  1",
+                            "press 1 ",
+                            " press 1",
+                            "PRESS 1",
+                            "release x",
+                            "unplug now",
+                            "unplug\r",
+                            "plug 1",
+                            "plugin",
+                            "press\t1",
+                            "press 1\n",
+                            "dpi-stage 0",
+                            "dpi-stage 5",
+                            "dpi-stage",
+                            "dpi-stage 12",
+                            "dpi-stage 2 ",
+                            "dpi_stage 2"}) {
         EXPECT_EQ(parseSimCommand(bad), std::nullopt) << '"' << bad << '"';
     }
     EXPECT_EQ(parseSimCommand(std::string_view("press 1\0", 8)), std::nullopt);
@@ -100,6 +122,23 @@ TEST_F(SimControlTest, PressAndReleaseReachTheMouse) {
     const std::vector<std::vector<std::uint8_t>> expected{{6, 0xF1, 0, 0, 0, 0, 0, 0},
                                                           {6, 0xF1, 0x80, 0, 0, 0, 0, 0}};
     EXPECT_EQ(queuedReports(), expected);
+}
+
+TEST_F(SimControlTest, DpiStageSwitchesTheMouseOrSaysWhyNot) {
+    // The factory mouse: buttons 5 and 6 switch DPI stages, all four stages on.
+    EXPECT_EQ(sendSimCommand(socketPath_, "dpi-stage 3").outcome, SimReply::Outcome::Ok);
+    const std::vector<std::vector<std::uint8_t>> expected{{6, 0xF6, 2, 0, 0, 0, 0, 0},
+                                                          {6, 0xF6, 0x80, 0, 0, 0, 0, 0}};
+    EXPECT_EQ(queuedReports(), expected);
+    EXPECT_EQ(mouse_.state().dpiStage, 2);
+
+    const std::array<std::uint8_t, 8> stageTwoOff{7, 0x09, 0x40, 0x18, 0x0D, 0, 0, 0};
+    ASSERT_TRUE(mouse_.sendFeatureReport(stageTwoOff));
+    const SimReply off = sendSimCommand(socketPath_, "dpi-stage 2");
+    EXPECT_EQ(off.outcome, SimReply::Outcome::Refused);
+    EXPECT_EQ(off.message, "DPI stage 2 is off in the profile the mouse holds");
+    EXPECT_TRUE(queuedReports().empty());
+    EXPECT_EQ(mouse_.state().dpiStage, 0);
 }
 
 TEST_F(SimControlTest, SocketIsPrivateToTheUser) {

@@ -118,32 +118,107 @@ TEST(SimulatedMouse, ReportsOnlyButtonsWhoseFunctionItLeavesToTheComputer) {
     EXPECT_FALSE(mouse.release(-1));
 }
 
-TEST(SimulatedMouse, DpiButtonsReportTheStageTheMouseSwitchedTo) {
+// Function bytes of the mouse's DPI buttons.
+constexpr std::uint8_t kDpiCycle = 6;
+constexpr std::uint8_t kDpiDown = 11;
+constexpr std::uint8_t kDpiUp = 12;
+
+// The stage and enable mask of an apply (command 0x09, byte 2 and byte 4).
+Report dpiStageReport(std::uint8_t stage, std::uint8_t enableMask) {
+    return {7, 0x09, static_cast<std::uint8_t>(0x40 + stage), 0x18, enableMask, 0, 0, 0};
+}
+
+TEST(SimulatedMouse, DpiButtonsStepThroughTheStagesThatAreOnAndWrapRound) {
     struct Case {
-        std::uint8_t functionByte;  // 6 cycles, 11 steps up, 12 steps down
+        const char* what;
+        std::uint8_t functionByte;
         std::uint8_t enableMask;
-        std::uint8_t stage;
-        std::uint8_t newStage;
+        std::uint8_t stage;                  // the stage the apply left
+        std::vector<std::uint8_t> reported;  // byte 2 of each press, in order
     };
     const Case cases[] = {
-        {6, 0x0F, 0, 1},  {6, 0x0F, 3, 0},  {6, 0x05, 0, 2},  {6, 0x05, 2, 0},  {6, 0x08, 3, 3},
-        {6, 0x00, 1, 1},  {11, 0x0F, 1, 2}, {11, 0x0F, 3, 3}, {11, 0x09, 0, 3}, {11, 0x03, 1, 1},
-        {12, 0x0F, 2, 1}, {12, 0x0F, 0, 0}, {12, 0x0C, 3, 2}, {12, 0x0C, 2, 2},
+        {"cycle, all on", kDpiCycle, 0x0F, 0, {1, 2, 3, 0, 1}},
+        {"up, all on", kDpiUp, 0x0F, 1, {2, 3, 0, 1}},
+        {"down, all on", kDpiDown, 0x0F, 2, {1, 0, 3, 2}},
+        {"cycle skips stages that are off", kDpiCycle, 0x05, 0, {2, 0, 2}},
+        {"up skips stages that are off", kDpiUp, 0x09, 0, {3, 0, 3}},
+        {"down skips stages that are off", kDpiDown, 0x0A, 3, {1, 3, 1}},
+        {"up from a stage that is off", kDpiUp, 0x06, 3, {1, 2, 1}},
+        {"down from a stage that is off", kDpiDown, 0x06, 0, {2, 1, 2}},
+        {"one stage on", kDpiUp, 0x04, 2, {2, 2}},
+        {"no stage on keeps the stage", kDpiDown, 0x00, 1, {1, 1}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         SimulatedMouse mouse;
         ASSERT_TRUE(send(mouse, {7, 0x10, 6, c.functionByte, 0, 0, 0, 0}));  // button 5
-        const std::uint8_t level = 0x40 + c.stage;
-        ASSERT_TRUE(send(mouse, {7, 0x09, level, 0x18, c.enableMask, 0, 0, 0}));
-        ASSERT_TRUE(mouse.press(5));
-        EXPECT_EQ(readOne(mouse), (std::vector<std::uint8_t>{6, 0xF6, c.newStage, 0, 0, 0, 0, 0}))
-            << "function " << int(c.functionByte) << " mask " << int(c.enableMask) << " stage "
-            << int(c.stage);
-        EXPECT_EQ(mouse.state().dpiStage, c.newStage);
-        ASSERT_TRUE(mouse.release(5));
-        EXPECT_EQ(readOne(mouse)[2], 0x80);
-        EXPECT_EQ(mouse.state().dpiStage, c.newStage);
+        ASSERT_TRUE(send(mouse, dpiStageReport(c.stage, c.enableMask)));
+        std::vector<std::uint8_t> reported;
+        for (std::size_t i = 0; i < c.reported.size(); ++i) {
+            ASSERT_TRUE(mouse.press(5));
+            const std::vector<std::uint8_t> press = readOne(mouse);
+            EXPECT_EQ(press, (std::vector<std::uint8_t>{6, 0xF6, press[2], 0, 0, 0, 0, 0}));
+            reported.push_back(press[2]);
+            EXPECT_EQ(mouse.state().dpiStage, press[2]);
+            ASSERT_TRUE(mouse.release(5));
+            EXPECT_EQ(readOne(mouse)[2], 0x80);
+        }
+        EXPECT_EQ(reported, c.reported);
     }
+}
+
+// The factory functions of buttons 5 and 6 are DPI Up and DPI Down; a new apply sets the stage
+// the presses start from.
+TEST(SimulatedMouse, DpiButtonsStartFromTheStageOfTheLastApply) {
+    SimulatedMouse mouse;
+    const auto pressReports = [&](int button) {
+        EXPECT_TRUE(mouse.press(button));
+        EXPECT_TRUE(mouse.release(button));
+        const std::uint8_t stage = readOne(mouse)[2];
+        readOne(mouse);
+        return stage;
+    };
+    EXPECT_EQ(pressReports(5), 1);
+    EXPECT_EQ(pressReports(5), 2);
+    EXPECT_EQ(pressReports(6), 1);
+    ASSERT_TRUE(send(mouse, dpiStageReport(3, 0x0B)));
+    EXPECT_EQ(pressReports(6), 1);
+    EXPECT_EQ(pressReports(5), 3);
+}
+
+TEST(SimulatedMouse, SwitchingToAStageReportsItThroughTheFirstDpiButton) {
+    SimulatedMouse mouse;
+    ASSERT_TRUE(send(mouse, {7, 0x10, 1, 0, 0, 0, 0, 0}));         // button 0: reported
+    ASSERT_TRUE(send(mouse, {7, 0x10, 4, kDpiDown, 0, 0, 0, 0}));  // button 4
+    ASSERT_TRUE(send(mouse, dpiStageReport(0, 0x0D)));
+    ASSERT_TRUE(mouse.switchToStage(3));
+    EXPECT_EQ(readOne(mouse), (std::vector<std::uint8_t>{6, 0xF4, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(readOne(mouse), (std::vector<std::uint8_t>{6, 0xF4, 0x80, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(mouse.state().dpiStage, 3);
+    ASSERT_TRUE(mouse.press(5));  // the factory DPI Up of button 5 goes on from there
+    EXPECT_EQ(readOne(mouse)[2], 0);
+
+    const SimulatedMouseState before = mouse.state();
+    const Status off = mouse.switchToStage(1);
+    EXPECT_EQ(off.message(), "DPI stage 2 is off in the profile the mouse holds");
+    EXPECT_FALSE(mouse.switchToStage(4));
+    EXPECT_FALSE(mouse.switchToStage(-1));
+    EXPECT_EQ(mouse.state(), before);
+    EXPECT_EQ(mouse.pendingInputReports(), 0u);
+}
+
+TEST(SimulatedMouse, SwitchingToAStageNeedsADpiButtonAndThePlug) {
+    SimulatedMouse mouse;
+    for (const std::uint8_t index : std::array<std::uint8_t, 8>{1, 2, 3, 5, 4, 6, 8, 9}) {
+        ASSERT_TRUE(send(mouse, {7, 0x10, index, 1, 0, 0, 0, 0}));
+    }
+    EXPECT_EQ(mouse.switchToStage(1).message(), "no button of the mouse switches DPI stages");
+    ASSERT_TRUE(send(mouse, {7, 0x10, 9, kDpiCycle, 0, 0, 0, 0}));  // button 7
+    ASSERT_TRUE(mouse.switchToStage(1));
+    EXPECT_EQ(readOne(mouse), (std::vector<std::uint8_t>{6, 0xF9, 1, 0, 0, 0, 0, 0}));
+    readOne(mouse);
+    mouse.unplug();
+    EXPECT_EQ(mouse.switchToStage(2).message(), "the simulated mouse is unplugged");
 }
 
 TEST(SimulatedMouse, ShowsMacroReportsAsTheKeystrokesAndClicksTheComputerGets) {
