@@ -11,7 +11,8 @@ namespace mdx::cli {
 
 namespace {
 
-// sim press N | sim release N | sim unplug | sim plug: one command to the running simulated mouse.
+// sim press N | sim release N | sim unplug | sim plug | sim dpi-stage N: one command to the
+// running simulated mouse.
 int runSim(const std::vector<std::string>& words) {
     std::string line;
     for (const std::string& word : words) {
@@ -19,7 +20,7 @@ int runSim(const std::vector<std::string>& words) {
     }
     if (!parseSimCommand(line)) {
         std::cerr << "mdx-gmouse: usage: mdx-gmouse sim press N | sim release N | sim unplug | "
-                     "sim plug (N = button 0-7)\n";
+                     "sim plug | sim dpi-stage S (N = button 0-7, S = DPI stage 1-4)\n";
         return kExitUsage;
     }
     const Result<std::filesystem::path> socketPath = simSocketPath();
@@ -47,8 +48,12 @@ int runSim(const std::vector<std::string>& words) {
 CommandRunner addSimCommand(CLI::App& app) {
     auto words = std::make_shared<std::vector<std::string>>();
     CLI::App* command = app.add_subcommand(
-        "sim", "drives the running simulated mouse: press N, release N, unplug, plug");
-    command->add_option("ACTION", *words, "press N | release N | unplug | plug (N = button 0-7)")
+        "sim", "drives the running simulated mouse: press N, release N, unplug, plug, dpi-stage S");
+    command
+        ->add_option("ACTION", *words,
+                     "press N | release N | unplug | plug | dpi-stage S (N = button 0-7; S = a DPI "
+                     "stage 1-4 that is on, which the mouse switches to and reports through its "
+                     "first DPI button)")
         ->required();
     return [words] { return runSim(*words); };
 }

@@ -184,6 +184,41 @@ TEST_F(RunCommand, StayingAliveOutlastsThreeReplugsThenEndsOnASignal) {
     }
 }
 
+// The mouse's DPI buttons switch its stage; the program follows each switch into the current
+// profile's DPI_LEVEL. Stage 1 (DPI_LEVEL 1) is off.
+TEST_F(RunCommand, DpiButtonsAndSimDpiStageMoveTheStoredStage) {
+    ASSERT_TRUE(ini::writeStrings(data() / "config.ini", std::vector<ini::Write>{
+                                                             {"Config1", "K5", "16"},  // DPI Up
+                                                             {"Config1", "K6", "15"},  // DPI Down
+                                                             {"Config1", "DPI_SET_EN2", "1"},
+                                                             {"Config1", "DPI_SET_EN3", "1"},
+                                                         }));
+    const pid_t pid = startResident({"--stay"});
+    const auto storedStage = [&] {
+        return ini::readString(data() / "config.ini", "Config1", "DPI_LEVEL", 16);
+    };
+    const auto waitForStage = [&](const std::string& stage) {
+        return test::waitUntil([&] { return storedStage() == stage; });
+    };
+    const auto click = [&](int button) {
+        EXPECT_EQ(sim("press " + std::to_string(button)), 0);
+        EXPECT_EQ(sim("release " + std::to_string(button)), 0);
+    };
+    for (const char* stage : {"2", "3", "0"}) {  // up past the stage that is off, round to 0
+        click(5);
+        EXPECT_TRUE(waitForStage(stage)) << "up to " << stage << ", stored " << storedStage();
+    }
+    EXPECT_EQ(sim("dpi-stage 3"), 0);
+    EXPECT_TRUE(waitForStage("2")) << storedStage();
+    EXPECT_EQ(sim("dpi-stage 2"), 1) << "a stage that is off";
+    EXPECT_EQ(sim("dpi-stage 5"), 64);
+    EXPECT_EQ(sim("dpi-stage 0"), 64);
+    click(6);
+    EXPECT_TRUE(waitForStage("0")) << "down past the stage that is off, stored " << storedStage();
+    kill(pid, SIGTERM);
+    EXPECT_EQ(exitStatus(pid), 0) << stderrText();
+}
+
 TEST_F(RunCommand, WithoutAMouseShowsThePromptAndEndsWithStatus2) {
     // No --simulate: the real mouse, which a test machine does not have.
     const pid_t pid = spawn({"run", "--report-log", log().string(), "--data-dir", data().string()});
