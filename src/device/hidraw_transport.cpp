@@ -29,7 +29,6 @@ void signal(int eventFd) {
     ::eventfd_write(eventFd, 1);
 }
 
-
 // Why a node of the mouse did not open. Without the udev rule only root may open hidraw nodes;
 // saying so beats asking for a mouse that is plugged in. The check command tells the rest.
 MouseProblem openProblem(const std::string& devnode, int error) {
