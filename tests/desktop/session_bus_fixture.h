@@ -1,14 +1,10 @@
 #pragma once
 
-// A private session bus for the tests (dbus-daemon started by the test) and a small stand-in
-// for KWin's input devices on it, which also notes the KGlobalSettings change signals it sees.
+// A small stand-in for KWin's input devices on a private bus, which also notes the
+// KGlobalSettings change signals it sees.
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/eventfd.h>
-#include <sys/wait.h>
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
@@ -23,53 +19,9 @@
 #include <vector>
 
 #include "support/patience.h"
-
-extern char** environ;
+#include "support/private_bus.h"
 
 namespace mdx::test {
-
-// dbus-daemon on a socket of its own; it ends with the object.
-class PrivateBus {
-  public:
-    PrivateBus() {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        // As root it complains that it may not raise its file limit; that is of no concern here.
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        const char* argv[] = {"dbus-daemon", "--session",         "--nofork",
-                              "--nopidfile", "--print-address=1", nullptr};
-        if (::posix_spawnp(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) !=
-            0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        char c = 0;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') {
-            address_ += c;
-        }
-        ::close(fds[0]);
-    }
-    ~PrivateBus() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    PrivateBus(const PrivateBus&) = delete;
-    PrivateBus& operator=(const PrivateBus&) = delete;
-
-    const std::string& address() const { return address_; }
-
-  private:
-    pid_t pid_ = -1;
-    std::string address_;
-};
 
 struct FakeInputDevice {
     std::string sysName;

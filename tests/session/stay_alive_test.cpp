@@ -2,13 +2,10 @@
 // suspend told by a fake logind on a private bus.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <systemd/sd-bus.h>
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -21,6 +18,7 @@
 #include "source_paths.h"
 #include "support/fake_settings.h"
 #include "support/patience.h"
+#include "support/private_bus.h"
 #include "support/report_log.h"
 #include "support/session_data.h"
 #include "system/sleep_watcher.h"
@@ -195,31 +193,22 @@ TEST_F(StayAliveTest, AMissingBusIsSaidOnceAndStayingAliveStillWorks) {
 }
 
 // A private bus of dbus-daemon for the test, and a fake logind on it that sends PrepareForSleep.
-class PrivateBus {
+class SleepBus {
   public:
-    PrivateBus() {
-        daemon_ = popen("exec dbus-daemon --session --nofork --print-address=1 --print-pid=1", "r");
-        if (daemon_ == nullptr) {
-            return;
-        }
-        address_ = readLine();
-        pid_ = std::atoi(readLine().c_str());
-        if (address_.empty() || sd_bus_new(&logind_) < 0 ||
-            sd_bus_set_address(logind_, address_.c_str()) < 0 ||
+    SleepBus() {
+        if (bus_.address().empty() || sd_bus_new(&logind_) < 0 ||
+            sd_bus_set_address(logind_, bus_.address().c_str()) < 0 ||
             sd_bus_set_bus_client(logind_, 1) < 0 || sd_bus_start(logind_) < 0 ||
             sd_bus_request_name(logind_, "org.freedesktop.login1", 0) < 0) {
             address_.clear();
+        } else {
+            address_ = bus_.address();
         }
     }
-    ~PrivateBus() {
-        sd_bus_flush_close_unref(logind_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-        }
-        if (daemon_ != nullptr) {
-            pclose(daemon_);
-        }
-    }
+    ~SleepBus() { sd_bus_flush_close_unref(logind_); }
+    SleepBus(const SleepBus&) = delete;
+    SleepBus& operator=(const SleepBus&) = delete;
+
     const std::string& address() const { return address_; }
 
     void prepareForSleep(bool sleeping) {
@@ -231,26 +220,13 @@ class PrivateBus {
     }
 
   private:
-    std::string readLine() {
-        char line[512] = {};
-        if (fgets(line, sizeof line, daemon_) == nullptr) {
-            return {};
-        }
-        std::string text = line;
-        while (!text.empty() && text.back() == '\n') {
-            text.pop_back();
-        }
-        return text;
-    }
-
-    FILE* daemon_ = nullptr;
-    int pid_ = 0;
+    test::PrivateBus bus_;
     std::string address_;
     sd_bus* logind_ = nullptr;
 };
 
 TEST_F(StayAliveTest, AResumeFromSuspendAppliesTheProfileAgain) {
-    PrivateBus bus;
+    SleepBus bus;
     ASSERT_FALSE(bus.address().empty()) << "dbus-daemon could not be started";
     startSession(true, bus.address());
     const std::vector<std::string> applied = featureReports(log);

@@ -2,7 +2,7 @@
 // direct fallback, and the choice made once for every thread.
 
 #include "system/realtime_scheduling.h"
-#include "support/patience.h"
+#include "support/private_bus.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -28,39 +28,7 @@
 namespace mdx {
 namespace {
 
-namespace fs = std::filesystem;
-
 using test::ScopedEnv;
-
-// A bus daemon of the test's own, standing in for the system bus.
-class PrivateBus {
-  public:
-    explicit PrivateBus(const fs::path& folder)
-        : address_("unix:path=" + (folder / "bus").string()) {
-        daemon_ = ::fork();
-        if (daemon_ == 0) {
-            // It complains that it may not raise its descriptor limit; that is no matter here.
-            const int quiet = ::open("/dev/null", O_WRONLY);
-            ::dup2(quiet, STDERR_FILENO);
-            ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--nopidfile",
-                     ("--address=" + address_).c_str(), nullptr);
-            ::_exit(127);
-        }
-        test::waitUntil([&] { return fs::exists(folder / "bus"); });
-    }
-    ~PrivateBus() {
-        ::kill(daemon_, SIGTERM);
-        ::waitpid(daemon_, nullptr, 0);
-    }
-    PrivateBus(const PrivateBus&) = delete;
-    PrivateBus& operator=(const PrivateBus&) = delete;
-
-    const std::string& address() const { return address_; }
-
-  private:
-    std::string address_;
-    pid_t daemon_ = -1;
-};
 
 // The RealtimeKit service as far as the program uses it: two properties and MakeThreadRealtime,
 // which records what it was asked and what RLIMIT_RTTIME the caller had set.
@@ -156,11 +124,11 @@ class RealtimeKitTest : public testing::Test {
             GTEST_SKIP() << "dbus-daemon is not installed";
         }
     }
-    test::TempDir folder_;
 };
 
 TEST_F(RealtimeKitTest, AsksForTheCallingThreadWithinTheServicesLimits) {
-    PrivateBus bus(folder_.path());
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
     FakeRealtimeKit kit(bus.address(), /*refuse=*/false);
     ASSERT_TRUE(kit.ready());
     ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
@@ -174,7 +142,8 @@ TEST_F(RealtimeKitTest, AsksForTheCallingThreadWithinTheServicesLimits) {
 }
 
 TEST_F(RealtimeKitTest, ARefusalOrNoServiceIsAnErrorNamingTheReason) {
-    PrivateBus bus(folder_.path());
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
     ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
     {
         FakeRealtimeKit kit(bus.address(), /*refuse=*/true);
