@@ -339,8 +339,9 @@ bool SimulatedMouse::plug() {
         if (!unplugged_) {
             return false;
         }
+        // A wake that came while unplugged stays: it may be a worker's stop that its read has
+        // not seen yet, and dropping it leaves that read blocked.
         unplugged_ = false;
-        wakePending_ = false;
         state_ = factoryState();
         onPlugged = onPlugged_;
     }

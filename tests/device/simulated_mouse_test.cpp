@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "device/report_descriptor.h"
+#include "support/patience.h"
 
 namespace mdx {
 namespace {
@@ -272,6 +274,25 @@ TEST(SimulatedMouse, WakeEndsABlockedReadAndUnplugEndsEveryRead) {
     int lateRemovals = 0;  // a listener that comes after the removal still hears of it
     mouse.setRemovalCallback([&] { ++lateRemovals; });
     EXPECT_EQ(lateRemovals, 1);
+}
+
+// A quick unplug and plug: the worker's stop (a wake) comes after the unplug and the plug
+// follows before its read woke. The read must still end, or the stop waits for ever.
+TEST(SimulatedMouse, AWakeBetweenUnplugAndPlugStillEndsTheNextRead) {
+    SimulatedMouse mouse;
+    mouse.unplug();
+    mouse.wake();
+    ASSERT_TRUE(mouse.plug());
+    std::future<ReadResult> read = std::async(std::launch::async, [&] {
+        std::vector<std::uint8_t> report;
+        return mouse.readInputReport(report);
+    });
+    const bool ended = read.wait_for(test::kPatience) == std::future_status::ready;
+    if (!ended) {
+        mouse.unplug();  // lets the read go so the test can end
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(read.get(), ReadResult::Woken);
 }
 
 TEST(SimulatedMouse, PlugGivesAFactoryFreshMouseThatReportsAndCanBeRemovedAgain) {
