@@ -14,6 +14,9 @@
 
 namespace mdx {
 
+// The connection, its thread and the state they announce.
+struct ServedBus;
+
 class MouseService final : public ResidentStateListener {
   public:
     // Connects to the bus at address ("unix:path=..."), or to the user's session bus when
@@ -42,10 +45,9 @@ class MouseService final : public ResidentStateListener {
     static std::string_view languageName(UiLanguage language);
 
   private:
-    struct Served;
-    explicit MouseService(std::unique_ptr<Served> served);
+    explicit MouseService(std::unique_ptr<ServedBus> served);
 
-    std::unique_ptr<Served> served_;
+    std::unique_ptr<ServedBus> served_;
 };
 
 }  // namespace mdx
