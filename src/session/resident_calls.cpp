@@ -1,5 +1,6 @@
 #include "session/resident_calls.h"
 
+#include <functional>
 #include <string>
 
 #include "ini/atomic_file.h"
@@ -16,13 +17,13 @@ ServiceReply replyOf(const Status& status) {
     return ServiceError{mouse_bus::kErrorFailed, status.message()};
 }
 
-}  // namespace
-
-ServiceReply applyProfileCall(Session& session, int profile, ChangeSource source) {
-    return replyOf(session.applyStoredProfile(profile, source));
+ServiceReply onApplyThread(Session& session, const std::function<ServiceReply()>& work) {
+    ServiceReply reply;
+    session.runOnApplyThread([&] { reply = work(); });
+    return reply;
 }
 
-ServiceReply setDpiStageCall(Session& session, int stage, ChangeSource source) {
+ServiceReply setStage(Session& session, int stage, ChangeSource source) {
     const std::filesystem::path& config = session.profiles().configPath();
     // Held across the check, the write and the apply: nobody switches the profile in between.
     const FolderLock lock(config);
@@ -39,8 +40,19 @@ ServiceReply setDpiStageCall(Session& session, int stage, ChangeSource source) {
     return replyOf(session.applyStored(source));
 }
 
+}  // namespace
+
+ServiceReply applyProfileCall(Session& session, int profile, ChangeSource source) {
+    return onApplyThread(session,
+                         [&] { return replyOf(session.applyStoredProfile(profile, source)); });
+}
+
+ServiceReply setDpiStageCall(Session& session, int stage, ChangeSource source) {
+    return onApplyThread(session, [&] { return setStage(session, stage, source); });
+}
+
 ServiceReply reloadCall(Session& session) {
-    return replyOf(session.reloadFiles());
+    return onApplyThread(session, [&] { return replyOf(session.reloadFiles()); });
 }
 
 }  // namespace mdx

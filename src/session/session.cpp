@@ -1,6 +1,7 @@
 #include "session/session.h"
 
 #include <algorithm>
+#include <future>
 
 #include "device/command_tables.h"
 #include "device/hidraw_transport.h"
@@ -286,6 +287,15 @@ void Session::restoreDefaultsInBackground(std::function<void(Status)> done, Chan
             done(std::move(status));
         }
     });
+}
+
+void Session::runOnApplyThread(const std::function<void()>& work) {
+    std::promise<void> ran;
+    applies_.post([&] {
+        work();
+        ran.set_value();
+    });
+    ran.get_future().wait();
 }
 
 Status Session::reportLogStatus() const {

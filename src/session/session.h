@@ -140,6 +140,10 @@ class Session {
     Status restoreDefaults(ChangeSource source = ChangeSource::Window);
     void restoreDefaultsInBackground(std::function<void(Status)> done = {},
                                      ChangeSource source = ChangeSource::Window);
+    // Runs work on the apply thread after everything requested before, and returns once it ran:
+    // work from another thread that must not overlap an apply, a plug or a resume. Never from
+    // the apply thread itself.
+    void runOnApplyThread(const std::function<void()>& work);
     // Returns once every apply and restore requested before has finished.
     void waitForApplies() { applies_.waitIdle(); }
 
