@@ -80,6 +80,27 @@ TEST_F(MouseServiceTest, PropertiesShowTheStateItStartedWith) {
     EXPECT_EQ(client_.get("Language"), "cn");
 }
 
+TEST_F(MouseServiceTest, IntrospectionShowsTheInterface) {
+    const std::string xml = client_.introspect();
+    for (const char* part : {
+             R"(<interface name="org.mdxgmouse.Mouse1">)",
+             R"(<method name="ApplyProfile">)",
+             R"(<arg type="u" name="profile" direction="in"/>)",
+             R"(<method name="SetDpiStage">)",
+             R"(<arg type="u" name="stage" direction="in"/>)",
+             R"(<method name="Reload">)",
+             R"(<method name="ShowWindow">)",
+             R"(<method name="Quit">)",
+             R"(<property name="CurrentProfile" type="u" access="read">)",
+             R"(<property name="DpiStage" type="u" access="read">)",
+             R"(<property name="Dpi" type="u" access="read">)",
+             R"(<property name="Connected" type="b" access="read">)",
+             R"(<property name="Language" type="s" access="read">)",
+         }) {
+        EXPECT_NE(xml.find(part), std::string::npos) << part << " in\n" << xml;
+    }
+}
+
 TEST_F(MouseServiceTest, MethodsInRangeReachTheHost) {
     struct Case {
         std::string method;
