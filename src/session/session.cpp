@@ -66,11 +66,13 @@ void Session::changeState(ChangeSource source, const std::function<void(Resident
 }
 
 void Session::dpiStageFollowed(int dpiLevel) {
-    MouseProfile profile = profiles_.profile().get();
-    profile.dpiLevel = dpiLevel;
-    const int currentConfig = profiles_.currentConfig();
-    changeState(ChangeSource::MouseButton,
-                [&](ResidentState& state) { showProfile(state, currentConfig, profile); });
+    const int level = std::clamp(dpiLevel, 0, kDpiStageCount - 1);
+    // The DPI the mouse was sent for that stage: the window's unsaved edits are not on it.
+    const int dpi = dpiValueOfCode(applied_.stageDpiCode[static_cast<std::size_t>(level)].load());
+    changeState(ChangeSource::MouseButton, [&](ResidentState& state) {
+        state.dpiStage = level + 1;
+        state.dpi = dpi;
+    });
 }
 
 Session::~Session() {
