@@ -75,7 +75,8 @@ class Session {
     ResidentState residentState() const;
     // Each change of that state is told to every listener, on the thread that made it and in
     // the order the changes were made; a listener stays until removed, and is never called
-    // once removeStateListener returned.
+    // once removeStateListener returned. Listeners are told under the state's lock: one that
+    // calls residentState() or changes the state from within stateChanged deadlocks.
     void addStateListener(ResidentStateListener* listener);
     void removeStateListener(ResidentStateListener* listener);
     // Clears the action flags and starts the workers; they wait for the mouse.
