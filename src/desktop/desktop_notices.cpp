@@ -4,6 +4,7 @@
 #include <sys/eventfd.h>
 #include <systemd/sd-bus.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ constexpr const char* kBusPath = "/org/freedesktop/DBus";
 constexpr const char* kBusInterface = "org.freedesktop.DBus";
 // A server that takes longer than this is treated as gone for that notice.
 constexpr std::uint64_t kCallTimeoutUs = 5'000'000;
+// More waiting notices than a user can read while one is on its way.
+constexpr std::size_t kMaxWaiting = 8;
 
 struct BusUnref {
     void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
@@ -224,38 +227,57 @@ DesktopNotices::~DesktopNotices() {
 }
 
 void DesktopNotices::show(Notice notice) {
-    if (gone_) {
-        return;
-    }
     {
         const std::lock_guard lock(mutex_);
-        pending_ = std::move(notice);
+        if (gone_) {
+            ++dropped_;
+            return;
+        }
+        if (pending_.size() == notice_bus::kMaxWaiting) {
+            pending_.pop_front();
+            ++dropped_;
+        }
+        pending_.push_back(std::move(notice));
     }
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
 }
 
+void DesktopNotices::dropBus() {
+    const std::lock_guard lock(mutex_);
+    gone_ = true;
+    dropped_ += pending_.size();
+    pending_.clear();
+}
+
 void DesktopNotices::serve(const std::string& busAddress) {
     BusPtr bus = notice_bus::openBus(busAddress);
     if (!bus) {
-        gone_ = true;
+        dropBus();
         return;
     }
     notice_bus::Connection connection(std::move(bus));
     while (!stopping_) {
         if (connection.process() < 0) {
-            gone_ = true;
+            dropBus();
             return;
         }
         if (!connection.busy()) {
             std::optional<Notice> notice;
             {
                 const std::lock_guard lock(mutex_);
-                notice = std::exchange(pending_, std::nullopt);
+                if (!pending_.empty()) {
+                    notice = std::move(pending_.front());
+                    pending_.pop_front();
+                }
             }
             // Without a server the notice is dropped, not kept for one that may come later.
-            if (notice && connection.serverThere()) {
-                connection.send(*notice);
+            if (notice) {
+                if (connection.serverThere()) {
+                    connection.send(*notice);
+                } else {
+                    ++dropped_;
+                }
                 continue;
             }
         }

@@ -7,7 +7,9 @@
 // bus or a notification server nothing is sent and nothing is said.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -47,18 +49,25 @@ class DesktopNotices {
     DesktopNotices(const DesktopNotices&) = delete;
     DesktopNotices& operator=(const DesktopNotices&) = delete;
 
-    // Returns at once. A notice given while the one before is still on its way waits for it
-    // and is replaced by a newer one: only the latest state is worth showing.
+    // Returns at once. Notices are sent in order, each after the server answered the one before
+    // (whose bubble it replaces); a server that stops answering makes the oldest waiting ones
+    // drop out.
     void show(Notice notice);
+
+    // The notices dropped: no server or no bus was there when their turn came, or more waited
+    // than a user can read.
+    std::size_t dropped() const { return dropped_; }
 
   private:
     void serve(const std::string& busAddress);
+    void dropBus();
 
     UniqueFd wake_;
-    std::mutex mutex_;  // guards pending_
-    std::optional<Notice> pending_;
+    std::mutex mutex_;  // guards pending_ and gone_
+    std::deque<Notice> pending_;
     std::atomic<bool> stopping_{false};
-    std::atomic<bool> gone_{false};  // no bus: notices are dropped at once
+    bool gone_ = false;  // no bus: notices are dropped at once
+    std::atomic<std::size_t> dropped_{0};
     std::thread thread_;
 };
 
