@@ -227,6 +227,10 @@ DesktopNotices::~DesktopNotices() {
 }
 
 void DesktopNotices::show(Notice notice) {
+    show([notice = std::move(notice)] { return std::optional<Notice>(notice); });
+}
+
+void DesktopNotices::show(NoticeMaker make) {
     {
         const std::lock_guard lock(mutex_);
         if (gone_) {
@@ -237,7 +241,7 @@ void DesktopNotices::show(Notice notice) {
             pending_.pop_front();
             ++dropped_;
         }
-        pending_.push_back(std::move(notice));
+        pending_.push_back(std::move(make));
     }
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(wake_.get(), &one, sizeof one);
@@ -263,20 +267,20 @@ void DesktopNotices::serve(const std::string& busAddress) {
             return;
         }
         if (!connection.busy()) {
-            std::optional<Notice> notice;
+            NoticeMaker make;
             {
                 const std::lock_guard lock(mutex_);
                 if (!pending_.empty()) {
-                    notice = std::move(pending_.front());
+                    make = std::move(pending_.front());
                     pending_.pop_front();
                 }
             }
             // Without a server the notice is dropped, not kept for one that may come later.
-            if (notice) {
-                if (connection.serverThere()) {
-                    connection.send(*notice);
-                } else {
+            if (make) {
+                if (!connection.serverThere()) {
                     ++dropped_;
+                } else if (const std::optional<Notice> notice = make()) {
+                    connection.send(*notice);
                 }
                 continue;
             }

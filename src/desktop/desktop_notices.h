@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,6 +42,10 @@ struct Notice {
     std::optional<int> percent;  // drawn by most servers as a bar
 };
 
+// Makes a notice on the notices' thread, where reading a file keeps no caller waiting; none:
+// nothing to show after all.
+using NoticeMaker = std::function<std::optional<Notice>()>;
+
 class DesktopNotices {
   public:
     // busAddress empty: the user's session bus.
@@ -53,6 +58,8 @@ class DesktopNotices {
     // (whose bubble it replaces); a server that stops answering makes the oldest waiting ones
     // drop out.
     void show(Notice notice);
+    // The same for a notice that is made only when its turn comes.
+    void show(NoticeMaker make);
 
     // The notices dropped: no server or no bus was there when their turn came, or more waited
     // than a user can read.
@@ -64,7 +71,7 @@ class DesktopNotices {
 
     UniqueFd wake_;
     std::mutex mutex_;  // guards pending_ and gone_
-    std::deque<Notice> pending_;
+    std::deque<NoticeMaker> pending_;
     std::atomic<bool> stopping_{false};
     bool gone_ = false;  // no bus: notices are dropped at once
     std::atomic<std::size_t> dropped_{0};

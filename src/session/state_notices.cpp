@@ -54,16 +54,19 @@ std::optional<Notice> noticeOfChange(const ResidentState& before, const Resident
 StateNotices::StateNotices(std::filesystem::path configPath, std::string busAddress)
     : configPath_(std::move(configPath)), notices_(std::move(busAddress)) {}
 
+// The caller may be the mouse's input thread: config.ini is read on the notices' thread.
 void StateNotices::stateChanged(const ResidentState& before, const ResidentState& after,
                                 ChangeSource source) {
     if (source == ChangeSource::Start || source == ChangeSource::Window ||
-        source == ChangeSource::Plug || !readNotifications(configPath_)) {
+        source == ChangeSource::Plug) {
         return;
     }
-    if (std::optional<Notice> notice =
-            noticeOfChange(before, after, source, stagePlace(after.dpiStage))) {
-        notices_.show(std::move(*notice));
-    }
+    notices_.show([this, before, after, source]() -> std::optional<Notice> {
+        if (!readNotifications(configPath_)) {
+            return std::nullopt;
+        }
+        return noticeOfChange(before, after, source, stagePlace(after.dpiStage));
+    });
 }
 
 // The mouse cycles through the stages that are on in the profile it was sent last (the language
