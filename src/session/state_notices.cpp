@@ -54,17 +54,15 @@ std::optional<Notice> noticeOfChange(const ResidentState& before, const Resident
 StateNotices::StateNotices(std::filesystem::path configPath, std::string busAddress)
     : configPath_(std::move(configPath)), notices_(std::move(busAddress)) {}
 
-// The caller may be the mouse's input thread: config.ini is read on the notices' thread.
+// The caller may be the mouse's input thread: the switch is read here, as it is at the change
+// (one look at a file the process keeps parsed), and the stages on the notices' thread.
 void StateNotices::stateChanged(const ResidentState& before, const ResidentState& after,
                                 ChangeSource source) {
     if (source == ChangeSource::Start || source == ChangeSource::Window ||
-        source == ChangeSource::Plug) {
+        source == ChangeSource::Plug || !readNotifications(configPath_)) {
         return;
     }
-    notices_.show([this, before, after, source]() -> std::optional<Notice> {
-        if (!readNotifications(configPath_)) {
-            return std::nullopt;
-        }
+    notices_.show([this, before, after, source] {
         return noticeOfChange(before, after, source, stagePlace(after.dpiStage));
     });
 }
