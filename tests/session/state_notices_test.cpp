@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "session/resident_state.h"
+#include "session/session.h"
 #include "session/state_notices.h"
 #include "source_paths.h"
 #include "support/fake_notification_server.h"
 #include "support/patience.h"
 #include "support/private_bus.h"
+#include "support/session_data.h"
 #include "support/temp_dir.h"
 
 namespace mdx {
@@ -168,6 +170,47 @@ TEST_F(StateNoticesTest, NotificationsZeroInTheConfigTurnsThemOffAndAnEditTurnsT
     const std::vector<ReceivedNotice> received = server.notices(1);
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].summary, pressSummary(2));
+}
+
+// The whole way: the simulated mouse's DPI Up press through the session to the server, and
+// the session's applies from the window and from a script.
+TEST(StateNoticesOfASession, TheDpiButtonAndAScriptsApplyGiveNoticesTheWindowsApplyNone) {
+    constexpr int kDpiUpButton = 5;  // of the shipped profile 1, whose four stages are on
+    test::TempDir dir;
+    const test::ScopedRuntimeDir runtime(dir / "runtime");
+    const fs::path data = dir / "data";
+    test::copyShippedDataFiles(data);
+    test::PrivateBus bus;
+    FakeNotificationServer server(bus.address());
+    ASSERT_TRUE(server.serving());
+    Session session(MouseOptions{true, {}}, DataPaths(data, fs::path(MDX_SOURCE_DIR) / "res/skins"),
+                    test::noRealMouse);
+    session.startWorkers();
+    session.loadSettings();
+    session.loadMacros();
+    ASSERT_TRUE(session.openMouse());
+    ASSERT_TRUE(session.applyStored(ChangeSource::Start));
+    StateNotices notices(data / "config.ini", bus.address());
+    session.addStateListener(&notices);
+
+    session.simulatedMouse()->press(kDpiUpButton);
+    session.simulatedMouse()->release(kDpiUpButton);
+    const std::vector<ReceivedNotice> pressed = server.notices(1);
+    ASSERT_EQ(pressed.size(), 1u);
+    EXPECT_EQ(pressed[0].summary, "DPI 1600 — stage 2 of 4");
+    EXPECT_EQ(pressed[0].body, "Profile 1");
+    EXPECT_EQ(pressed[0].hints.at("value"), HintValue(std::int32_t{50}));
+
+    session.profiles().selectProfile(3);
+    ASSERT_TRUE(session.apply(ChangeSource::Window));
+    ASSERT_TRUE(session.applyStoredProfile(1, ChangeSource::Service));
+    const std::vector<ReceivedNotice> applied = server.notices(2);
+    ASSERT_EQ(applied.size(), 2u);
+    EXPECT_EQ(applied[1].summary, "Profile 1");
+    EXPECT_EQ(applied[1].replacesId, pressed[0].id);
+
+    session.removeStateListener(&notices);
+    session.exitSequence();
 }
 
 }  // namespace
