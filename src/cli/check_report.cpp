@@ -343,6 +343,23 @@ void judgeRunning(const CheckFacts& facts, CheckReport& report) {
     }
 }
 
+void judgeNotices(const CheckFacts& facts, CheckReport& report) {
+    const NoticeFacts& notices = facts.notices;
+    if (!notices.server) {
+        report.findings.push_back(
+            {"notices", Verdict::Warning,
+             "no notification server on the session bus: DPI stage and profile changes are not "
+             "shown on the desktop",
+             "Nothing to do unless you want them: start your desktop's notification server."});
+        return;
+    }
+    const NotificationServer& server = *notices.server;
+    std::string detail = server.name + " " + server.version + " (" + server.vendor + ")";
+    detail += notices.enabled ? " shows the DPI stage and profile changes"
+                              : " runs; the notices are off ([Options] Notifications=0)";
+    report.findings.push_back({"notices", Verdict::Ok, std::move(detail), ""});
+}
+
 }  // namespace
 
 std::string_view verdictName(Verdict verdict) {
@@ -360,6 +377,7 @@ CheckReport judgeCheckFacts(CheckFacts facts) {
     judgeTray(report.facts, report);
     judgeSession(report.facts, report);
     judgeRunning(report.facts, report);
+    judgeNotices(report.facts, report);
     const bool problem = std::ranges::any_of(
         report.findings, [](const Finding& f) { return f.verdict == Verdict::Problem; });
     report.exitCode = !report.mouseUsable ? kExitNoMouse : problem ? kExitFailure : kExitOk;
@@ -408,6 +426,10 @@ nlohmann::ordered_json checkReportJson(const CheckReport& report) {
                          {"warnings", file.warnings},
                          {"writeError", file.writeError}});
     }
+    ordered_json server = nullptr;
+    if (const std::optional<NotificationServer>& found = facts.notices.server) {
+        server = {{"name", found->name}, {"vendor", found->vendor}, {"version", found->version}};
+    }
     ordered_json findings = ordered_json::array();
     for (const Finding& finding : report.findings) {
         findings.push_back({{"topic", finding.topic},
@@ -441,6 +463,7 @@ nlohmann::ordered_json checkReportJson(const CheckReport& report) {
           {"runs", facts.running.runs},
           {"simulated", facts.running.simulated},
           {"runtimeDirProblem", facts.running.runtimeDirProblem}}},
+        {"notices", {{"server", std::move(server)}, {"enabled", facts.notices.enabled}}},
         {"findings", std::move(findings)},
     };
 }

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/desktop_notices.h"
 #include "desktop/desktop_probe.h"
 
 namespace mdx::cli {
@@ -79,6 +80,11 @@ struct RunningFacts {
     std::string runtimeDirProblem;
 };
 
+struct NoticeFacts {
+    std::optional<NotificationServer> server;  // none: no server runs or can be started
+    bool enabled = true;                       // not turned off in config.ini
+};
+
 struct CheckFacts {
     std::vector<MouseNodeFacts> nodes;  // the hidraw nodes of the mouse, sorted
     UdevFacts udev;
@@ -87,6 +93,7 @@ struct CheckFacts {
     TrayPresence tray = TrayPresence::Unknown;
     DisplaySession session = DisplaySession::None;
     RunningFacts running;
+    NoticeFacts notices;
 };
 
 enum class Verdict : std::uint8_t { Ok, Warning, Problem, Unknown };

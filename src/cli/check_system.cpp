@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "base/status.h"
+#include "desktop/desktop_notices.h"
 #include "desktop/desktop_session.h"
 #include "desktop/system_settings.h"
 #include "device/hidraw_transport.h"
@@ -309,6 +310,7 @@ CheckSystem linuxCheckSystem() {
         [] { return trayPresenceOf(askSystemTray()); },
         currentDisplaySession,
         probeRunning,
+        [] { return findNotificationServer(); },
     };
 }
 
@@ -321,6 +323,9 @@ CheckFacts gatherCheckFacts(CheckSystem& system, const DataDirSearch& search) {
     facts.tray = system.tray();
     facts.session = system.session();
     facts.running = system.running();
+    facts.notices.server = system.notificationServer();
+    facts.notices.enabled =
+        facts.data.path.empty() || readNotifications(facts.data.path / "config.ini");
     return facts;
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ struct CheckSystem {
     std::function<TrayPresence()> tray;
     std::function<DisplaySession()> session;
     std::function<RunningFacts()> running;
+    std::function<std::optional<NotificationServer>()> notificationServer;
 };
 
 // The machine this process runs on.

@@ -11,6 +11,7 @@ namespace {
 constexpr const char* kLanguageKey = "VER_SEL";
 constexpr const char* kOptionsSection = "Options";
 constexpr const char* kKeepRunningKey = "KeepRunning";
+constexpr const char* kNotificationsKey = "Notifications";
 }  // namespace
 
 int readCurrentConfig(const std::filesystem::path& configPath) {
@@ -24,6 +25,12 @@ UiLanguage readUiLanguage(const std::filesystem::path& configPath) {
 
 bool readKeepRunning(const std::filesystem::path& configPath) {
     return ini::readInt(configPath, kOptionsSection, kKeepRunningKey, kInitReadWidth) != 0;
+}
+
+bool readNotifications(const std::filesystem::path& configPath) {
+    const std::string value =
+        ini::readString(configPath, kOptionsSection, kNotificationsKey, kInitReadWidth);
+    return value.empty() || ini::toInt(value) != 0;
 }
 
 Status writeCurrentConfig(const std::filesystem::path& configPath, int currentConfig) {

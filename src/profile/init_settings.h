@@ -26,6 +26,10 @@ UiLanguage readUiLanguage(const std::filesystem::path& configPath);
 // [Options] "KeepRunning": nonzero keeps the program running while the mouse is unplugged.
 bool readKeepRunning(const std::filesystem::path& configPath);
 
+// [Options] "Notifications": 0 keeps the DPI stage and profile notices off; they are on when
+// the key is missing.
+bool readNotifications(const std::filesystem::path& configPath);
+
 // Stores "CurConfig" (the first step of applying a profile).
 Status writeCurrentConfig(const std::filesystem::path& configPath, int currentConfig);
 

@@ -24,8 +24,10 @@
 #include "cli/check_system.h"
 #include "desktop/desktop_probe.h"
 #include "source_paths.h"
+#include "support/fake_notification_server.h"
 #include "support/hid_descriptors.h"
 #include "support/hostile_paths.h"
+#include "support/private_bus.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "system/runtime_dir.h"
@@ -108,6 +110,7 @@ class CheckFixture : public testing::Test {
             [this] { return tray_; },
             [this] { return session_; },
             [this] { return running_; },
+            [this] { return notificationServer_; },
         };
         return judgeCheckFacts(gatherCheckFacts(system, search_));
     }
@@ -122,6 +125,7 @@ class CheckFixture : public testing::Test {
     TrayPresence tray_ = TrayPresence::Present;
     DisplaySession session_ = DisplaySession::X11;
     RunningFacts running_;
+    std::optional<NotificationServer> notificationServer_;
 };
 
 std::vector<const Finding*> findingsOf(const CheckReport& report, std::string_view topic) {
@@ -613,6 +617,48 @@ TEST_F(CheckFixture, JsonCarriesTheFactsAndTheFindings) {
     EXPECT_EQ(json["findings"][2]["verdict"], "problem");
 }
 
+// The notices are no condition of using the mouse: without a server they are a warning.
+TEST_F(CheckFixture, NoticesNameTheServerOrSayNoneRuns) {
+    nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
+    installRule();
+    struct Case {
+        std::optional<NotificationServer> server;
+        std::string options;
+        Verdict verdict;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {std::nullopt, "", Verdict::Warning,
+         "no notification server on the session bus: DPI stage and profile changes are not shown "
+         "on the desktop"},
+        {NotificationServer{"dunst", "knopwob", "1.9.0"}, "", Verdict::Ok,
+         "dunst 1.9.0 (knopwob) shows the DPI stage and profile changes"},
+        {NotificationServer{"dunst", "knopwob", "1.9.0"}, "[Options]\nNotifications=0\n",
+         Verdict::Ok,
+         "dunst 1.9.0 (knopwob) runs; the notices are off ([Options] Notifications=0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail);
+        notificationServer_ = c.server;
+        writeFile(dir_ / "data" / "config.ini", kGoodConfig + c.options);
+        const CheckReport report = check();
+        EXPECT_EQ(report.exitCode, kExitOk);
+        const Finding& notices = only(report, "notices");
+        EXPECT_EQ(notices.verdict, c.verdict);
+        EXPECT_EQ(notices.detail, c.detail);
+        EXPECT_EQ(notices.fix.empty(), c.verdict == Verdict::Ok);
+        const nlohmann::json json = nlohmann::json::parse(checkReportJson(report).dump());
+        EXPECT_EQ(json["notices"]["enabled"], c.options.empty());
+        if (c.server) {
+            EXPECT_EQ(
+                json["notices"]["server"],
+                nlohmann::json({{"name", "dunst"}, {"vendor", "knopwob"}, {"version", "1.9.0"}}));
+        } else {
+            EXPECT_TRUE(json["notices"]["server"].is_null()) << json["notices"];
+        }
+    }
+}
+
 TEST_F(CheckFixture, TextHasOneLinePerFindingWithItsFix) {
     nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
     openErrors_ = {{"/dev/hidraw3", EBUSY}};
@@ -696,6 +742,37 @@ TEST(CheckCommand, ReportsNoMouseAsJsonAndExitsWithTwo) {
     const std::string wrong = "'" MDX_BINARY "' check --profile 1 >/dev/null 2>&1";
     const int usage = std::system(wrong.c_str());
     EXPECT_EQ(WEXITSTATUS(usage), kExitUsage);
+}
+
+// The built program asks the session bus it is given: first without a notification server on
+// it, then with one.
+TEST(CheckCommand, NamesTheNotificationServerOfTheSessionBus) {
+    TempDir dir;
+    writeFile(dir / "config.ini", kGoodConfig);
+    test::PrivateBus bus;
+    const auto check = [&](const char* json) {
+        const std::string command = "env DBUS_SESSION_BUS_ADDRESS='" + bus.address() +
+                                    "' XDG_CONFIG_HOME='" + (dir / "xdg").string() + "' '" +
+                                    MDX_BINARY "' check " + json + " --data-dir '" +
+                                    dir.path().string() + "' >'" + (dir / "out").string() + "'";
+        const int raw = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(raw));
+        return readFile(dir / "out");
+    };
+    const nlohmann::json none = nlohmann::json::parse(check("--json"));
+    EXPECT_TRUE(none["notices"]["server"].is_null()) << none["notices"];
+    EXPECT_NE(check("").find("\n[warning] notices: no notification server"), std::string::npos);
+
+    test::FakeNotificationServer server(bus.address());
+    ASSERT_TRUE(server.serving());
+    const nlohmann::json found = nlohmann::json::parse(check("--json"));
+    EXPECT_EQ(found["notices"]["server"]["name"], "fake-notices") << found["notices"];
+    EXPECT_EQ(found["notices"]["server"]["vendor"], "mdx tests");
+    EXPECT_EQ(found["notices"]["server"]["version"], "1.2.3");
+    EXPECT_EQ(found["notices"]["enabled"], true);
+    EXPECT_NE(check("").find("\n[ok]      notices: fake-notices 1.2.3 (mdx tests) shows the DPI "
+                             "stage and profile changes\n"),
+              std::string::npos);
 }
 
 }  // namespace
