@@ -17,6 +17,7 @@
 #include "session/mouse_service.h"
 #include "session/resident_calls.h"
 #include "session/session.h"
+#include "session/state_notices.h"
 #include "system/instance_lock.h"
 #include "system/runtime_dir.h"
 
@@ -159,8 +160,11 @@ int runResident(const ResidentOptions& args) {
 
     RunHost host(session, notifier);
     std::unique_ptr<MouseService> service = startService(session, host);
+    StateNotices notices(session.paths().configPath());
+    session.addStateListener(&notices);
 
     waitForExitSignal(signals);
+    session.removeStateListener(&notices);
     // Before the exit sequence: no call may start an apply after it.
     if (service) {
         session.removeStateListener(service.get());

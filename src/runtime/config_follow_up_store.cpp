@@ -5,10 +5,10 @@
 namespace mdx {
 
 void ConfigFollowUpStore::saveDpiLevel(int dpiLevel) {
-    static_cast<void>(mdx::saveDpiLevel(configPath_, currentConfig_(), dpiLevel));
-    if (dpiSaved_) {
-        dpiSaved_(dpiLevel);
+    if (dpiSwitched_) {
+        dpiSwitched_(dpiLevel);
     }
+    static_cast<void>(mdx::saveDpiLevel(configPath_, currentConfig_(), dpiLevel));
 }
 
 void ConfigFollowUpStore::savePollingRate(int pollingRate) {

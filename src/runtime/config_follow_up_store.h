@@ -12,12 +12,13 @@ namespace mdx {
 
 class ConfigFollowUpStore final : public FollowUpStore {
   public:
-    // dpiSaved, when given, is told of each DPI level after its save.
+    // dpiSwitched, when given, is told of each DPI level before its save: what shows the switch
+    // (the bus service, the desktop notice) need not wait for the disk.
     ConfigFollowUpStore(std::filesystem::path configPath, std::function<int()> currentConfig,
-                        std::function<void(int)> dpiSaved = {})
+                        std::function<void(int)> dpiSwitched = {})
         : configPath_(std::move(configPath)),
           currentConfig_(std::move(currentConfig)),
-          dpiSaved_(std::move(dpiSaved)) {}
+          dpiSwitched_(std::move(dpiSwitched)) {}
 
     // A failed write is not reported: the mouse has switched anyway, and the next apply or
     // save stores the profile again.
@@ -27,7 +28,7 @@ class ConfigFollowUpStore final : public FollowUpStore {
   private:
     std::filesystem::path configPath_;
     std::function<int()> currentConfig_;
-    std::function<void(int)> dpiSaved_;
+    std::function<void(int)> dpiSwitched_;
 };
 
 }  // namespace mdx
