@@ -86,10 +86,9 @@ int runDpiStage(const DpiStageOptions& options) {
 
 CommandRunner addDpiStageCommand(CLI::App& app) {
     auto options = std::make_shared<DpiStageOptions>();
-    CLI::App* command = app.add_subcommand(
-        std::string(kDpiStageCommand),
-        "makes stage N the current profile's DPI stage and applies it (through the running "
-        "window or `run` when one runs)");
+    CLI::App* command =
+        app.add_subcommand(std::string(kDpiStageCommand),
+                           "makes stage N the current profile's DPI stage and applies it");
     command->add_option("N", options->stage, "the DPI stage, 1-4; it must be on")
         ->required()
         ->check(CLI::Range(1, kDpiStageCount));

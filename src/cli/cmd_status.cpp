@@ -58,10 +58,9 @@ int runStatus(const StatusOptions& options) {
 
 CommandRunner addStatusCommand(CLI::App& app) {
     auto options = std::make_shared<StatusOptions>();
-    CLI::App* command = app.add_subcommand(
-        std::string(kStatusCommand),
-        "prints the current profile, DPI stage, mouse and language of the running window or "
-        "`run` (status 3 when none runs)");
+    CLI::App* command =
+        app.add_subcommand(std::string(kStatusCommand),
+                           "prints the state of the running window or run (status 3: none runs)");
     command->add_flag("--json", options->json, "print one JSON object");
     return [options] { return runStatus(*options); };
 }

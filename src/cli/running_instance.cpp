@@ -132,10 +132,33 @@ InstanceReply callMethod(sd_bus* bus, const InstanceMethod& method, std::optiona
     return std::nullopt;
 }
 
+// Waits for the bus to finish its handshake: sd-bus would give a bus that accepts and then says
+// nothing far longer than a call's patience.
+bool becameReady(sd_bus* bus) {
+    const auto deadline = std::chrono::steady_clock::now() + kQuickAnswer;
+    while (sd_bus_is_ready(bus) == 0) {
+        const int processed = sd_bus_process(bus, nullptr);
+        if (processed < 0) {
+            return false;
+        }
+        if (processed > 0) {
+            continue;
+        }
+        const auto left =
+            std::chrono::duration_cast<microseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || sd_bus_wait(bus, static_cast<std::uint64_t>(left.count())) < 0) {
+            return false;
+        }
+    }
+    return sd_bus_is_ready(bus) > 0;
+}
+
 }  // namespace
 
 void RunningInstance::BusUnref::operator()(sd_bus* bus) const {
-    sd_bus_flush_close_unref(bus);
+    // Every call waited for its reply: nothing is left to flush (and a flush would wait for a
+    // bus that never finished its handshake).
+    sd_bus_close_unref(bus);
 }
 
 RunningInstance::RunningInstance(std::unique_ptr<sd_bus, BusUnref> bus) : bus_(std::move(bus)) {}
@@ -149,6 +172,9 @@ std::optional<RunningInstance> RunningInstance::find() {
         return std::nullopt;
     }
     std::unique_ptr<sd_bus, BusUnref> bus(opened);
+    if (!becameReady(bus.get())) {
+        return std::nullopt;
+    }
     Message call;
     sd_bus_message* made = nullptr;
     if (sd_bus_message_new_method_call(bus.get(), &made, kBusDaemon, kBusDaemonPath, kBusDaemon,

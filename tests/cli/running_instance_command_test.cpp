@@ -3,10 +3,15 @@
 // read them (and apply), and none of them sends anything to a mouse of its own.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
+#include <cstring>
 
 #include <string>
 #include <vector>
 
+#include "base/unique_fd.h"
 #include "cli/command_run.h"
 #include "ini/ini.h"
 #include "support/fake_mouse_service.h"
@@ -67,6 +72,22 @@ TEST_F(RunningInstanceCommands, StatusWithoutAnInstanceEndsWithStatus3) {
     const test::CommandOutcome text = folder_.runBare({"status"});
     EXPECT_EQ(text.status, 3);
     EXPECT_EQ(text.out, "No window or `mdx-gmouse run` of yours is running.\n");
+}
+
+// A bus that takes the connection and never answers counts as no instance, after a short wait
+// rather than sd-bus's long one.
+TEST_F(RunningInstanceCommands, ASilentBusCountsAsNoInstance) {
+    const fs::path socketPath = folder_.dir() / "silent-bus";
+    const UniqueFd listening(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(listening.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listening.get(), 8), 0);
+    const test::ScopedEnv silent("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath.string());
+    const test::CommandOutcome status = folder_.runBare({"status", "--json"});
+    EXPECT_EQ(status.status, 3);
+    EXPECT_EQ(status.out, "{\"running\":false}\n");
 }
 
 TEST_F(RunningInstanceCommands, DpiStageGoesThroughTheService) {
