@@ -68,8 +68,8 @@ namespace {
 
 // A running instance owns the mouse: it applies, and this process sends nothing.
 int runApplyCommand(const ApplyOptions& args) {
-    if (const std::optional<int> status = throughRunningInstance(
-            args.command, {.reload = false, .applyProfile = args.profile.value_or(0)})) {
+    if (const std::optional<int> status =
+            throughRunningInstance(args.command, {.applyProfile = args.profile.value_or(0)})) {
         return *status;
     }
     return runApply(args);

@@ -58,9 +58,8 @@ int runDefaults(const DefaultsOptions& args) {
         if (const int restored = restoreDefaultFiles(*paths); restored != kExitOk) {
             return restored;
         }
-        const std::optional<int> status =
-            throughRunningInstance(kDefaultsCommand, {.applyProfile = 0});
-        if (status) {
+        // The instance's Reload applies the restored current profile.
+        if (const std::optional<int> status = throughRunningInstance(kDefaultsCommand, {})) {
             return *status;
         }
     }

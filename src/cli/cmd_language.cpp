@@ -41,7 +41,7 @@ int runLanguage(const LanguageOptions& options) {
                             (uiLanguage.isEnglish() ? "English" : "Chinese");
     const std::string inInstance = now + "; the running instance has switched to it.";
     InstanceRequest request;
-    request.readMessage = inInstance;
+    request.reloadedMessage = inInstance;
     if (const std::optional<int> status = throughRunningInstance(kLanguageCommand, request)) {
         return *status;
     }

@@ -59,8 +59,10 @@ int runSet(const SetOptions& options) {
         }
     }
     lock.reset();
-    const InstanceRequest request{.applyProfile =
-                                      options.apply ? std::optional<int>(number) : std::nullopt};
+    InstanceRequest request;
+    if (options.apply) {
+        request.applyProfile = number;
+    }
     if (const std::optional<int> status = throughRunningInstance(kSetCommand, request)) {
         return *status;
     }

@@ -15,8 +15,9 @@ std::optional<int> throughRunningInstance(std::string_view command,
     if (!instance) {
         return std::nullopt;
     }
-    if (request.reload) {
+    if (!request.applyProfile) {
         if (const InstanceReply reloaded = instance->reload()) {
+            // It ended meanwhile: without an instance, the files are all there is to change.
             if (instanceEnded(*reloaded)) {
                 return std::nullopt;
             }
@@ -25,9 +26,7 @@ std::optional<int> throughRunningInstance(std::string_view command,
                             reloaded->message,
                         kExitFailure);
         }
-    }
-    if (!request.applyProfile) {
-        std::cout << request.readMessage << '\n';
+        std::cout << request.reloadedMessage << '\n';
         return kExitOk;
     }
     int profile = *request.applyProfile;

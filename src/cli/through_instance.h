@@ -1,9 +1,9 @@
 #pragma once
 
 // The commands that change files or the mouse while a resident instance (the window or
-// `mdx-gmouse run`) runs: they write the files as without one, then ask the instance to read
-// them again, and leave the mouse to the instance, so the instance never sends or saves an older
-// profile over the change.
+// `mdx-gmouse run`) runs: they write the files as without one and leave the mouse to the
+// instance, which reads them again and applies what they hold, so it never sends or saves an
+// older profile over the change.
 
 #include <optional>
 #include <string_view>
@@ -12,11 +12,11 @@ namespace mdx::cli {
 
 // What the running instance is asked after the files were written.
 struct InstanceRequest {
-    bool reload = true;
-    // Said when the instance has read the files and nothing is applied.
-    std::string_view readMessage = "The running instance has read the change.";
-    // Then apply this profile (0: the instance's current one); nothing: no apply.
+    // Nothing: read the files again (Reload), which applies the stored current profile. A
+    // number: read and apply that profile (ApplyProfile), 0 for the instance's current one.
     std::optional<int> applyProfile;
+    // Said after a Reload.
+    std::string_view reloadedMessage = "The running instance has read the change.";
 };
 
 // Hands the request to the running instance and says what it did (or why not). Returns the exit

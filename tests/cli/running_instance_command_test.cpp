@@ -133,12 +133,11 @@ TEST_F(RunningInstanceCommands, EditsWriteTheFilesThenTellTheInstance) {
          0,
          "The running instance has read the change.\n"},
         {{"set", "--profile", "4", "wheel=standard", "--apply"},
-         {{"Reload", {}, {}}, {"ApplyProfile", 4, {}}},
+         {{"ApplyProfile", 4, {}}},
          0,
          "The running instance applied profile 4.\n"},
         {{"import", profileFile.string()}, {{"Reload", {}, {}}}, 0, ""},
-        // The instance's current profile is 4 since the apply above.
-        {{"defaults"}, {{"Reload", {}, {}}, {"ApplyProfile", 4, {}}}, 0, ""},
+        {{"defaults"}, {{"Reload", {}, {}}}, 0, ""},
         {{"language", "cn"},
          {{"Reload", {}, {}}},
          0,
@@ -187,7 +186,7 @@ TEST_F(RunningInstanceCommands, EditsWriteTheFilesThenTellTheInstance) {
 
 TEST_F(RunningInstanceCommands, ARefusedReloadFailsAndSaysTheFilesAreWritten) {
     service_->refuse("Reload", mouse_bus::kErrorFailed, "config.ini cannot be read");
-    const test::CommandOutcome set = folder_.run({"set", "dpi1=400", "--apply"});
+    const test::CommandOutcome set = folder_.run({"set", "dpi1=400"});
     EXPECT_EQ(set.status, 1);
     EXPECT_EQ(set.err,
               "mdx-gmouse set: the files are written, but the running instance did not read "
