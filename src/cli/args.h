@@ -17,7 +17,8 @@ namespace mdx::cli {
 constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;  // the command could not do its job (file unreadable, unwritable)
 constexpr int kExitNoMouse = 2;  // no mouse found
-constexpr int kExitUsage = 64;   // bad input: the command line, a value, a file's content, JSON
+constexpr int kExitNotRunning = 3;  // status: no window or `run` is running
+constexpr int kExitUsage = 64;      // bad input: the command line, a value, a file's content, JSON
 
 // Runs a command with the values its parser filled in; returns the exit status.
 using CommandRunner = std::function<int()>;

@@ -6,6 +6,7 @@
 #include "cli/apply_command.h"
 #include "cli/commands.h"
 #include "cli/data_folder.h"
+#include "cli/through_instance.h"
 #include "ini/atomic_file.h"
 #include "profile/profile_io.h"
 #include "session/apply_profile.h"
@@ -63,6 +64,19 @@ int runApply(const ApplyOptions& args) {
     return session.hasMouse() ? kExitOk : reportStoredWithoutMouse(session, args.command);
 }
 
+namespace {
+
+// A running instance owns the mouse: it applies, and this process sends nothing.
+int runApplyCommand(const ApplyOptions& args) {
+    if (const std::optional<int> status =
+            throughRunningInstance(args.command, {.applyProfile = args.profile.value_or(0)})) {
+        return *status;
+    }
+    return runApply(args);
+}
+
+}  // namespace
+
 CommandRunner addApplyCommand(CLI::App& app) {
     auto options = std::make_shared<ApplyOptions>();
     CLI::App* command =
@@ -71,7 +85,7 @@ CommandRunner addApplyCommand(CLI::App& app) {
     addProfileOption(*command, options->profile, 1, kUserProfileCount);
     addMouseOptions(*command, options->mouse);
     addDataDirOption(*command, options->dataDir);
-    return [options] { return runApply(*options); };
+    return [options] { return runApplyCommand(*options); };
 }
 
 }  // namespace mdx::cli

@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "cli/data_folder.h"
+#include "cli/through_instance.h"
 #include "ini/atomic_file.h"
 #include "profile/profile_io.h"
 #include "profile/profile_store.h"
@@ -34,7 +35,7 @@ int runImport(const ImportOptions& options) {
         return fail(kImportCommand, "cannot read " + file.string(), kExitFailure);
     }
     // Held from the read to the replacement: a concurrent edit is then never undone.
-    const FolderLock lock(paths->configPath());
+    std::optional<FolderLock> lock(std::in_place, paths->configPath());
     ProfileStore store(paths->configPath());
     store.loadAtStart();
     // The file was readable, so a refusal is about its content: bad input.
@@ -45,7 +46,9 @@ int runImport(const ImportOptions& options) {
         return fail(kImportCommand, saved.message(), kExitFailure);
     }
     std::cout << "Imported " << file.string() << " into profile " << store.currentConfig() << '\n';
-    return kExitOk;
+    // The instance reads the files under the same lock.
+    lock.reset();
+    return throughRunningInstance(kImportCommand, {}).value_or(kExitOk);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/data_folder.h"
+#include "cli/through_instance.h"
 #include "profile/init_settings.h"
 #include "profile/ui_language.h"
 
@@ -36,9 +37,15 @@ int runLanguage(const LanguageOptions& options) {
     if (const Status written = writeUiLanguage(configPath, uiLanguage); !written) {
         return fail(kLanguageCommand, written.message(), kExitFailure);
     }
-    std::cout << "The interface language is now "
-              << (uiLanguage.isEnglish() ? "English" : "Chinese")
-              << "; a running window follows at its next start.\n";
+    const std::string now = std::string("The interface language is now ") +
+                            (uiLanguage.isEnglish() ? "English" : "Chinese");
+    const std::string inInstance = now + "; the running instance has switched to it.";
+    InstanceRequest request;
+    request.reloadedMessage = inInstance;
+    if (const std::optional<int> status = throughRunningInstance(kLanguageCommand, request)) {
+        return *status;
+    }
+    std::cout << now << "; a running window follows at its next start.\n";
     return kExitOk;
 }
 

@@ -13,6 +13,7 @@
 #include "cli/data_folder.h"
 #include "cli/macro_json.h"
 #include "cli/set_up_language.h"
+#include "cli/through_instance.h"
 #include "ini/atomic_file.h"
 #include "ini/regular_file.h"
 #include "macro/macro_editor.h"
@@ -243,7 +244,7 @@ int editMacro(const MacrosOptions& options, const MacroTarget& target, MacroStor
 
 namespace {
 
-int runMacros(const MacrosOptions& options) {
+int editMacroFile(const MacrosOptions& options) {
     if (options.file && options.file->empty()) {
         return fail(kMacrosCommand, "--file names no file", kExitUsage);
     }
@@ -331,6 +332,18 @@ int runMacros(const MacrosOptions& options) {
         default:
             return editMacro(options, *target, *store);
     }
+}
+
+// The data folder's macro file (or config.ini, for `repeat N held`) changed: a running instance
+// reads it again. A file named by --file is no file of the instance's.
+int runMacros(const MacrosOptions& options) {
+    const int status = editMacroFile(options);
+    const bool wroteDataFolder = !options.file && options.action != MacroAction::List &&
+                                 options.action != MacroAction::Export;
+    if (status != kExitOk || !wroteDataFolder) {
+        return status;
+    }
+    return throughRunningInstance(kMacrosCommand, {}).value_or(kExitOk);
 }
 
 CLI::App* addAction(CLI::App& macros, MacrosOptions& options, MacroAction action,

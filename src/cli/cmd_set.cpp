@@ -11,6 +11,7 @@
 #include "cli/commands.h"
 #include "cli/data_folder.h"
 #include "cli/profile_settings.h"
+#include "cli/through_instance.h"
 #include "ini/atomic_file.h"
 #include "profile/init_settings.h"
 #include "profile/profile_io.h"
@@ -58,6 +59,13 @@ int runSet(const SetOptions& options) {
         }
     }
     lock.reset();
+    InstanceRequest request;
+    if (options.apply) {
+        request.applyProfile = number;
+    }
+    if (const std::optional<int> status = throughRunningInstance(kSetCommand, request)) {
+        return *status;
+    }
     if (!options.apply) {
         return kExitOk;
     }

@@ -202,7 +202,8 @@ std::string manPageSource(CLI::App& app) {
     }
     out << "# EXIT STATUS\n\n"
            "*0* the command did its job; *1* it could not (a file unreadable or unwritable); "
-           "*2* no mouse was found; *64* the command line or its input is wrong (a value, a "
+           "*2* no mouse was found; *3* (status) no window or run is running; *64* the command "
+           "line or its input is wrong (a value, a "
            "file's content or JSON that fails a check; nothing is written).\n\n"
            "# FILES\n\n_config.ini_, _Macro\\_EN.dat_, _Macro\\_CN.dat_ in the data folder "
            "(--data-dir, else the per-user folder).\n";

@@ -10,10 +10,10 @@ namespace mdx::cli {
 namespace {
 
 constexpr std::array kAdders{
-    addShowCommand,     addSetCommand,    addExportCommand,    addImportCommand,
-    addDefaultsCommand, addApplyCommand,  addFunctionsCommand, addLanguageCommand,
-    addSimCommand,      addMacrosCommand, addResidentCommand,  addCheckCommand,
-    addQuitCommand,
+    addShowCommand,      addSetCommand,      addExportCommand,   addImportCommand,
+    addDefaultsCommand,  addApplyCommand,    addDpiStageCommand, addStatusCommand,
+    addFunctionsCommand, addLanguageCommand, addSimCommand,      addMacrosCommand,
+    addResidentCommand,  addCheckCommand,    addQuitCommand,
 };
 
 // The innermost subcommand the parser reached, for error messages.

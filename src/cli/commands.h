@@ -18,6 +18,8 @@ CommandRunner addExportCommand(CLI::App& app);
 CommandRunner addImportCommand(CLI::App& app);
 CommandRunner addDefaultsCommand(CLI::App& app);
 CommandRunner addApplyCommand(CLI::App& app);
+CommandRunner addDpiStageCommand(CLI::App& app);
+CommandRunner addStatusCommand(CLI::App& app);
 CommandRunner addFunctionsCommand(CLI::App& app);
 CommandRunner addLanguageCommand(CLI::App& app);
 CommandRunner addSimCommand(CLI::App& app);
