@@ -141,6 +141,8 @@ TEST_F(ResidentStateTest, TheMousesOwnDpiSwitchIsTold) {
     ASSERT_TRUE(listener.waitForCount(1));
     EXPECT_EQ(listener.heard()[0].after, stateOf(1, 2, 1600));
     EXPECT_EQ(listener.heard()[0].source, ChangeSource::MouseButton);
+    // The switch is told before it is stored; a press while that store runs is not followed.
+    ASSERT_TRUE(test::waitUntil([&] { return session->actionState().executorBusy.load() == 0; }));
     sim("dpi-stage 4");
     ASSERT_TRUE(listener.waitForCount(2));
     EXPECT_EQ(listener.heard()[1].after, stateOf(1, 4, 4000));
