@@ -9,6 +9,7 @@
 #include <QTextStream>
 #include <QThread>
 #include <QWindow>
+#include <algorithm>
 #include <utility>
 
 #include "app/about_dialog.h"
@@ -18,6 +19,7 @@
 #include "app/skin/skin_fonts.h"
 #include "app/ui_language.h"
 #include "session/mouse_connection.h"
+#include "skin/page_plan.h"
 
 namespace mdx::app {
 
@@ -81,6 +83,13 @@ bool MainWindow::openMouse() {
 }
 
 void MainWindow::addTrayIcon() {
+    // What the start's apply left; later changes come through showState.
+    const MouseProfile profile = session_.profiles().profile().get();
+    const int level = std::clamp(profile.dpiLevel, 0, kDpiStageCount - 1);
+    shown_ = {session_.profiles().currentConfig(), level + 1,
+              skin::dpiValueOfCode(session_.applied().stageDpiCode[std::size_t(level)].load()),
+              session_.hasMouse(), uiLanguage_};
+    trayMenu_.checkChoice(selectProfileCommand(shown_.currentProfile));
     tray_.add(stateTip(shown_));
 }
 

@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/window_skin.h"
 #include "ini/atomic_file.h"
+#include "macro/macro_file.h"
 #include "profile/profile_io.h"
 #include "session/apply_profile.h"
 #include "session/session.h"
@@ -55,21 +56,17 @@ ResidentWindow::ResidentWindow(MainWindow& window, WindowSkin& skin, Session& se
     connect(&window_, &MainWindow::exitStarted, this, &ResidentWindow::close);
     connect(&window_, &MainWindow::profileChosen, this, [this](int profile) {
         // Only a failure is worth a message: the tray's check and tip show the choice.
-        chooseProfile(profile, [&session = session_, profile](const ServiceReply& reply) {
-            if (reply) {
-                session.notifier().showMessage("mdx-gmouse: " + reply->message);
-            } else if (!session.hasMouse()) {
-                session.notifier().showMessage(
-                    "mdx-gmouse: " + storedWithoutMouseMessage(profile, session.desktopSet()));
-            }
-        });
+        if (const ServiceReply failed = chooseProfile(profile)) {
+            window_.showMessage("mdx-gmouse: " + failed->message);
+        } else if (!session_.hasMouse()) {
+            window_.showMessage("mdx-gmouse: " +
+                                storedWithoutMouseMessage(profile, session_.desktopSet()));
+        }
     });
 }
 
 ResidentWindow::~ResidentWindow() {
     close();
-    // A tray apply still queued answers into this object's session only.
-    session_.waitForApplies();
 }
 
 void ResidentWindow::close() {
@@ -84,7 +81,7 @@ void ResidentWindow::close() {
     }
 }
 
-ServiceReply ResidentWindow::onWindowThread(std::function<void(Reply)> work) {
+ServiceReply ResidentWindow::onWindowThread(std::function<ServiceReply()> work) {
     auto call = std::make_shared<Call>();
     {
         std::lock_guard guard(lock_);
@@ -93,8 +90,8 @@ ServiceReply ResidentWindow::onWindowThread(std::function<void(Reply)> work) {
         }
         calls_.insert(call);
     }
-    // Queued, never blocking: the window's thread may itself be stopping the service, which
-    // waits for this thread; close() then answers the call.
+    // Queued, never a blocking connection: the window's thread may itself be stopping the
+    // service, which waits for this thread; close() then answers the call.
     QMetaObject::invokeMethod(
         this,
         [this, call, work = std::move(work)] {
@@ -104,7 +101,7 @@ ServiceReply ResidentWindow::onWindowThread(std::function<void(Reply)> work) {
                     return;
                 }
             }
-            work([call](ServiceReply reply) { call->answer(std::move(reply)); });
+            call->answer(work());
         },
         Qt::QueuedConnection);
     ServiceReply reply = call->wait();
@@ -114,21 +111,21 @@ ServiceReply ResidentWindow::onWindowThread(std::function<void(Reply)> work) {
 }
 
 ServiceReply ResidentWindow::applyProfile(int profile) {
-    return onWindowThread([this, profile](Reply reply) { chooseProfile(profile, reply); });
+    return onWindowThread([this, profile] { return chooseProfile(profile); });
 }
 
 ServiceReply ResidentWindow::setDpiStage(int stage) {
-    return onWindowThread([this, stage](Reply reply) { setDpiStageHere(stage, reply); });
+    return onWindowThread([this, stage] { return setDpiStageHere(stage); });
 }
 
 ServiceReply ResidentWindow::reload() {
-    return onWindowThread([this](Reply reply) { reloadHere(reply); });
+    return onWindowThread([this] { return reloadHere(); });
 }
 
 ServiceReply ResidentWindow::showWindow() {
-    return onWindowThread([this](Reply reply) {
+    return onWindowThread([this] {
         window_.showAndRestore();
-        reply(std::nullopt);
+        return ServiceReply();
     });
 }
 
@@ -143,46 +140,51 @@ void ResidentWindow::stateChanged(const ResidentState&, const ResidentState& aft
         this, [this, after] { window_.showState(after); }, Qt::QueuedConnection);
 }
 
-void ResidentWindow::chooseProfile(int profile, Reply reply) {
-    // The profile button, then apply: unsaved edits of the profile shown are dropped.
+ServiceReply ResidentWindow::chooseProfile(int profile) {
+    // Unsaved edits of the profile shown are dropped, as by the profile button.
     session_.profiles().selectProfile(profile);
     window_.update();
-    session_.applyInBackground(
-        [reply = std::move(reply)](const Status& status) { reply(replyOf(status)); });
+    return replyOf(session_.apply());
 }
 
-void ResidentWindow::setDpiStageHere(int stage, Reply reply) {
+ServiceReply ResidentWindow::setDpiStageHere(int stage) {
     ProfileStore& profiles = session_.profiles();
     const int level = stage - 1;
     {
-        // The stage of the stored profile, which is the one applied.
+        // The stage of the stored profile, which is the one applied; held to the write so no
+        // other program's write falls in between.
         const FolderLock lock(profiles.configPath());
         const ProfileStore::Stored stored = profiles.readStored();
         if (stored.profile.dpiEnabled[static_cast<std::size_t>(level)] == 0) {
-            reply(ServiceError{mouse_bus::kErrorStageOff, "DPI stage " + std::to_string(stage) +
-                                                              " is off in profile " +
-                                                              std::to_string(stored.number)});
-            return;
+            return ServiceError{mouse_bus::kErrorStageOff, "DPI stage " + std::to_string(stage) +
+                                                               " is off in profile " +
+                                                               std::to_string(stored.number)};
         }
         if (Status saved = saveDpiLevel(profiles.configPath(), stored.number, level); !saved) {
-            reply(replyOf(saved));
-            return;
+            return replyOf(saved);
         }
     }
     // The page shows the stage at once, unsaved edits or not.
     profiles.profile().update([level](MouseProfile& profile) { profile.dpiLevel = level; });
     window_.update();
-    session_.applyStoredInBackground(
-        [reply = std::move(reply)](const Status& status) { reply(replyOf(status)); });
+    return replyOf(session_.applyStored());
 }
 
-void ResidentWindow::reloadHere(Reply reply) {
-    session_.reloadFiles();
+ServiceReply ResidentWindow::reloadHere() {
+    // Memory follows the files; unsaved edits in the window are dropped.
+    ProfileStore& profiles = session_.profiles();
+    {
+        const FolderLock lock(profiles.configPath());
+        profiles.follow(profiles.readStored());
+    }
+    MacroStore& macros = session_.macros();
+    loadMacroFile(macros, macros.macroFilePath, MacroTable::User, profiles.uiLanguage(),
+                  session_.notifier());
     if (MacroPanel* panel = skin_.macroPanel()) {
         panel->refill();
     }
     window_.update();
-    reply(std::nullopt);
+    return std::nullopt;
 }
 
 }  // namespace mdx::app

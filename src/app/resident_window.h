@@ -51,15 +51,15 @@ class ResidentWindow final : public QObject, public ResidentHost, public Residen
     void close();
 
   private:
-    // A call the window's thread answers, maybe later from the apply thread.
+    // A call waiting for the window's thread.
     struct Call;
-    using Reply = std::function<void(ServiceReply)>;
 
-    ServiceReply onWindowThread(std::function<void(Reply)> work);
-    // The profile button followed by apply, the reply once the mouse has the profile.
-    void chooseProfile(int profile, Reply reply);
-    void setDpiStageHere(int stage, Reply reply);
-    void reloadHere(Reply reply);
+    // Runs work on the window's thread and returns its reply.
+    ServiceReply onWindowThread(std::function<ServiceReply()> work);
+    // The profile button followed by apply.
+    ServiceReply chooseProfile(int profile);
+    ServiceReply setDpiStageHere(int stage);
+    ServiceReply reloadHere();
 
     MainWindow& window_;
     WindowSkin& skin_;

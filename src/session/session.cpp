@@ -170,22 +170,6 @@ void Session::applyInBackground(std::function<void(Status)> done) {
     });
 }
 
-void Session::applyStoredInBackground(std::function<void(Status)> done) {
-    applies_.post([this, done = std::move(done)] { done(applyStored()); });
-}
-
-void Session::reloadFiles() {
-    const FolderLock lock(profiles_.configPath());
-    const ProfileStore::Stored stored = profiles_.readStored();
-    {
-        std::lock_guard guard(syncLock_);
-        synced_ = stored.profile;
-    }
-    profiles_.follow(stored);
-    loadMacroFile(macros_, macros_.macroFilePath, MacroTable::User, profiles_.uiLanguage(),
-                  forward_);
-}
-
 Status Session::restoreDefaults() {
     // The profiles, the macros and the apply as one step for other programs.
     const FolderLock lock(profiles_.configPath());

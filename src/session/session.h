@@ -115,11 +115,6 @@ class Session {
     // Apply: a re-apply then leaves unsaved profile edits in memory (it still sends the stored
     // profile) and leaves the macros to the window's thread. Off: memory always follows.
     void setKeepsEdits(bool keep) { keepsEdits_ = keep; }
-    // applyStored on the apply thread, after the applies requested before.
-    void applyStoredInBackground(std::function<void(Status)> done);
-    // Another program edited the files: memory follows config.ini's current profile number and
-    // profile and the user macro file, whatever edits it held. Nothing is sent.
-    void reloadFiles();
 
     // Restoring defaults: the factory profiles 1-5, the factory user macros of the language
     // (written to its macro file), then the apply. The message of a failure names the file.
