@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "profile/dpi_values.h"
 #include "profile/function_table.h"
 #include "profile/ui_language.h"
 #include "skin/layout.h"
@@ -43,24 +44,6 @@ struct PageRules {
 };
 
 constexpr std::array<PageRules, 3> kPageRules{{{9, 54}, {10, 72}, {11, 33}}};
-
-struct DpiOfCode {
-    int code;
-    int dpi;
-};
-
-constexpr std::array<DpiOfCode, 12> kDpiOfCode{{{1, 200},
-                                                {2, 400},
-                                                {3, 600},
-                                                {4, 800},
-                                                {5, 1000},
-                                                {6, 1200},
-                                                {7, 1600},
-                                                {9, 2000},
-                                                {11, 2400},
-                                                {13, 3200},
-                                                {14, 4000},
-                                                {15, 4800}}};
 
 PaintRect paintRect(const LayoutArea& area) {
     return {area.x, area.y, area.width, area.height};
@@ -259,15 +242,6 @@ class Planner {
 };
 
 }  // namespace
-
-int dpiValueOfCode(int code) {
-    for (const auto& entry : kDpiOfCode) {
-        if (entry.code == code) {
-            return entry.dpi;
-        }
-    }
-    return kDpiOfCode[0].dpi;
-}
 
 const std::string& buttonCaption(const SkinLayouts& layouts,
                                  const std::array<std::string, kMaxUserMacros>& userMacroNames,

@@ -75,9 +75,6 @@ struct PagePlan {
     std::vector<CaptionOp> captions;
 };
 
-// The DPI shown for a DPI code on the colour page; unknown codes show 200.
-int dpiValueOfCode(int code);
-
 // The name shown for a button's function code: a user macro's name for 41-52, otherwise the
 // function name; empty for codes outside the table.
 const std::string& buttonCaption(const SkinLayouts& layouts,
