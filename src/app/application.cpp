@@ -8,11 +8,13 @@
 
 #include "app/display_check.h"
 #include "app/main_window.h"
+#include "app/resident_window.h"
 #include "app/single_instance.h"
 #include "app/start_up.h"
 #include "app/termination_signals.h"
 #include "app/window_skin.h"
 #include "cli/window_options.h"
+#include "session/mouse_service.h"
 #include "session/session.h"
 #include "system/runtime_dir.h"
 
@@ -127,6 +129,16 @@ int Application::exec() {
     QObject::connect(
         &window, &MainWindow::programExited, qApp, [] { QApplication::exit(0); },
         Qt::QueuedConnection);
+    // Scripts reach the window through the bus; without a session bus it runs on without.
+    ResidentWindow resident(window, skin, session);
+    std::unique_ptr<MouseService> service;
+    if (Result<std::unique_ptr<MouseService>> started =
+            MouseService::start(resident, window.shownState());
+        started) {
+        service = std::move(started).value();
+    } else {
+        QTextStream(stderr) << "mdx-gmouse: " << QString::fromStdString(started.message()) << '\n';
+    }
     if (!options_.hidden) {
         window.show();
     } else if (!window.trayIcon().isAvailable()) {

@@ -18,8 +18,8 @@
 #include "app/program_icon.h"
 #include "app/skin/skin_fonts.h"
 #include "app/ui_language.h"
+#include "profile/dpi_values.h"
 #include "session/mouse_connection.h"
-#include "skin/page_plan.h"
 
 namespace mdx::app {
 
@@ -87,7 +87,7 @@ void MainWindow::addTrayIcon() {
     const MouseProfile profile = session_.profiles().profile().get();
     const int level = std::clamp(profile.dpiLevel, 0, kDpiStageCount - 1);
     shown_ = {session_.profiles().currentConfig(), level + 1,
-              skin::dpiValueOfCode(session_.applied().stageDpiCode[std::size_t(level)].load()),
+              dpiValueOfCode(session_.applied().stageDpiCode[std::size_t(level)].load()),
               session_.hasMouse(), uiLanguage_};
     trayMenu_.checkChoice(selectProfileCommand(shown_.currentProfile));
     tray_.add(stateTip(shown_));
