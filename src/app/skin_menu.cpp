@@ -212,7 +212,8 @@ void SkinMenu::popup(const QPoint& globalPos) {
 
 QSize SkinMenu::itemSize(const SkinMenuRecord& record, const QFontMetrics& font) {
     if (record.kind == SkinMenuRecord::Kind::Separator) {
-        return {0, kSeparatorHeight};
+        // Qt leaves out an item of no width; the menu stretches the line to its own.
+        return {1, kSeparatorHeight};
     }
     return {kTextIndent + font.horizontalAdvance(record.text) + kArrowRoom, kItemHeight};
 }
