@@ -1,7 +1,7 @@
 // mdx-gmouse run: the program resident without a window. It runs the start sequence, then
 // carries out the software button functions until SIGTERM, SIGINT or SIGHUP arrives or the
 // mouse is removed (with --stay it waits for the mouse instead), and ends through the exit
-// sequence.
+// sequence. While it runs, scripts reach it through the session bus service.
 
 #include <pthread.h>
 #include <signal.h>
@@ -14,6 +14,8 @@
 
 #include "cli/commands.h"
 #include "cli/data_folder.h"
+#include "session/mouse_service.h"
+#include "session/resident_calls.h"
 #include "session/session.h"
 #include "system/instance_lock.h"
 #include "system/runtime_dir.h"
@@ -44,6 +46,48 @@ class ResidentNotifier final : public Notifier {
     void requestRepaint() override {}
     void requestExit() override { kill(getpid(), SIGUSR1); }
 };
+
+// The service's methods for the instance without a window.
+class RunHost final : public ResidentHost {
+  public:
+    RunHost(Session& session, Notifier& notifier) : session_(session), notifier_(notifier) {}
+
+    ServiceReply applyProfile(int profile) override {
+        return applyProfileCall(session_, profile, ChangeSource::Service);
+    }
+    ServiceReply setDpiStage(int stage) override {
+        return setDpiStageCall(session_, stage, ChangeSource::Service);
+    }
+    ServiceReply reload() override { return reloadCall(session_); }
+    ServiceReply showWindow() override {
+        return ServiceError{mouse_bus::kErrorNoWindow, "mdx-gmouse run has no window"};
+    }
+    // The exit sequence runs on the main thread once the service has sent this reply.
+    ServiceReply quit() override {
+        notifier_.requestExit();
+        return std::nullopt;
+    }
+
+  private:
+    Session& session_;
+    Notifier& notifier_;
+};
+
+// The service, or nothing when there is no session bus or another instance has it: the
+// instance then runs without, after saying so once.
+std::unique_ptr<MouseService> startService(Session& session, RunHost& host) {
+    Result<std::unique_ptr<MouseService>> service =
+        MouseService::start(host, session.residentState());
+    if (!service) {
+        std::cerr << "mdx-gmouse " << kRunCommand << ": " << service.message()
+                  << "; scripts cannot reach this instance through the bus\n";
+        return nullptr;
+    }
+    session.addStateListener(service->get());
+    // A change between the start and the line above is announced now.
+    (*service)->publish(session.residentState());
+    return std::move(service).value();
+}
 
 void waitForExitSignal(const sigset_t& signals) {
     int signal = 0;
@@ -113,7 +157,15 @@ int runResident(const ResidentOptions& args) {
         std::cerr << "mdx-gmouse " << kRunCommand << ": " << status.message() << '\n';
     }
 
+    RunHost host(session, notifier);
+    std::unique_ptr<MouseService> service = startService(session, host);
+
     waitForExitSignal(signals);
+    // Before the exit sequence: no call may start an apply after it.
+    if (service) {
+        session.removeStateListener(service.get());
+        service.reset();
+    }
     session.exitSequence();
     return session.reportLogStatus() ? kExitOk : kExitFailure;
 }

@@ -4,7 +4,7 @@ namespace mdx {
 
 ButtonRuntime::ButtonRuntime(ButtonRuntimeSetup setup)
     : macros_(setup.macros),
-      store_(setup.configPath, std::move(setup.currentConfig)),
+      store_(setup.configPath, std::move(setup.currentConfig), std::move(setup.dpiFollowed)),
       launcher_(setup.configPath),
       reader_(state_, setup.profile),
       executor_(

@@ -29,6 +29,8 @@ struct ButtonRuntimeSetup {
     Notifier& notifier;
     std::filesystem::path configPath;
     std::function<int()> currentConfig;  // read at each save: the user may switch profiles
+    // Told, on a worker, of each DPI stage the mouse switched to itself, once it is stored.
+    std::function<void(int dpiLevel)> dpiFollowed;
 };
 
 class ButtonRuntime {

@@ -6,6 +6,9 @@ namespace mdx {
 
 void ConfigFollowUpStore::saveDpiLevel(int dpiLevel) {
     static_cast<void>(mdx::saveDpiLevel(configPath_, currentConfig_(), dpiLevel));
+    if (dpiSaved_) {
+        dpiSaved_(dpiLevel);
+    }
 }
 
 void ConfigFollowUpStore::savePollingRate(int pollingRate) {

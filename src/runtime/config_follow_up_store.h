@@ -12,8 +12,12 @@ namespace mdx {
 
 class ConfigFollowUpStore final : public FollowUpStore {
   public:
-    ConfigFollowUpStore(std::filesystem::path configPath, std::function<int()> currentConfig)
-        : configPath_(std::move(configPath)), currentConfig_(std::move(currentConfig)) {}
+    // dpiSaved, when given, is told of each DPI level after its save.
+    ConfigFollowUpStore(std::filesystem::path configPath, std::function<int()> currentConfig,
+                        std::function<void(int)> dpiSaved = {})
+        : configPath_(std::move(configPath)),
+          currentConfig_(std::move(currentConfig)),
+          dpiSaved_(std::move(dpiSaved)) {}
 
     // A failed write is not reported: the mouse has switched anyway, and the next apply or
     // save stores the profile again.
@@ -23,6 +27,7 @@ class ConfigFollowUpStore final : public FollowUpStore {
   private:
     std::filesystem::path configPath_;
     std::function<int()> currentConfig_;
+    std::function<void(int)> dpiSaved_;
 };
 
 }  // namespace mdx

@@ -1,5 +1,6 @@
 #include "session/mouse_service.h"
 
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <systemd/sd-bus.h>
 #include <time.h>
@@ -63,6 +64,7 @@ struct ServedBus {
     // the thread runs.
     ResidentState announced;
     UniqueFd wake;  // eventfd: publish() has queued a state
+    bool named = false;
     PollThread thread;
 
     ~ServedBus() {
@@ -211,6 +213,11 @@ void ServedBus::announce() {
 }
 
 PollThread::Next ServedBus::prepare(PollThread::Wait& wait) {
+    if (!named) {
+        // Lets ps and the idle benchmark tell the service's thread from the others.
+        pthread_setname_np(pthread_self(), "mdx-bus");
+        named = true;
+    }
     eventfd_t ignored = 0;
     eventfd_read(wake.get(), &ignored);
     // A method handler may publish: its state is announced right after its reply.

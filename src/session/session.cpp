@@ -1,11 +1,17 @@
 #include "session/session.h"
 
+#include <algorithm>
+#include <future>
+
+#include "device/command_tables.h"
 #include "device/hidraw_transport.h"
 #include "device/simulated_mouse.h"
 #include "ini/atomic_file.h"
 #include "macro/macro_file.h"
+#include "profile/dpi_values.h"
 #include "profile/init_settings.h"
 #include "profile/profile_check.h"
+#include "profile/profile_io.h"
 
 namespace mdx {
 
@@ -17,7 +23,57 @@ Session::Session(MouseOptions options, DataPaths paths, RealMouseOpener openReal
       settings_(systemSettingsFor(options_, paths_.dataDir())),
       link_(std::make_unique<DeviceLink>(nullptr)),
       runtime_({profiles_.profile(), macros_, forward_, paths_.configPath(),
-                [this] { return profiles_.currentConfig(); }}) {}
+                [this] { return profiles_.currentConfig(); },
+                [this](int dpiLevel) { dpiStageFollowed(dpiLevel); }}) {}
+
+namespace {
+
+// The stage of a profile as the service counts it (1-4) and its DPI.
+void showProfile(ResidentState& state, int currentConfig, const MouseProfile& profile) {
+    const int level = std::clamp<int>(profile.dpiLevel, 0, kDpiStageCount - 1);
+    state.currentProfile = currentConfig;
+    state.dpiStage = level + 1;
+    state.dpi = dpiValueOfCode(dpiCodeOf(profile.dpiSet[static_cast<std::size_t>(level)]));
+}
+
+}  // namespace
+
+ResidentState Session::residentState() const {
+    std::lock_guard guard(stateLock_);
+    return state_;
+}
+
+void Session::addStateListener(ResidentStateListener* listener) {
+    std::lock_guard guard(stateLock_);
+    stateListeners_.push_back(listener);
+}
+
+void Session::removeStateListener(ResidentStateListener* listener) {
+    std::lock_guard guard(stateLock_);
+    std::erase(stateListeners_, listener);
+}
+
+void Session::changeState(ChangeSource source, const std::function<void(ResidentState&)>& edit) {
+    std::lock_guard guard(stateLock_);
+    const ResidentState before = state_;
+    edit(state_);
+    if (state_ == before) {
+        return;
+    }
+    for (ResidentStateListener* listener : stateListeners_) {
+        listener->stateChanged(before, state_, source);
+    }
+}
+
+void Session::dpiStageFollowed(int dpiLevel) {
+    const int level = std::clamp(dpiLevel, 0, kDpiStageCount - 1);
+    // The DPI the mouse was sent for that stage: the window's unsaved edits are not on it.
+    const int dpi = dpiValueOfCode(applied_.stageDpiCode[static_cast<std::size_t>(level)].load());
+    changeState(ChangeSource::MouseButton, [&](ResidentState& state) {
+        state.dpiStage = level + 1;
+        state.dpi = dpi;
+    });
+}
 
 Session::~Session() {
     stopWatchers();
@@ -28,8 +84,17 @@ Session::~Session() {
 
 void Session::loadSettings() {
     profiles_.loadAtStart();
-    std::lock_guard guard(syncLock_);
-    synced_ = profiles_.profile().get();
+    const MouseProfile profile = profiles_.profile().get();
+    {
+        std::lock_guard guard(syncLock_);
+        synced_ = profile;
+    }
+    const int currentConfig = profiles_.currentConfig();
+    const UiLanguage language = profiles_.uiLanguage();
+    changeState(ChangeSource::Start, [&](ResidentState& state) {
+        showProfile(state, currentConfig, profile);
+        state.language = language;
+    });
 }
 
 void Session::loadMacros() {
@@ -39,11 +104,12 @@ void Session::loadMacros() {
     loadMacroFile(macros_, paths_.constMacroPath(), MacroTable::Constant, language, forward_);
 }
 
-Status Session::switchLanguage(UiLanguage uiLanguage) {
+Status Session::switchLanguage(UiLanguage uiLanguage, ChangeSource source) {
     Status written = writeUiLanguage(paths_.configPath(), uiLanguage);
     profiles_.setUiLanguage(uiLanguage);
     macros_.macroFilePath = paths_.userMacroPath(uiLanguage);
     loadMacroFile(macros_, macros_.macroFilePath, MacroTable::User, uiLanguage, forward_);
+    changeState(source, [&](ResidentState& state) { state.language = uiLanguage; });
     return written;
 }
 
@@ -62,6 +128,7 @@ Status Session::openMouse() {
     simulated_ = opened.simulated;
     link_ = std::make_unique<DeviceLink>(std::move(opened.transport));
     present_ = true;
+    changeState(ChangeSource::Start, [](ResidentState& state) { state.connected = true; });
     runtime_.attach(*link_);
     if (stayAlive_) {
         startWatchers();
@@ -91,7 +158,8 @@ void Session::releaseHeldInput() {
     link_->releaseKeys();
 }
 
-Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile) {
+Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile,
+                               ChangeSource source) {
     DesktopOutcome desktop;
     Status applied;
     {
@@ -115,6 +183,8 @@ Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile) {
         targets.mousePlugged = present_.load();
         applied = applyProfile(profiles_.configPath(), currentConfig, profile, targets);
     }
+    // Also after a refused report: config.ini and the current profile number changed.
+    changeState(source, [&](ResidentState& state) { showProfile(state, currentConfig, profile); });
     desktopSet_ = desktop.complete();
     if (!desktop.complete()) {
         reportDesktopOnce(desktop.summary());
@@ -132,15 +202,42 @@ void Session::reportDesktopOnce(const std::string& summary) {
     forward_.showMessage("mdx-gmouse: " + summary);
 }
 
-Status Session::apply() {
-    return applyProfileAs(profiles_.currentConfig(), profiles_.profile().get());
+Status Session::apply(ChangeSource source) {
+    return applyProfileAs(profiles_.currentConfig(), profiles_.profile().get(), source);
 }
 
-Status Session::applyStored() {
+Status Session::applyStored(ChangeSource source) {
     const FolderLock lock(profiles_.configPath());
     const ProfileStore::Stored stored = profiles_.readStored();
     followStored(stored);
-    return applyProfileAs(stored.number, stored.profile);
+    return applyProfileAs(stored.number, stored.profile, source);
+}
+
+Status Session::applyStoredProfile(int number, ChangeSource source) {
+    const FolderLock lock(profiles_.configPath());
+    const ProfileStore::Stored stored{
+        number, loadProfile(profiles_.configPath(), number, false, profiles_.uiLanguage())};
+    // Checked before memory follows: a refused profile leaves everything as it was.
+    if (Status sendable = checkSendable(profiles_.configPath(), number, false, stored.profile,
+                                        profiles_.uiLanguage());
+        !sendable) {
+        return sendable;
+    }
+    followStored(stored);
+    return applyProfileAs(stored.number, stored.profile, source);
+}
+
+Status Session::reloadFiles() {
+    const FolderLock lock(profiles_.configPath());
+    const UiLanguage language = readUiLanguage(profiles_.configPath());
+    if (language != profiles_.uiLanguage()) {
+        // As the window's language switch does it, without writing "VER_SEL" again.
+        profiles_.setUiLanguage(language);
+        macros_.macroFilePath = paths_.userMacroPath(language);
+        loadMacroFile(macros_, macros_.macroFilePath, MacroTable::User, language, forward_);
+        changeState(ChangeSource::Files, [&](ResidentState& state) { state.language = language; });
+    }
+    return applyStored(ChangeSource::Files);
 }
 
 void Session::followStored(const ProfileStore::Stored& stored) {
@@ -160,17 +257,17 @@ void Session::followStored(const ProfileStore::Stored& stored) {
                   forward_);
 }
 
-void Session::applyInBackground(std::function<void(Status)> done) {
+void Session::applyInBackground(std::function<void(Status)> done, ChangeSource source) {
     applies_.post([this, currentConfig = profiles_.currentConfig(),
-                   profile = profiles_.profile().get(), done = std::move(done)] {
-        Status status = applyProfileAs(currentConfig, profile);
+                   profile = profiles_.profile().get(), done = std::move(done), source] {
+        Status status = applyProfileAs(currentConfig, profile, source);
         if (done) {
             done(std::move(status));
         }
     });
 }
 
-Status Session::restoreDefaults() {
+Status Session::restoreDefaults(ChangeSource source) {
     // The profiles, the macros and the apply as one step for other programs.
     const FolderLock lock(profiles_.configPath());
     if (Status restored = profiles_.restoreDefaultProfiles(); !restored) {
@@ -182,16 +279,25 @@ Status Session::restoreDefaults() {
     if (Status saved = saveMacroFile(macros_, macros_.macroFilePath); !saved) {
         return saved;
     }
-    return apply();
+    return apply(source);
 }
 
-void Session::restoreDefaultsInBackground(std::function<void(Status)> done) {
-    applies_.post([this, done = std::move(done)] {
-        Status status = restoreDefaults();
+void Session::restoreDefaultsInBackground(std::function<void(Status)> done, ChangeSource source) {
+    applies_.post([this, done = std::move(done), source] {
+        Status status = restoreDefaults(source);
         if (done) {
             done(std::move(status));
         }
     });
+}
+
+void Session::runOnApplyThread(const std::function<void()>& work) {
+    std::promise<void> ran;
+    applies_.post([&] {
+        work();
+        ran.set_value();
+    });
+    ran.get_future().wait();
 }
 
 Status Session::reportLogStatus() const {
@@ -272,6 +378,7 @@ void Session::mouseRemoved() {
     }
     runtime_.stop();
     present_ = false;
+    changeState(ChangeSource::Plug, [](ResidentState& state) { state.connected = false; });
     if (simulated_ == nullptr) {
         // Nothing stays open on the removed device.
         link_ = std::make_unique<DeviceLink>(nullptr);
@@ -294,16 +401,17 @@ void Session::mouseArrived() {
     }
     link_->transport()->setRemovalCallback(removalHandler());
     present_ = true;
+    changeState(ChangeSource::Plug, [](ResidentState& state) { state.connected = true; });
     runtime_.start();
     runtime_.attach(*link_);
-    reportApplyProblem(applyStored());
+    reportApplyProblem(applyStored(ChangeSource::Plug));
     forward_.requestRepaint();
 }
 
 void Session::reapplyAfterResume() {
     std::lock_guard lock(presenceLock_);
     if (!closing_ && present_) {
-        reportApplyProblem(applyStored());
+        reportApplyProblem(applyStored(ChangeSource::Plug));
         forward_.requestRepaint();
     }
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "desktop/system_settings.h"
@@ -27,6 +28,7 @@
 #include "runtime/button_runtime.h"
 #include "session/apply_profile.h"
 #include "session/mouse_connection.h"
+#include "session/resident_state.h"
 #include "session/serial_worker.h"
 #include "system/sleep_watcher.h"
 
@@ -67,7 +69,16 @@ class Session {
     // first, as each language keeps its own set. The profile and the mouse are not touched.
     // Fails only when "VER_SEL" could not be written: the switch is made all the same, and the
     // next start uses the old language.
-    Status switchLanguage(UiLanguage uiLanguage);
+    Status switchLanguage(UiLanguage uiLanguage, ChangeSource source = ChangeSource::Window);
+    // The state a resident instance shows: the profile and DPI stage the last apply or the
+    // mouse's own switch left, the mouse's presence and the interface language.
+    ResidentState residentState() const;
+    // Each change of that state is told to every listener, on the thread that made it and in
+    // the order the changes were made; a listener stays until removed, and is never called
+    // once removeStateListener returned. Listeners are told under the state's lock: one that
+    // calls residentState() or changes the state from within stateChanged deadlocks.
+    void addStateListener(ResidentStateListener* listener);
+    void removeStateListener(ResidentStateListener* listener);
     // Clears the action flags and starts the workers; they wait for the mouse.
     void startWorkers() { runtime_.start(); }
 
@@ -101,16 +112,25 @@ class Session {
     // calling thread. Refused, with nothing written or sent, for a profile without a primary
     // click or of a section that is not there; fails when the plugged-in mouse refused a report
     // or config.ini could not be written, saying which.
-    Status apply();
+    // source tells the state listeners who asked for it.
+    Status apply(ChangeSource source = ChangeSource::Window);
     // The same on the session's apply thread, with the profile as it is now; done, when given,
     // runs on that thread afterwards. Applies run one after another in the order requested.
-    void applyInBackground(std::function<void(Status)> done = {});
+    void applyInBackground(std::function<void(Status)> done = {},
+                           ChangeSource source = ChangeSource::Window);
 
     // The apply of a resident program that other programs edit the files of: under the data
     // folder's lock, config.ini's current profile number and profile are read again and applied
     // (so nothing older is written back). Memory follows the files: the profile, its number and,
     // unless edits are kept, the user macros. Each re-apply after a plug or a resume is this.
-    Status applyStored();
+    // source: Start at the start, Plug after a plug or a resume, Files after Reload.
+    Status applyStored(ChangeSource source = ChangeSource::Start);
+    // The profile button followed by the apply, in the same way: profile number's section is
+    // read under the lock, memory follows it and it is applied as the current profile.
+    Status applyStoredProfile(int number, ChangeSource source);
+    // After another program edited the files: the interface language, the profile and the user
+    // macros are read again under the lock and the stored profile is applied.
+    Status reloadFiles();
     // The window edits the in-memory profile and macros and stores them with its own Save and
     // Apply: a re-apply then leaves unsaved profile edits in memory (it still sends the stored
     // profile) and leaves the macros to the window's thread. Off: memory always follows.
@@ -118,8 +138,13 @@ class Session {
 
     // Restoring defaults: the factory profiles 1-5, the factory user macros of the language
     // (written to its macro file), then the apply. The message of a failure names the file.
-    Status restoreDefaults();
-    void restoreDefaultsInBackground(std::function<void(Status)> done = {});
+    Status restoreDefaults(ChangeSource source = ChangeSource::Window);
+    void restoreDefaultsInBackground(std::function<void(Status)> done = {},
+                                     ChangeSource source = ChangeSource::Window);
+    // Runs work on the apply thread after everything requested before, and returns once it ran:
+    // work from another thread that must not overlap an apply, a plug or a resume. Never from
+    // the apply thread itself.
+    void runOnApplyThread(const std::function<void()>& work);
     // Returns once every apply and restore requested before has finished.
     void waitForApplies() { applies_.waitIdle(); }
 
@@ -142,7 +167,11 @@ class Session {
         void requestExit() override { to().requestExit(); }
     };
 
-    Status applyProfileAs(int currentConfig, const MouseProfile& profile);
+    Status applyProfileAs(int currentConfig, const MouseProfile& profile, ChangeSource source);
+    // Edits the resident state and tells the listeners when it changed.
+    void changeState(ChangeSource source, const std::function<void(ResidentState&)>& edit);
+    // On a worker: the mouse switched its DPI stage and the runtime stored it.
+    void dpiStageFollowed(int dpiLevel);
     void followStored(const ProfileStore::Stored& stored);
     // A desktop setting that did not apply is said once per reason, not at every apply.
     void reportDesktopOnce(const std::string& summary);
@@ -178,13 +207,18 @@ class Session {
     std::mutex desktopReportLock_;
     std::set<std::string> reportedDesktop_;  // guarded by desktopReportLock_
     AppliedState applied_;
+    // Held while the listeners are told, so they hear the changes in order.
+    mutable std::mutex stateLock_;
+    ResidentState state_;                                 // guarded by stateLock_
+    std::vector<ResidentStateListener*> stateListeners_;  // guarded by stateLock_
     bool keepsEdits_ = false;
     // The profile as memory last had it from the files or gave to them: memory that differs
     // from it holds the window's unsaved edits.
     std::mutex syncLock_;
     MouseProfile synced_;  // guarded by syncLock_
     bool exited_ = false;
-    // Destroyed before the link it sends through.
+    // Destroyed before the link it sends through and the state it tells of the mouse's own
+    // DPI switch.
     ButtonRuntime runtime_;
     // Destroyed before the simulated mouse it drives.
     std::unique_ptr<SimControlServer> simControl_;

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/mouse_bus_client.h"
@@ -16,36 +18,53 @@
 namespace mdx {
 namespace {
 
-// Records each call; ApplyProfile publishes the new profile from within the call, as an
-// instance's apply does through its state listeners.
+// Records each call (on the service's thread); ApplyProfile publishes the new profile from
+// within the call, as an instance's apply does through its state listeners.
 class RecordingHost final : public ResidentHost {
   public:
     ServiceReply applyProfile(int profile) override {
-        calls.push_back("ApplyProfile " + std::to_string(profile));
-        if (service != nullptr) {
-            ResidentState state = published;
+        std::lock_guard guard(lock_);
+        calls_.push_back("ApplyProfile " + std::to_string(profile));
+        if (service_ != nullptr) {
+            ResidentState state = published_;
             state.currentProfile = profile;
-            service->publish(state);
+            service_->publish(state);
         }
-        return reply;
+        return reply_;
     }
     ServiceReply setDpiStage(int stage) override {
-        calls.push_back("SetDpiStage " + std::to_string(stage));
-        return reply;
+        return record("SetDpiStage " + std::to_string(stage));
     }
     ServiceReply reload() override { return record("Reload"); }
     ServiceReply showWindow() override { return record("ShowWindow"); }
     ServiceReply quit() override { return record("Quit"); }
 
-    ServiceReply record(const std::string& call) {
-        calls.push_back(call);
-        return reply;
+    void publishTo(MouseService* service, const ResidentState& state) {
+        std::lock_guard guard(lock_);
+        service_ = service;
+        published_ = state;
+    }
+    void answer(ServiceReply reply) {
+        std::lock_guard guard(lock_);
+        reply_ = std::move(reply);
+    }
+    std::vector<std::string> takeCalls() {
+        std::lock_guard guard(lock_);
+        return std::exchange(calls_, {});
     }
 
-    std::vector<std::string> calls;
-    ServiceReply reply;
-    MouseService* service = nullptr;
-    ResidentState published;
+  private:
+    ServiceReply record(const std::string& call) {
+        std::lock_guard guard(lock_);
+        calls_.push_back(call);
+        return reply_;
+    }
+
+    std::mutex lock_;
+    std::vector<std::string> calls_;
+    ServiceReply reply_;
+    MouseService* service_ = nullptr;
+    ResidentState published_;
 };
 
 class MouseServiceTest : public ::testing::Test {
@@ -60,8 +79,7 @@ class MouseServiceTest : public ::testing::Test {
             MouseService::start(host_, initial_, bus_.address());
         ASSERT_TRUE(started) << started.message();
         service_ = std::move(started).value();
-        host_.service = service_.get();
-        host_.published = initial_;
+        host_.publishTo(service_.get(), initial_);
         ASSERT_TRUE(client_.connected());
     }
 
@@ -80,6 +98,27 @@ TEST_F(MouseServiceTest, PropertiesShowTheStateItStartedWith) {
     EXPECT_EQ(client_.get("Language"), "cn");
 }
 
+TEST_F(MouseServiceTest, IntrospectionShowsTheInterface) {
+    const std::string xml = client_.introspect();
+    for (const char* part : {
+             R"(<interface name="org.mdxgmouse.Mouse1">)",
+             R"(<method name="ApplyProfile">)",
+             R"(<arg type="u" name="profile" direction="in"/>)",
+             R"(<method name="SetDpiStage">)",
+             R"(<arg type="u" name="stage" direction="in"/>)",
+             R"(<method name="Reload">)",
+             R"(<method name="ShowWindow">)",
+             R"(<method name="Quit">)",
+             R"(<property name="CurrentProfile" type="u" access="read">)",
+             R"(<property name="DpiStage" type="u" access="read">)",
+             R"(<property name="Dpi" type="u" access="read">)",
+             R"(<property name="Connected" type="b" access="read">)",
+             R"(<property name="Language" type="s" access="read">)",
+         }) {
+        EXPECT_NE(xml.find(part), std::string::npos) << part << " in\n" << xml;
+    }
+}
+
 TEST_F(MouseServiceTest, MethodsInRangeReachTheHost) {
     struct Case {
         std::string method;
@@ -96,10 +135,9 @@ TEST_F(MouseServiceTest, MethodsInRangeReachTheHost) {
         {"Quit", {}, "Quit"},
     };
     for (const Case& c : cases) {
-        host_.calls.clear();
         const test::MouseBusClient::Reply reply = client_.call(c.method, c.argument);
         EXPECT_TRUE(reply.ok()) << c.method << ": " << reply.errorName << " " << reply.errorMessage;
-        EXPECT_EQ(host_.calls, std::vector<std::string>{c.recorded}) << c.method;
+        EXPECT_EQ(host_.takeCalls(), std::vector<std::string>{c.recorded}) << c.method;
     }
 }
 
@@ -121,11 +159,11 @@ TEST_F(MouseServiceTest, OutOfRangeArgumentsAreRefusedBeforeTheHost) {
         EXPECT_EQ(reply.errorName, mouse_bus::kErrorInvalidArgument) << c.method << c.argument;
         EXPECT_NE(reply.errorMessage.find(c.said), std::string::npos) << reply.errorMessage;
     }
-    EXPECT_TRUE(host_.calls.empty());
+    EXPECT_TRUE(host_.takeCalls().empty());
 }
 
 TEST_F(MouseServiceTest, TheHostsRefusalIsTheCallersError) {
-    host_.reply = ServiceError{mouse_bus::kErrorStageOff, "stage 4 is off in profile 2"};
+    host_.answer(ServiceError{mouse_bus::kErrorStageOff, "stage 4 is off in profile 2"});
     const test::MouseBusClient::Reply reply = client_.call("SetDpiStage", 4);
     EXPECT_EQ(reply.errorName, mouse_bus::kErrorStageOff);
     EXPECT_EQ(reply.errorMessage, "stage 4 is off in profile 2");

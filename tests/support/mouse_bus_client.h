@@ -83,6 +83,23 @@ class MouseBusClient {
         return value;
     }
 
+    // The object's introspection data (XML); empty when it cannot be read.
+    std::string introspect() {
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_message* reply = nullptr;
+        const char* xml = nullptr;
+        std::string text;
+        if (sd_bus_call_method(bus_, name().c_str(), path().c_str(),
+                               "org.freedesktop.DBus.Introspectable", "Introspect", &error, &reply,
+                               "") >= 0 &&
+            sd_bus_message_read(reply, "s", &xml) >= 0) {
+            text = xml;
+        }
+        sd_bus_error_free(&error);
+        sd_bus_message_unref(reply);
+        return text;
+    }
+
     // Whether anybody owns the service's name.
     bool nameOwned() {
         sd_bus_error error = SD_BUS_ERROR_NULL;
