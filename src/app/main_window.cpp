@@ -9,7 +9,6 @@
 #include <QTextStream>
 #include <QThread>
 #include <QWindow>
-#include <algorithm>
 #include <utility>
 
 #include "app/about_dialog.h"
@@ -18,7 +17,6 @@
 #include "app/program_icon.h"
 #include "app/skin/skin_fonts.h"
 #include "app/ui_language.h"
-#include "profile/dpi_values.h"
 #include "session/mouse_connection.h"
 
 namespace mdx::app {
@@ -84,11 +82,7 @@ bool MainWindow::openMouse() {
 
 void MainWindow::addTrayIcon() {
     // What the start's apply left; later changes come through showState.
-    const MouseProfile profile = session_.profiles().profile().get();
-    const int level = std::clamp(profile.dpiLevel, 0, kDpiStageCount - 1);
-    shown_ = {session_.profiles().currentConfig(), level + 1,
-              dpiValueOfCode(session_.applied().stageDpiCode[std::size_t(level)].load()),
-              session_.hasMouse(), uiLanguage_};
+    shown_ = session_.residentState();
     trayMenu_.checkChoice(selectProfileCommand(shown_.currentProfile));
     tray_.add(stateTip(shown_));
 }

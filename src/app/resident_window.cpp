@@ -7,8 +7,8 @@
 #include "app/window_skin.h"
 #include "ini/atomic_file.h"
 #include "macro/macro_file.h"
-#include "profile/profile_io.h"
 #include "session/apply_profile.h"
+#include "session/resident_calls.h"
 #include "session/session.h"
 
 namespace mdx::app {
@@ -17,13 +17,6 @@ namespace {
 
 ServiceError ending() {
     return {mouse_bus::kErrorFailed, "the program is ending"};
-}
-
-ServiceReply replyOf(const Status& status) {
-    if (status) {
-        return std::nullopt;
-    }
-    return ServiceError{mouse_bus::kErrorFailed, status.message()};
 }
 
 }  // namespace
@@ -56,7 +49,7 @@ ResidentWindow::ResidentWindow(MainWindow& window, WindowSkin& skin, Session& se
     connect(&window_, &MainWindow::exitStarted, this, &ResidentWindow::close);
     connect(&window_, &MainWindow::profileChosen, this, [this](int profile) {
         // Only a failure is worth a message: the tray's check and tip show the choice.
-        if (const ServiceReply failed = chooseProfile(profile)) {
+        if (const ServiceReply failed = chooseProfile(profile, ChangeSource::Tray)) {
             window_.showMessage("mdx-gmouse: " + failed->message);
         } else if (!session_.hasMouse()) {
             window_.showMessage("mdx-gmouse: " +
@@ -111,7 +104,8 @@ ServiceReply ResidentWindow::onWindowThread(std::function<ServiceReply()> work) 
 }
 
 ServiceReply ResidentWindow::applyProfile(int profile) {
-    return onWindowThread([this, profile] { return chooseProfile(profile); });
+    return onWindowThread(
+        [this, profile] { return chooseProfile(profile, ChangeSource::Service); });
 }
 
 ServiceReply ResidentWindow::setDpiStage(int stage) {
@@ -140,51 +134,46 @@ void ResidentWindow::stateChanged(const ResidentState&, const ResidentState& aft
         this, [this, after] { window_.showState(after); }, Qt::QueuedConnection);
 }
 
-ServiceReply ResidentWindow::chooseProfile(int profile) {
-    // Unsaved edits of the profile shown are dropped, as by the profile button.
+ServiceReply ResidentWindow::chooseProfile(int profile, ChangeSource source) {
+    // As the profile button: unsaved edits of the profile shown are dropped.
     session_.profiles().selectProfile(profile);
+    const ServiceReply reply = applyProfileCall(session_, profile, source);
     window_.update();
-    return replyOf(session_.apply());
+    return reply;
 }
 
 ServiceReply ResidentWindow::setDpiStageHere(int stage) {
-    ProfileStore& profiles = session_.profiles();
-    const int level = stage - 1;
-    {
-        // The stage of the stored profile, which is the one applied; held to the write so no
-        // other program's write falls in between.
-        const FolderLock lock(profiles.configPath());
-        const ProfileStore::Stored stored = profiles.readStored();
-        if (stored.profile.dpiEnabled[static_cast<std::size_t>(level)] == 0) {
-            return ServiceError{mouse_bus::kErrorStageOff, "DPI stage " + std::to_string(stage) +
-                                                               " is off in profile " +
-                                                               std::to_string(stored.number)};
-        }
-        if (Status saved = saveDpiLevel(profiles.configPath(), stored.number, level); !saved) {
-            return replyOf(saved);
-        }
+    const ServiceReply reply = setDpiStageCall(session_, stage, ChangeSource::Service);
+    if (!reply) {
+        // The page shows the stage at once; other unsaved edits stay.
+        session_.profiles().profile().update(
+            [stage](MouseProfile& profile) { profile.dpiLevel = stage - 1; });
+        window_.update();
     }
-    // The page shows the stage at once, unsaved edits or not.
-    profiles.profile().update([level](MouseProfile& profile) { profile.dpiLevel = level; });
-    window_.update();
-    return replyOf(session_.applyStored());
+    return reply;
 }
 
 ServiceReply ResidentWindow::reloadHere() {
-    // Memory follows the files; unsaved edits in the window are dropped.
+    const ServiceReply reply = reloadCall(session_);
+    // The session keeps the window's unsaved edits over a re-apply; after another program's
+    // change they go, so that the next save cannot store them over it.
     ProfileStore& profiles = session_.profiles();
     {
         const FolderLock lock(profiles.configPath());
         profiles.follow(profiles.readStored());
     }
-    MacroStore& macros = session_.macros();
-    loadMacroFile(macros, macros.macroFilePath, MacroTable::User, profiles.uiLanguage(),
-                  session_.notifier());
-    if (MacroPanel* panel = skin_.macroPanel()) {
-        panel->refill();
+    if (profiles.uiLanguage() != window_.uiLanguage()) {
+        skin_.switchLanguage(profiles.uiLanguage());
+    } else {
+        MacroStore& macros = session_.macros();
+        loadMacroFile(macros, macros.macroFilePath, MacroTable::User, profiles.uiLanguage(),
+                      session_.notifier());
+        if (MacroPanel* panel = skin_.macroPanel()) {
+            panel->refill();
+        }
     }
     window_.update();
-    return std::nullopt;
+    return reply;
 }
 
 }  // namespace mdx::app

@@ -35,9 +35,9 @@ class ResidentWindow final : public QObject, public ResidentHost, public Residen
     // ResidentHost, on the service's thread.
     ServiceReply applyProfile(int profile) override;
     ServiceReply setDpiStage(int stage) override;
-    // Memory follows the files whatever the window's unsaved edits: a profile or macro edited
-    // in the window and not saved is dropped, so the window never stores an older profile over
-    // another program's change.
+    // The files read again and the stored profile applied; memory follows the files whatever
+    // the window's unsaved edits: a profile or macro edited in the window and not saved is
+    // dropped, so the window never stores an older profile over another program's change.
     ServiceReply reload() override;
     ServiceReply showWindow() override;
     ServiceReply quit() override;
@@ -57,7 +57,7 @@ class ResidentWindow final : public QObject, public ResidentHost, public Residen
     // Runs work on the window's thread and returns its reply.
     ServiceReply onWindowThread(std::function<ServiceReply()> work);
     // The profile button followed by apply.
-    ServiceReply chooseProfile(int profile);
+    ServiceReply chooseProfile(int profile, ChangeSource source);
     ServiceReply setDpiStageHere(int stage);
     ServiceReply reloadHere();
 

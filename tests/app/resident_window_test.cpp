@@ -60,8 +60,9 @@ bool waitWithEvents(const std::function<bool()>& condition) {
 
 // A call made on a thread of its own, as the service makes it, answered while the window's
 // thread runs its events.
-ServiceReply callFromAnotherThread(const std::function<ServiceReply()>& call) {
-    std::future<ServiceReply> reply = std::async(std::launch::async, call);
+template <class Call>
+auto callFromAnotherThread(const Call& call) {
+    auto reply = std::async(std::launch::async, call);
     EXPECT_TRUE(waitWithEvents(
         [&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     return reply.get();
@@ -75,8 +76,10 @@ class ResidentWindowTest : public StartedWindowFixture {
         StartedWindowFixture::SetUp();
         ASSERT_EQ(featureReports(log).size(), test::kStartReports);
         resident = std::make_unique<ResidentWindow>(*window, *skin, *mouse->session);
+        mouse->session->addStateListener(resident.get());
     }
     void TearDown() override {
+        mouse->session->removeStateListener(resident.get());
         resident.reset();
         StartedWindowFixture::TearDown();
     }
@@ -159,6 +162,9 @@ TEST_F(ResidentWindowTest, ChoosingProfileThreeInTheTrayAppliesAndChecksIt) {
 
     profileItem(*window, 3)->trigger();
     EXPECT_EQ(sentSinceStart(), expected);
+    EXPECT_TRUE(waitWithEvents([&] {
+        return window->trayIcon().tip().contains(QStringLiteral("Profile 3, DPI"));
+    })) << window->trayIcon().tip().toStdString();
     EXPECT_EQ(ini::readInt(data / "config.ini", "Init", "CurConfig", 16), 3);
     EXPECT_EQ(section(6), section(3)) << "stored as the applied profile";
     EXPECT_EQ(mouse->session->profiles().profile().get(), section(3));
@@ -194,6 +200,8 @@ TEST_F(ResidentWindowTest, ServiceCallsRunOnTheWindowsThreadAndReplyWhenDone) {
     EXPECT_EQ(callFromAnotherThread([&] { return resident->applyProfile(4); }), std::nullopt);
     EXPECT_EQ(sentSinceStart(), reportsOfProfile(4)) << "done before the reply";
     EXPECT_EQ(ini::readInt(data / "config.ini", "Init", "CurConfig", 16), 4);
+    EXPECT_TRUE(waitWithEvents([&] { return checkedProfile(*window) == 4; }))
+        << "the tray follows a change from outside";
 
     // A stage that is off: refused, nothing written or sent.
     ASSERT_TRUE(ini::writeString(data / "config.ini", "Config4", "DPI_SET_EN2", "0"));
@@ -237,33 +245,48 @@ TEST_F(ResidentWindowTest, AnEndingWindowAnswersTheCallsThatWait) {
               "the program is ending");
 }
 
-// Another program changes the profile while the window is open and has an unsaved edit: after
-// its Reload the window shows the new value, and the window's next save keeps it.
+// Another program changes the profile while the window is open and has an unsaved edit, then
+// tells the window through the bus: with Reload after a file edit, or with ApplyProfile as
+// `mdx-gmouse set dpi1=800 --apply` does. The window shows the new value at once, and its next
+// save keeps it.
 TEST_F(ResidentWindowTest, AChangeFromAnotherProgramIsShownAndKeptByTheNextSave) {
     test::PrivateBus bus;
     ASSERT_FALSE(bus.address().empty());
     Result<std::unique_ptr<MouseService>> service =
-        MouseService::start(*resident, window->shownState(), bus.address());
+        MouseService::start(*resident, mouse->session->residentState(), bus.address());
     ASSERT_TRUE(service) << service.message();
     test::MouseBusClient client(bus.address());
     ASSERT_TRUE(client.connected());
 
-    clickMain(42);  // wheel reversed, not saved
-    ASSERT_NE(mouse->session->profiles().profile().get().wheelStatus, section(1).wheelStatus);
-    // dpi1=800: stage 1 to DPI value index 3.
-    ASSERT_NE(section(1).dpiSet[0], 3);
-    ASSERT_TRUE(ini::writeString(data / "config.ini", "Config1", "DPI_SET0", "3"));
+    const struct {
+        const char* method;
+        std::optional<std::uint32_t> argument;
+        std::size_t reportsSent;
+    } cases[] = {{"Reload", std::nullopt, test::kApplyReports},
+                 {"ApplyProfile", 1, test::kApplyReports}};
+    int dpiStep = 3;  // dpi1=800: stage 1 to DPI value index 3
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        const std::size_t sentBefore = featureReports(log).size();
+        clickMain(42);  // wheel reversed, not saved
+        ASSERT_NE(mouse->session->profiles().profile().get().wheelStatus, section(1).wheelStatus);
+        ASSERT_NE(section(1).dpiSet[0], dpiStep);
+        ASSERT_TRUE(
+            ini::writeString(data / "config.ini", "Config1", "DPI_SET0", std::to_string(dpiStep)));
 
-    const auto reload = callFromAnotherThread([&] {
-        const test::MouseBusClient::Reply reply = client.call("Reload");
-        return reply.ok() ? ServiceReply() : ServiceError{mouse_bus::kErrorFailed, reply.errorName};
-    });
-    EXPECT_EQ(reload, std::nullopt) << reload->message;
-    EXPECT_EQ(skin->pageState(skin::Page::Main).profile.dpiSet[0], 3) << "shown at once";
-    EXPECT_EQ(mouse->session->profiles().profile().get(), section(1)) << "the edit was dropped";
+        const test::MouseBusClient::Reply reply =
+            callFromAnotherThread([&] { return client.call(c.method, c.argument); });
+        EXPECT_TRUE(reply.ok()) << reply.errorName << ": " << reply.errorMessage;
+        EXPECT_EQ(skin->pageState(skin::Page::Main).profile.dpiSet[0], dpiStep) << "shown at once";
+        EXPECT_EQ(mouse->session->profiles().profile().get(), section(1))
+            << "the unsaved edit was dropped";
+        EXPECT_EQ(featureReports(log).size(), sentBefore + c.reportsSent);
+        EXPECT_EQ(section(6).dpiSet[0], dpiStep) << "the mouse has it";
 
-    clickMain(0);  // save
-    EXPECT_EQ(section(1).dpiSet[0], 3);
+        clickMain(0);  // save
+        EXPECT_EQ(section(1).dpiSet[0], dpiStep);
+        ++dpiStep;
+    }
     EXPECT_TRUE(mouse->messages.empty());
     service->reset();
 }
