@@ -228,6 +228,22 @@ TEST_F(ResidentWindowTest, ServiceCallsRunOnTheWindowsThreadAndReplyWhenDone) {
     EXPECT_EQ(featureReports(log).back(), "0720000000000000") << "the exit sequence ran";
 }
 
+// `mdx-gmouse language cn` beside the window: the file says Chinese, and Reload switches the
+// whole window as its own language button does.
+TEST_F(ResidentWindowTest, AReloadAfterALanguageChangeSwitchesTheWindow) {
+    setLanguage("0");
+    EXPECT_EQ(callFromAnotherThread([&] { return resident->reload(); }), std::nullopt);
+    EXPECT_FALSE(window->uiLanguage().isEnglish());
+    EXPECT_EQ(profileItems(*window)[0], QStringLiteral("配置 1"));
+    EXPECT_EQ(checkedProfile(*window), 1);
+    EXPECT_TRUE(waitWithEvents([&] {
+        return window->trayIcon().tip().startsWith(
+            QStringLiteral("米罗德R520V竞技游戏鼠标 — 配置 1"));
+    })) << window->trayIcon().tip().toStdString();
+    EXPECT_EQ(mouse->session->macros().macroFilePath,
+              mouse->session->paths().userMacroPath(UiLanguage::chinese()));
+}
+
 // The service's thread waits for the window's; the window that ends stops the service, which
 // waits for that thread: the end answers the waiting call, and the call's work is not done.
 TEST_F(ResidentWindowTest, AnEndingWindowAnswersTheCallsThatWait) {
