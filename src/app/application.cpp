@@ -8,11 +8,13 @@
 
 #include "app/display_check.h"
 #include "app/main_window.h"
+#include "app/resident_window.h"
 #include "app/single_instance.h"
 #include "app/start_up.h"
 #include "app/termination_signals.h"
 #include "app/window_skin.h"
 #include "cli/window_options.h"
+#include "session/mouse_service.h"
 #include "session/session.h"
 #include "system/runtime_dir.h"
 
@@ -35,6 +37,22 @@ void waitForOpenMessages(MainWindow& window, TerminationSignals& termination,
                      &QCoreApplication::quit);
     QObject::connect(&instance, &SingleInstance::quitRequested, qApp, &QCoreApplication::quit);
     QApplication::exec();
+}
+
+// Scripts reach the window through the bus; without a session bus it runs on without, after
+// saying so once.
+std::unique_ptr<MouseService> startService(Session& session, ResidentWindow& resident) {
+    Result<std::unique_ptr<MouseService>> service =
+        MouseService::start(resident, session.residentState());
+    if (!service) {
+        QTextStream(stderr) << "mdx-gmouse: " << QString::fromStdString(service.message())
+                            << "; scripts cannot reach this instance through the bus\n";
+        return nullptr;
+    }
+    session.addStateListener(service->get());
+    // A change between the start and the line above is announced now.
+    (*service)->publish(session.residentState());
+    return std::move(service).value();
 }
 
 }  // namespace
@@ -115,6 +133,22 @@ int Application::exec() {
     // pointer speed are put back.
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window, &MainWindow::exitProgram);
 
+    // The tray follows the session's state from the start on.
+    ResidentWindow resident(window, skin, session);
+    session.addStateListener(&resident);
+    std::unique_ptr<MouseService> service;
+    struct Unlisten {
+        Session& session;
+        ResidentWindow& resident;
+        std::unique_ptr<MouseService>& service;
+        ~Unlisten() {
+            if (service) {
+                session.removeStateListener(service.get());
+            }
+            session.removeStateListener(&resident);
+        }
+    } unlisten{session, resident, service};
+
     // The start runs no event loop: a signal that came during it is read once the start is
     // done, and ends the program through the exit sequence then, after every report of the
     // start.
@@ -127,6 +161,7 @@ int Application::exec() {
     QObject::connect(
         &window, &MainWindow::programExited, qApp, [] { QApplication::exit(0); },
         Qt::QueuedConnection);
+    service = startService(session, resident);
     if (!options_.hidden) {
         window.show();
     } else if (!window.trayIcon().isAvailable()) {

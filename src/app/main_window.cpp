@@ -81,7 +81,16 @@ bool MainWindow::openMouse() {
 }
 
 void MainWindow::addTrayIcon() {
-    tray_.add(languageTitle(uiLanguage_));
+    // What the start's apply left; later changes come through showState.
+    shown_ = session_.residentState();
+    trayMenu_.checkChoice(selectProfileCommand(shown_.currentProfile));
+    tray_.add(stateTip(shown_));
+}
+
+void MainWindow::showState(const ResidentState& state) {
+    shown_ = state;
+    tray_.setTip(stateTip(shown_));
+    trayMenu_.checkChoice(selectProfileCommand(shown_.currentProfile));
 }
 
 void MainWindow::applyLanguage() {
@@ -91,7 +100,10 @@ void MainWindow::applyLanguage() {
     macroMenu_.setItemFont(font);
     trayMenu_.load(PopupMenu::Tray, uiLanguage_);
     macroMenu_.load(PopupMenu::EventList, uiLanguage_);
+    trayMenu_.checkChoice(selectProfileCommand(shown_.currentProfile));
     tray_.setMenu(trayMenu_.popupMenu());
+    shown_.language = uiLanguage_;
+    tray_.setTip(stateTip(shown_));
     setWindowTitle(languageTitle(uiLanguage_));
 }
 
@@ -100,6 +112,7 @@ void MainWindow::exitProgram() {
         return;
     }
     exited_ = true;
+    emit exitStarted();
     tray_.remove();
     session_.exitSequence();
     hide();
@@ -119,7 +132,7 @@ void MainWindow::showAndRestore() {
 void MainWindow::closeToTray() {
     if (tray_.isAvailable()) {
         hide();
-        tray_.add(languageTitle(uiLanguage_));
+        tray_.add(stateTip(shown_));
     } else if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         showMinimized();
     } else {
@@ -191,8 +204,8 @@ void MainWindow::requestRepaint() {
     QMetaObject::invokeMethod(
         this,
         [this] {
-            tray_.setTip(session_.hasMouse() ? languageTitle(uiLanguage_)
-                                             : disconnectedTip(uiLanguage_));
+            shown_.connected = session_.hasMouse();
+            tray_.setTip(stateTip(shown_));
             update();
         },
         Qt::QueuedConnection);
@@ -212,6 +225,9 @@ void MainWindow::onTrayCommand(MenuCommand command) {
             exitProgram();
             break;
         default:
+            if (const int profile = profileOfCommand(command); profile != 0) {
+                emit profileChosen(profile);
+            }
             break;
     }
 }

@@ -17,6 +17,7 @@
 #include "app/tray_icon.h"
 #include "macro/notifier.h"
 #include "profile/ui_language.h"
+#include "session/resident_state.h"
 #include "session/session.h"
 
 namespace mdx::app {
@@ -60,6 +61,10 @@ class MainWindow : public QWidget, public Notifier {
     // The title, the font and the two menus of the current language.
     void applyLanguage();
 
+    // The state the tray shows: its tip, and the current profile checked in its menu.
+    void showState(const ResidentState& state);
+    const ResidentState& shownState() const { return shown_; }
+
     SkinMenu& trayMenu() { return trayMenu_; }
     SkinMenu& macroMenu() { return macroMenu_; }
     TrayIcon& trayIcon() { return tray_; }
@@ -98,7 +103,11 @@ class MainWindow : public QWidget, public Notifier {
     void showAbout();
 
   signals:
+    // The stop sequence began, before anything stopped.
+    void exitStarted();
     void programExited();
+    // A profile (1-5) was chosen in the tray menu.
+    void profileChosen(int profile);
     void messagesClosed();
 
   protected:
@@ -116,6 +125,7 @@ class MainWindow : public QWidget, public Notifier {
     QIcon icon_;
     TrayIcon tray_;
     UiLanguage uiLanguage_;
+    ResidentState shown_;
     bool exited_ = false;
     int openMessages_ = 0;
     bool holdingMessages_ = false;

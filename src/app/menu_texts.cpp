@@ -32,6 +32,11 @@ constexpr Texts kEnglish = texts({
     {MenuText::Up, "Up"},
     {MenuText::ModifyDelay, "Modify Delay"},
     {MenuText::Delete, "Delete"},
+    {MenuText::Profile1, "Profile 1"},
+    {MenuText::Profile2, "Profile 2"},
+    {MenuText::Profile3, "Profile 3"},
+    {MenuText::Profile4, "Profile 4"},
+    {MenuText::Profile5, "Profile 5"},
 });
 
 constexpr Texts kChinese = texts({
@@ -46,11 +51,16 @@ constexpr Texts kChinese = texts({
     {MenuText::Up, "向上"},
     {MenuText::ModifyDelay, "修改延迟"},
     {MenuText::Delete, "删除"},
+    {MenuText::Profile1, "配置 1"},
+    {MenuText::Profile2, "配置 2"},
+    {MenuText::Profile3, "配置 3"},
+    {MenuText::Profile4, "配置 4"},
+    {MenuText::Profile5, "配置 5"},
 });
 
 constexpr bool complete(const Texts& table) {
-    for (const std::string_view words : table) {
-        if (words.empty()) {
+    for (std::size_t text = at(MenuText::None) + 1; text < table.size(); ++text) {
+        if (table[text].empty()) {
             return false;
         }
     }

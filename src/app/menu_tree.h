@@ -11,8 +11,9 @@
 
 namespace mdx::app {
 
-// Every word a menu shows.
+// Every word a menu shows; None is a separator's.
 enum class MenuText : std::uint8_t {
+    None,
     ShowWindow,
     ExitProgram,
     AddForward,
@@ -24,13 +25,22 @@ enum class MenuText : std::uint8_t {
     Up,
     ModifyDelay,
     Delete,
+    Profile1,
+    Profile2,
+    Profile3,
+    Profile4,
+    Profile5,
 };
-inline constexpr std::size_t kMenuTextCount = static_cast<std::size_t>(MenuText::Delete) + 1;
+inline constexpr std::size_t kMenuTextCount = static_cast<std::size_t>(MenuText::Profile5) + 1;
 
 struct MenuNode {
     MenuText text;
-    MenuCommand command = MenuCommand::None;  // None for an item opening a submenu
+    MenuCommand command = MenuCommand::None;  // None for a separator or an item opening a submenu
     std::span<const MenuNode> submenu;        // not empty: the item opens this submenu
+    // One of the items of its menu of which one is checked (the current profile).
+    bool choice = false;
+
+    constexpr bool isSeparator() const { return text == MenuText::None; }
 };
 
 enum class PopupMenu : std::uint8_t {

@@ -1,6 +1,7 @@
 #include "app/skin_menu.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
@@ -41,7 +42,9 @@ SkinMenuRecord recordOf(const QStyleOptionMenuItem& item) {
         case QStyleOptionMenuItem::SubMenu:
             return {item.text, SkinMenuRecord::Kind::Submenu};
         default:
-            return {item.text, SkinMenuRecord::Kind::Command};
+            return {item.text, item.checkType == QStyleOptionMenuItem::Exclusive
+                                   ? SkinMenuRecord::Kind::Choice
+                                   : SkinMenuRecord::Kind::Command};
     }
 }
 
@@ -95,7 +98,7 @@ class SkinMenuStyle final : public QProxyStyle {
             if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
                 const SkinMenuRecord record = recordOf(*item);
                 const bool selected = (item->state & State_Selected) != 0;
-                SkinMenu::drawItem(*painter, item->rect, record, selected);
+                SkinMenu::drawItem(*painter, item->rect, record, selected, item->checked);
                 if (record.kind == SkinMenuRecord::Kind::Submenu) {
                     drawSubmenuArrow(*painter, item->rect);
                 }
@@ -127,6 +130,7 @@ SkinMenu::~SkinMenu() = default;
 void SkinMenu::load(PopupMenu menu, UiLanguage language) {
     levels_.clear();
     records_.clear();
+    choices_.clear();
     popup_.reset(convert(menuTree(menu), nullptr, language));
     const MenuMinimumWidth minimum = menuMinimumWidth(language);
     for (Level& level : levels_) {
@@ -139,23 +143,53 @@ QMenu* SkinMenu::convert(std::span<const MenuNode> items, QMenu* parent, UiLangu
     auto* menu = new QMenu(parent);
     menu->setStyle(style_.get());
     levels_.push_back({menu, 0});
+    QActionGroup* choices = nullptr;
     for (const MenuNode& node : items) {
         const std::string_view words = menuText(node.text, language);
         const QString text = QString::fromUtf8(words.data(), qsizetype(words.size()));
-        if (!node.submenu.empty()) {
+        if (node.isSeparator()) {
+            records_.push_back({QString(), SkinMenuRecord::Kind::Separator});
+            menu->addSeparator();
+        } else if (!node.submenu.empty()) {
             records_.push_back({text, SkinMenuRecord::Kind::Submenu});
             QMenu* submenu = convert(node.submenu, menu, language);
             submenu->setTitle(text);
             menu->addMenu(submenu);
         } else {
             const MenuCommand command = node.command;
-            records_.push_back({text, SkinMenuRecord::Kind::Command, command});
+            records_.push_back(
+                {text, node.choice ? SkinMenuRecord::Kind::Choice : SkinMenuRecord::Kind::Command,
+                 command});
             QAction* action = menu->addAction(text);
+            if (node.choice) {
+                if (choices == nullptr) {
+                    // Choosing the checked item again keeps it checked.
+                    choices = new QActionGroup(menu);
+                }
+                action->setCheckable(true);
+                choices->addAction(action);
+                choices_.emplace_back(command, action);
+            }
             connect(action, &QAction::triggered, this,
                     [this, command] { emit commandChosen(command); });
         }
     }
     return menu;
+}
+
+void SkinMenu::checkChoice(MenuCommand command) {
+    for (const auto& [choice, action] : choices_) {
+        action->setChecked(choice == command);
+    }
+}
+
+MenuCommand SkinMenu::checkedChoice() const {
+    for (const auto& [choice, action] : choices_) {
+        if (action->isChecked()) {
+            return choice;
+        }
+    }
+    return MenuCommand::None;
 }
 
 void SkinMenu::fit(const Level& level) const {
@@ -178,7 +212,8 @@ void SkinMenu::popup(const QPoint& globalPos) {
 
 QSize SkinMenu::itemSize(const SkinMenuRecord& record, const QFontMetrics& font) {
     if (record.kind == SkinMenuRecord::Kind::Separator) {
-        return {0, kSeparatorHeight};
+        // Qt leaves out an item of no width; the menu stretches the line to its own.
+        return {1, kSeparatorHeight};
     }
     return {kTextIndent + font.horizontalAdvance(record.text) + kArrowRoom, kItemHeight};
 }
@@ -197,7 +232,7 @@ QColor SkinMenu::gradientLine(int y, int innerHeight) {
 }
 
 void SkinMenu::drawItem(QPainter& painter, const QRect& rect, const SkinMenuRecord& record,
-                        bool selected) {
+                        bool selected, bool checked) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     if (record.kind == SkinMenuRecord::Kind::Separator) {
@@ -217,6 +252,12 @@ void SkinMenu::drawItem(QPainter& painter, const QRect& rect, const SkinMenuReco
             painter.setPen(QPen(gradientLine(y, inner.height()), 1));
             painter.drawLine(inner.left(), inner.top() + y, inner.right(), inner.top() + y);
         }
+    }
+    if (checked) {
+        // The indent holds the dot of the checked choice.
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kText);
+        painter.drawEllipse(QRect(rect.left() + 3, rect.center().y() - 2, 5, 5));
     }
     painter.setPen(kText);
     painter.drawText(rect.adjusted(kTextIndent, 0, 0, 0),

@@ -4,7 +4,7 @@
 // one language is converted into item records (text and command, depth first, every level) and
 // shown as a popup whose items are measured in the menu's font and drawn from their record
 // alone: white text on teal, a blue-to-cyan gradient under the highlighted item, a red and blue
-// line for separators.
+// line for separators, a white dot before the checked choice.
 
 #include <QColor>
 #include <QFont>
@@ -16,11 +16,13 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "app/menu_tree.h"
 #include "profile/ui_language.h"
 
+class QAction;
 class QFontMetrics;
 class QMenu;
 class QPainter;
@@ -29,7 +31,8 @@ class QStyle;
 namespace mdx::app {
 
 struct SkinMenuRecord {
-    enum class Kind : std::uint8_t { Command, Submenu, Separator };
+    // Choice: a command item of a group of which one is checked.
+    enum class Kind : std::uint8_t { Command, Submenu, Separator, Choice };
 
     QString text;
     Kind kind = Kind::Separator;
@@ -57,6 +60,11 @@ class SkinMenu : public QObject {
 
     // The popup that is shown. Null before the first load.
     QMenu* popupMenu() const { return popup_.get(); }
+    // Checks the choice item of a command and unchecks the others of its menu; a command of no
+    // choice item unchecks them all. A load starts with none checked.
+    void checkChoice(MenuCommand command);
+    // The command of the checked choice item, None when none is.
+    MenuCommand checkedChoice() const;
 
     // The language font the items are drawn in (applies to this and later loads).
     void setItemFont(const QFont& font);
@@ -75,7 +83,7 @@ class SkinMenu : public QObject {
     // The least width of a menu whose texts get at least this many font heights.
     static int minimumWidth(int fontHeights, const QFontMetrics& font);
     static void drawItem(QPainter& painter, const QRect& rect, const SkinMenuRecord& record,
-                         bool selected);
+                         bool selected, bool checked = false);
     // The colour of line y of the highlight gradient with the given inner height.
     static QColor gradientLine(int y, int innerHeight);
 
@@ -97,6 +105,7 @@ class SkinMenu : public QObject {
     std::vector<SkinMenuRecord> records_;
     std::unique_ptr<QMenu> popup_;  // owns every submenu
     std::vector<Level> levels_;
+    std::vector<std::pair<MenuCommand, QAction*>> choices_;
     QFont font_;
 };
 

@@ -16,6 +16,18 @@ QString disconnectedTip(UiLanguage uiLanguage) {
                                             : QStringLiteral(" - 鼠标已断开"));
 }
 
+QString stateTip(const ResidentState& state) {
+    if (!state.connected) {
+        return disconnectedTip(state.language);
+    }
+    return languageTitle(state.language) + (state.language.isEnglish()
+                                                ? QStringLiteral(" — Profile %1, DPI %2 (stage %3)")
+                                                : QStringLiteral(" — 配置 %1，DPI %2（第 %3 档）"))
+                                               .arg(state.currentProfile)
+                                               .arg(state.dpi)
+                                               .arg(state.dpiStage);
+}
+
 QString exitProgramText(UiLanguage uiLanguage) {
     const std::string_view words = menuText(MenuText::ExitProgram, uiLanguage);
     return QString::fromUtf8(words.data(), qsizetype(words.size()));

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "profile/ui_language.h"
+#include "session/resident_state.h"
 
 namespace mdx::app {
 
@@ -13,6 +14,9 @@ namespace mdx::app {
 QString languageTitle(UiLanguage uiLanguage);
 // The tray tip while the mouse is unplugged and the program waits for it.
 QString disconnectedTip(UiLanguage uiLanguage);
+// The tray tip of a state in its language: the title, the profile and the DPI stage, or the
+// disconnected tip.
+QString stateTip(const ResidentState& state);
 
 // The tray menu's exit item, which the window's own menu offers too.
 QString exitProgramText(UiLanguage uiLanguage);

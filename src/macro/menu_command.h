@@ -10,8 +10,13 @@ namespace mdx {
 enum class MenuCommand : std::uint8_t {
     None,  // a separator or an item that opens a submenu
 
-    // Tray menu.
+    // Tray menu: the window, the five profiles (a choice selects and applies one), the exit.
     ShowWindow,
+    SelectProfile1,
+    SelectProfile2,
+    SelectProfile3,
+    SelectProfile4,
+    SelectProfile5,
     ExitProgram,
 
     // Macro event list: insert a mouse button step before or after the selected event, edit
@@ -31,5 +36,14 @@ enum class MenuCommand : std::uint8_t {
     ModifyDelay,
     DeleteEvent,
 };
+
+// The tray item of profile 1-5, and the profile of a tray item (0: none).
+constexpr MenuCommand selectProfileCommand(int profile) {
+    return static_cast<MenuCommand>(static_cast<int>(MenuCommand::SelectProfile1) + profile - 1);
+}
+constexpr int profileOfCommand(MenuCommand command) {
+    const int offset = static_cast<int>(command) - static_cast<int>(MenuCommand::SelectProfile1);
+    return offset >= 0 && offset < 5 ? offset + 1 : 0;
+}
 
 }  // namespace mdx

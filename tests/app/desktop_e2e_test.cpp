@@ -257,8 +257,9 @@ TEST_F(DesktopSession, SecondStartAltF4AndTheTrayMenuExit) {
             },
             5000);
     }));
-    // "Exit Driver" is the second item, 20 pixels high.
-    clickAt(menu->topLeft() + QPoint(30, 30));
+    // "Exit Driver" is the last item.
+    QMenu* items = trayMenu.popupMenu();
+    clickAt(menu->topLeft() + items->actionGeometry(items->actions().back()).center());
     ASSERT_TRUE(program.waitForFinished(mdx::test::kPatienceMs));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();

@@ -55,6 +55,12 @@ TEST_F(MainWindowTest, StartsTheWorkersOpensTheMouseAppliesAndAddsTheTrayIcon) {
         {"0", UiLanguage::chinese(), "米罗德R520V竞技游戏鼠标", QStringLiteral("显示窗口")},
         {"2", UiLanguage::fromSetting(2), "MIRODEX R520V GAMING MOUSE", "Show Window"},
     };
+    // The shipped config.ini: profile 1 at its first stage, DPI value index 4.
+    const auto tip = [](const Case& c) {
+        return QString::fromUtf8(c.title) +
+               (c.uiLanguage.isEnglish() ? QStringLiteral(" — Profile 1, DPI 1000 (stage 1)")
+                                         : QStringLiteral(" — 配置 1，DPI 1000（第 1 档）"));
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.verSel);
         fs::remove(log);
@@ -66,7 +72,7 @@ TEST_F(MainWindowTest, StartsTheWorkersOpensTheMouseAppliesAndAddsTheTrayIcon) {
             << "the profile reached the mouse";
         EXPECT_EQ(dlg.windowTitle(), QString::fromUtf8(c.title));
         EXPECT_TRUE(dlg.trayIcon().isAdded());
-        EXPECT_EQ(dlg.trayIcon().tip(), QString::fromUtf8(c.title));
+        EXPECT_EQ(dlg.trayIcon().tip(), tip(c));
         ASSERT_NE(dlg.trayMenu().popupMenu(), nullptr);
         EXPECT_EQ(dlg.trayMenu().popupMenu()->actions()[0]->text(), c.firstTrayItem);
         EXPECT_EQ(dlg.font(), skin::languageFont(c.uiLanguage));
@@ -101,7 +107,7 @@ TEST_F(MainWindowTest, ExitProgramRunsOnceFromTheTrayMenu) {
 
     QMenu* tray = window->trayMenu().popupMenu();
     ASSERT_NE(tray, nullptr);
-    tray->actions()[1]->trigger();  // "Exit Driver"
+    tray->actions().back()->trigger();  // "Exit Driver"
     EXPECT_EQ(mouse->session->simulatedMouse()->state().exitReports, 1);
     EXPECT_EQ(desktopPointerSpeed(), 10);
     EXPECT_FALSE(window->trayIcon().isAdded());
@@ -127,7 +133,7 @@ TEST_F(MainWindowTest, TrayCommandsOfBothLanguagesShowTheWindow) {
         EXPECT_FALSE(window->isMinimized());
     }
     // The Chinese exit command ends the program like the English one.
-    window->trayMenu().popupMenu()->actions()[1]->trigger();
+    window->trayMenu().popupMenu()->actions().back()->trigger();
     EXPECT_EQ(mouse->exits, 1);
 }
 

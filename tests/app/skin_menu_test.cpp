@@ -36,8 +36,19 @@ SkinMenuRecord submenu(const char* text) {
     return {QString::fromUtf8(text), Kind::Submenu};
 }
 
+SkinMenuRecord choice(const char* text, MenuCommand command) {
+    return {QString::fromUtf8(text), Kind::Choice, command};
+}
+
+const SkinMenuRecord kSeparatorRecord{QString(), Kind::Separator};
+
 void collectCommands(std::span<const MenuNode> items, std::vector<MenuCommand>& commands) {
     for (const MenuNode& node : items) {
+        if (node.isSeparator()) {
+            EXPECT_EQ(node.command, MenuCommand::None);
+            EXPECT_TRUE(node.submenu.empty());
+            continue;
+        }
         // An item either opens a submenu or runs a command.
         EXPECT_NE(node.submenu.empty(), node.command == MenuCommand::None);
         if (node.command != MenuCommand::None) {
@@ -55,7 +66,7 @@ TEST(MenuTree, TheEventListMenuRunsEveryEditorCommandOnceAndTheTrayMenuNone) {
         bool editorCommands;
     };
     for (const Case c :
-         {Case{PopupMenu::Tray, 2, 2, false}, Case{PopupMenu::EventList, 22, 14, true}}) {
+         {Case{PopupMenu::Tray, 9, 7, false}, Case{PopupMenu::EventList, 22, 14, true}}) {
         SCOPED_TRACE(static_cast<int>(c.menu));
         EXPECT_EQ(countItems(menuTree(c.menu)), c.items);
         std::vector<MenuCommand> commands;
@@ -73,8 +84,13 @@ TEST(MenuTree, TheEventListMenuRunsEveryEditorCommandOnceAndTheTrayMenuNone) {
 TEST(SkinMenu, ConvertsEveryLevelDepthFirstInTheLanguage) {
     SkinMenu menu;
     menu.load(PopupMenu::Tray, UiLanguage::english());
-    EXPECT_EQ(menu.records(), (std::vector<SkinMenuRecord>{item("Show Window", ShowWindow),
-                                                           item("Exit Driver", ExitProgram)}));
+    EXPECT_EQ(
+        menu.records(),
+        (std::vector<SkinMenuRecord>{
+            item("Show Window", ShowWindow), kSeparatorRecord, choice("Profile 1", SelectProfile1),
+            choice("Profile 2", SelectProfile2), choice("Profile 3", SelectProfile3),
+            choice("Profile 4", SelectProfile4), choice("Profile 5", SelectProfile5),
+            kSeparatorRecord, item("Exit Driver", ExitProgram)}));
 
     menu.load(PopupMenu::EventList, UiLanguage::english());
     EXPECT_EQ(menu.records(), (std::vector<SkinMenuRecord>{
@@ -104,8 +120,12 @@ TEST(SkinMenu, ConvertsEveryLevelDepthFirstInTheLanguage) {
 
     // A language change loads the other words into the same object from scratch.
     menu.load(PopupMenu::Tray, UiLanguage::chinese());
-    EXPECT_EQ(menu.records(), (std::vector<SkinMenuRecord>{item("显示窗口", ShowWindow),
-                                                           item("关闭驱动", ExitProgram)}));
+    EXPECT_EQ(menu.records(),
+              (std::vector<SkinMenuRecord>{
+                  item("显示窗口", ShowWindow), kSeparatorRecord, choice("配置 1", SelectProfile1),
+                  choice("配置 2", SelectProfile2), choice("配置 3", SelectProfile3),
+                  choice("配置 4", SelectProfile4), choice("配置 5", SelectProfile5),
+                  kSeparatorRecord, item("关闭驱动", ExitProgram)}));
     menu.load(PopupMenu::EventList, UiLanguage::chinese());
     ASSERT_EQ(menu.records().size(), 22u);
     EXPECT_EQ(menu.records()[0], submenu("项前插入"));
@@ -125,6 +145,11 @@ void expectItemsHoldTheirTexts(QMenu& menu, std::vector<int>& widths) {
         SCOPED_TRACE(action->text().toStdString());
         const QRect item = menu.actionGeometry(action);
         widest = std::max(widest, item.width());
+        if (action->isSeparator()) {
+            EXPECT_EQ(item.height(), 1);
+            EXPECT_EQ(item.width(), menu.width()) << "the line goes across the menu";
+            continue;
+        }
         EXPECT_EQ(item.height(), 20);
         EXPECT_GE(item.width(), SkinMenu::kTextIndent +
                                     menu.fontMetrics().horizontalAdvance(action->text()) +
@@ -187,12 +212,12 @@ TEST(SkinMenu, GradientRisesFromBlueToCyanInIntegerSteps) {
     EXPECT_EQ(SkinMenu::gradientLine(0, 0), QColor(0, 0, 255));
 }
 
-QImage drawn(const SkinMenuRecord& record, bool selected, QSize size) {
+QImage drawn(const SkinMenuRecord& record, bool selected, QSize size, bool checked = false) {
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::magenta);
     QPainter painter(&image);
     painter.setFont(skin::languageFont(UiLanguage::english()));
-    SkinMenu::drawItem(painter, QRect(QPoint(0, 0), size), record, selected);
+    SkinMenu::drawItem(painter, QRect(QPoint(0, 0), size), record, selected, checked);
     return image;
 }
 
@@ -228,6 +253,53 @@ TEST(SkinMenu, DrawsNormalHighlightedAndSeparatorItems) {
     EXPECT_EQ(frame.pixelColor(25, 0), QColor(255, 0, 0));
     EXPECT_EQ(frame.pixelColor(59, 3), QColor(0, 0, 255));
     EXPECT_EQ(frame.pixelColor(40, 2), QColor(Qt::magenta));
+}
+
+TEST(SkinMenu, TheCheckedChoiceHasAWhiteDotInItsIndent) {
+    const SkinMenuRecord profile{QStringLiteral("Profile 3"), Kind::Choice, SelectProfile3};
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected);
+        EXPECT_EQ(drawn(profile, selected, {102, 20}, true).pixelColor(5, 10), QColor(Qt::white));
+        EXPECT_NE(drawn(profile, selected, {102, 20}, false).pixelColor(5, 10), QColor(Qt::white));
+    }
+}
+
+// The profiles of the tray menu: one checked at most, the one chosen or set; choosing the
+// checked one again keeps it.
+TEST(SkinMenu, ChoicesKeepOneCheckedItem) {
+    SkinMenu menu;
+    menu.load(PopupMenu::Tray, UiLanguage::english());
+    std::vector<MenuCommand> chosen;
+    QObject::connect(&menu, &SkinMenu::commandChosen,
+                     [&](MenuCommand command) { chosen.push_back(command); });
+    const auto checkedTexts = [&] {
+        QStringList texts;
+        for (QAction* action : menu.popupMenu()->actions()) {
+            if (action->isChecked()) {
+                texts.append(action->text());
+            }
+        }
+        return texts;
+    };
+    EXPECT_EQ(menu.checkedChoice(), None) << "none before the state is known";
+
+    menu.checkChoice(SelectProfile2);
+    EXPECT_EQ(checkedTexts(), QStringList{"Profile 2"});
+    QAction* profile4 = menu.popupMenu()->actions()[5];
+    ASSERT_EQ(profile4->text(), "Profile 4");
+    profile4->trigger();
+    profile4->trigger();
+    EXPECT_EQ(checkedTexts(), QStringList{"Profile 4"});
+    EXPECT_EQ(menu.checkedChoice(), SelectProfile4);
+    EXPECT_EQ(chosen, (std::vector<MenuCommand>{SelectProfile4, SelectProfile4}));
+
+    menu.checkChoice(ShowWindow);
+    EXPECT_TRUE(checkedTexts().isEmpty()) << "no choice item: none checked";
+    EXPECT_FALSE(menu.popupMenu()->actions()[0]->isCheckable());
+
+    menu.checkChoice(SelectProfile1);
+    menu.load(PopupMenu::Tray, UiLanguage::chinese());
+    EXPECT_EQ(menu.checkedChoice(), None) << "a load starts with none checked";
 }
 
 TEST(SkinMenu, SubmenusTwoLevelsDeepReachTheirCommands) {

@@ -35,7 +35,8 @@ TEST_F(WindowFixture, StartReleasesHeldInputAppliesAndExitProgramSendsTheExitRep
         ASSERT_TRUE(mouse->start());
         EXPECT_TRUE(mouse->messages.empty()) << mouse->messages.front().toStdString();
         EXPECT_EQ(window.windowTitle(), QString::fromUtf8(c.title));
-        EXPECT_EQ(window.trayIcon().tip(), QString::fromUtf8(c.title));
+        EXPECT_TRUE(window.trayIcon().tip().startsWith(QString::fromUtf8(c.title) + " — "))
+            << window.trayIcon().tip().toStdString();
         // Buttons, then keys let go of, as at the end of a macro pass, then the profile.
         const auto started = featureReports(log);
         ASSERT_EQ(started.size(), test::kStartReports);
@@ -110,13 +111,13 @@ TEST_F(WindowFixture, RemovingTheMouseEndsTheProgram) {
 TEST_F(WindowFixture, StayingAliveTheTrayTipFollowsTheMouseAndReplugReapplies) {
     struct Case {
         const char* verSel;
-        const char* title;
+        const char* connected;
         const char* disconnected;
     };
-    for (const Case c :
-         {Case{"1", "MIRODEX R520V GAMING MOUSE",
-               "MIRODEX R520V GAMING MOUSE - mouse disconnected"},
-          Case{"0", "米罗德R520V竞技游戏鼠标", "米罗德R520V竞技游戏鼠标 - 鼠标已断开"}}) {
+    for (const Case c : {Case{"1", "MIRODEX R520V GAMING MOUSE — Profile 1, DPI 1000 (stage 1)",
+                              "MIRODEX R520V GAMING MOUSE - mouse disconnected"},
+                         Case{"0", "米罗德R520V竞技游戏鼠标 — 配置 1，DPI 1000（第 1 档）",
+                              "米罗德R520V竞技游戏鼠标 - 鼠标已断开"}}) {
         SCOPED_TRACE(c.verSel);
         fs::remove(log);
         setLanguage(c.verSel);
@@ -135,7 +136,7 @@ TEST_F(WindowFixture, StayingAliveTheTrayTipFollowsTheMouseAndReplugReapplies) {
         waitForTip(c.disconnected);
         EXPECT_FALSE(window.hasExited());
         mouse->session->simulatedMouse()->plug();
-        waitForTip(c.title);
+        waitForTip(c.connected);
         mouse->session->waitForApplies();
         EXPECT_EQ(featureReports(log).size(), test::kStartReports + test::kApplyReports);
         EXPECT_EQ(mouse->exits, 0);

@@ -456,6 +456,20 @@ TEST_F(WaylandDesktop, TheTrayMenuIsExportedAndOpensNoWindow) {
         gdbus(service, menuPath, "com.canonical.dbusmenu.GetLayout", {"0", "-1", "@as []"});
     EXPECT_TRUE(layout.contains("Show Window")) << layout.toStdString();
     EXPECT_TRUE(layout.contains("Exit Driver")) << layout.toStdString();
+    // The five profiles, the current one (profile 1 of the shipped config.ini) checked.
+    QStringList checked;
+    int profiles = 0;
+    const QRegularExpression profileEntry(R"(\{[^{}]*'label': <'Profile (\d)'>[^{}]*\})");
+    for (auto found = profileEntry.globalMatch(layout); found.hasNext();) {
+        const QRegularExpressionMatch match = found.next();
+        ++profiles;
+        EXPECT_TRUE(match.captured(0).contains("'toggle-type': <'radio'>")) << layout.toStdString();
+        if (match.captured(0).contains("'toggle-state': <1>")) {
+            checked.append(match.captured(1));
+        }
+    }
+    EXPECT_EQ(profiles, 5) << layout.toStdString();
+    EXPECT_EQ(checked, QStringList{"1"}) << layout.toStdString();
 
     // sway's window events from here on, one a line. sway answers a subscription to ticks with
     // a first tick at once: after it no window event is missed.
