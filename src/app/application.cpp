@@ -16,6 +16,7 @@
 #include "cli/window_options.h"
 #include "session/mouse_service.h"
 #include "session/session.h"
+#include "session/state_notices.h"
 #include "system/runtime_dir.h"
 
 namespace mdx::app {
@@ -136,18 +137,23 @@ int Application::exec() {
     // The tray follows the session's state from the start on.
     ResidentWindow resident(window, skin, session);
     session.addStateListener(&resident);
+    // The changes made from outside the window show as desktop notices.
+    StateNotices notices(session.paths().configPath());
+    session.addStateListener(&notices);
     std::unique_ptr<MouseService> service;
     struct Unlisten {
         Session& session;
         ResidentWindow& resident;
+        StateNotices& notices;
         std::unique_ptr<MouseService>& service;
         ~Unlisten() {
             if (service) {
                 session.removeStateListener(service.get());
             }
+            session.removeStateListener(&notices);
             session.removeStateListener(&resident);
         }
-    } unlisten{session, resident, service};
+    } unlisten{session, resident, notices, service};
 
     // The start runs no event loop: a signal that came during it is read once the start is
     // done, and ends the program through the exit sequence then, after every report of the
