@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMouseEvent>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <thread>
@@ -262,8 +263,8 @@ TEST_F(ResidentWindowTest, AnEndingWindowAnswersTheCallsThatWait) {
 }
 
 // Another program changes the profile while the window is open and has an unsaved edit, then
-// tells the window through the bus: with Reload after a file edit, or with ApplyProfile as
-// `mdx-gmouse set dpi1=800 --apply` does. The window shows the new value at once, and its next
+// tells the window through the bus: `mdx-gmouse set dpi1=800 --apply` itself, Reload after a
+// file edit, and ApplyProfile after one. The window shows the new value at once, and its next
 // save keeps it.
 TEST_F(ResidentWindowTest, AChangeFromAnotherProgramIsShownAndKeptByTheNextSave) {
     test::PrivateBus bus;
@@ -274,25 +275,33 @@ TEST_F(ResidentWindowTest, AChangeFromAnotherProgramIsShownAndKeptByTheNextSave)
     test::MouseBusClient client(bus.address());
     ASSERT_TRUE(client.connected());
 
+    // The command first (dpi1=800 is DPI value index 3), then the calls after a file edit.
     const struct {
-        const char* method;
+        const char* method;  // null: the command
         std::optional<std::uint32_t> argument;
         std::size_t reportsSent;
-    } cases[] = {{"Reload", std::nullopt, test::kApplyReports},
+    } cases[] = {{nullptr, std::nullopt, test::kApplyReports},
+                 {"Reload", std::nullopt, test::kApplyReports},
                  {"ApplyProfile", 1, test::kApplyReports}};
-    int dpiStep = 3;  // dpi1=800: stage 1 to DPI value index 3
+    int dpiStep = 3;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.method);
+        SCOPED_TRACE(c.method ? c.method : "mdx-gmouse set dpi1=800 --apply");
         const std::size_t sentBefore = featureReports(log).size();
         clickMain(42);  // wheel reversed, not saved
         ASSERT_NE(mouse->session->profiles().profile().get().wheelStatus, section(1).wheelStatus);
         ASSERT_NE(section(1).dpiSet[0], dpiStep);
-        ASSERT_TRUE(
-            ini::writeString(data / "config.ini", "Config1", "DPI_SET0", std::to_string(dpiStep)));
-
-        const test::MouseBusClient::Reply reply =
-            callFromAnotherThread([&] { return client.call(c.method, c.argument); });
-        EXPECT_TRUE(reply.ok()) << reply.errorName << ": " << reply.errorMessage;
+        if (c.method == nullptr) {
+            const std::string command = "env DBUS_SESSION_BUS_ADDRESS='" + bus.address() +
+                                        "' '" MDX_BINARY "' set dpi1=800 --apply --data-dir '" +
+                                        data.string() + "' >/dev/null";
+            EXPECT_EQ(callFromAnotherThread([&] { return std::system(command.c_str()); }), 0);
+        } else {
+            ASSERT_TRUE(ini::writeString(data / "config.ini", "Config1", "DPI_SET0",
+                                         std::to_string(dpiStep)));
+            const test::MouseBusClient::Reply reply =
+                callFromAnotherThread([&] { return client.call(c.method, c.argument); });
+            EXPECT_TRUE(reply.ok()) << reply.errorName << ": " << reply.errorMessage;
+        }
         EXPECT_EQ(skin->pageState(skin::Page::Main).profile.dpiSet[0], dpiStep) << "shown at once";
         EXPECT_EQ(mouse->session->profiles().profile().get(), section(1))
             << "the unsaved edit was dropped";

@@ -1,5 +1,6 @@
 // The command line beside a real `run --stay --simulate` serving the bus on a private bus: an
-// edit with --apply reaches the mouse once, through the instance, and status shows it.
+// edit with --apply reaches the mouse once, through the instance, is announced to the bus, and
+// status shows it.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "cli/resident_process.h"
+#include "support/mouse_bus_client.h"
 #include "support/private_bus.h"
 #include "support/report_log.h"
 
@@ -53,10 +55,13 @@ TEST_F(RunningInstanceRun, SetWithApplyGoesThroughTheInstanceOnce) {
     const std::size_t before = test::featureReports(folder_.reportLog()).size();
     ASSERT_GE(before, 15u);
 
+    test::MouseBusClient client(bus_.address());
+    ASSERT_TRUE(client.connected());
     const std::filesystem::path errors = folder_.dir() / "set.err";
     const int set = test::ResidentFolder::exitStatus(folder_.spawn(
         {"set", "dpi1=800", "--apply", "--data-dir", folder_.data().string()}, errors, {busEnv()}));
     EXPECT_EQ(set, 0) << test::readFile(errors);
+    EXPECT_TRUE(client.waitForChange("Dpi", "800")) << "scripts that listen hear of the change";
 
     // The instance replies once the mouse has the fifteenth report: one apply, all of it the
     // instance's, since the command sends nothing itself.
