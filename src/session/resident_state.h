@@ -47,6 +47,7 @@ enum class ChangeSource {
     Files,        // another program edited the files (Reload)
     MouseButton,  // the mouse switched its DPI stage itself
     Plug,         // the mouse was unplugged or plugged in, or the computer resumed
+    Application,  // the application in front has a rule, or the one before the first came back
 };
 
 // Told of every change, on the thread that made it; must return quickly.

@@ -28,7 +28,7 @@ std::string stageText(int dpi, StagePlace stage, UiLanguage language) {
 
 bool fromOutsideTheWindow(ChangeSource source) {
     return source == ChangeSource::Tray || source == ChangeSource::Service ||
-           source == ChangeSource::Files;
+           source == ChangeSource::Files || source == ChangeSource::Application;
 }
 
 bool fromTheButtonOrAScript(ChangeSource source) {
