@@ -1,7 +1,7 @@
 // DPI button to desktop notice: from the simulated mouse's press of its DPI Up button (the
 // input report telling the new stage) to the Notify call received by a notification server on
 // a private bus, through the session, the notices' listener and their thread. Split in two:
-// the session's part (press to the listeners being told, which includes storing the stage in
+// the session's part (press to the listeners being told, before the stage is stored in
 // config.ini) and the notices' part (told to Notify received). The baseline, in the same run on
 // the same bus, is one bare sd-bus method call's round trip to that server.
 
@@ -22,6 +22,7 @@
 #include "source_paths.h"
 #include "support/fake_notification_server.h"
 #include "support/median_and_tail.h"
+#include "support/patience.h"
 #include "support/private_bus.h"
 #include "support/run_benchmarks.h"
 #include "support/session_data.h"
@@ -94,6 +95,12 @@ void dpiPressToNotify(benchmark::State& state) {
     std::vector<double> sessionPart;
     std::vector<double> noticesPart;
     for (auto _ : state) {
+        // A press while the last switch is still being stored is not followed, as with the mouse.
+        if (!test::waitUntil([&] { return session.actionState().executorBusy.load() == 0; },
+                             std::chrono::milliseconds(1))) {
+            state.SkipWithError("the last switch was never stored");
+            break;
+        }
         const std::size_t before = server.count();
         const auto pressed = std::chrono::steady_clock::now();
         mouse.press(kDpiUpButton);
