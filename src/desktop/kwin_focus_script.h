@@ -10,13 +10,26 @@ namespace mdx {
 
 inline constexpr std::string_view kKWinFocusScript =
     R"js(// Written by mdx-gmouse; unloaded when it ends.
+// Plasma 5 may hand the window's class over as bytes.
+function text(value) {
+    if (value === null || value === undefined) {
+        return "";
+    }
+    if (value instanceof ArrayBuffer) {
+        var bytes = new Uint8Array(value);
+        var result = "";
+        for (var i = 0; i < bytes.length; ++i) {
+            result += String.fromCharCode(bytes[i]);
+        }
+        return result;
+    }
+    return String(value);
+}
 function tell(window) {
     var known = window !== null && window !== undefined;
     callDBus("org.mdxgmouse.Mouse1", "/org/mdxgmouse/Mouse1", "org.mdxgmouse.Mouse1",
-             "SetActiveApplication",
-             known && window.resourceClass ? String(window.resourceClass) : "",
-             known && window.resourceName ? String(window.resourceName) : "",
-             known && window.pid > 0 ? window.pid : 0);
+             "SetActiveApplication", known ? text(window.resourceClass) : "",
+             known ? text(window.resourceName) : "", known && window.pid > 0 ? window.pid : 0);
 }
 if (workspace.windowActivated !== undefined) {
     workspace.windowActivated.connect(tell);
