@@ -2,11 +2,12 @@
 
 // Where no desktop tells which application is in front, the running processes stand in for it:
 // the source looks through /proc when it starts and then every 2 seconds (never more often),
-// and only while there are rules. It tells its listener the process whose executable (the file
-// name of /proc/PID/exe, compared without regard to case) comes first in ruleExecutables(), as
-// a FocusedApplication with executable (as the file is named) and pid; of several processes of
-// that executable, the lowest pid. It tells again only when that changes, and an empty one
-// when no process with a rule runs any longer (also when the rules are gone).
+// and only while there are rules; without rules it still wakes at that pace to ask for them. It
+// tells its listener the process whose executable (the file name of /proc/PID/exe, compared without
+// regard to case) comes first in ruleExecutables(), as a FocusedApplication with executable (as the
+// file is named) and pid; of several processes of that executable, the lowest pid. It tells again
+// only when that changes, and an empty one when no process with a rule runs any longer (also when
+// the rules are gone).
 
 #include <chrono>
 #include <filesystem>
