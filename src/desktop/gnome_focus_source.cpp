@@ -8,6 +8,8 @@
 namespace mdx {
 
 namespace {
+// A namespace of its own: a unity build puts other files' helpers beside these.
+namespace gnome_extension {
 
 constexpr const char* kShellName = "org.gnome.Shell";
 constexpr const char* kShellPath = "/org/gnome/Shell";
@@ -73,9 +75,7 @@ class GnomeFocusSource final : public FocusSource {
     std::string busAddress_;
 };
 
-}  // namespace
-
-GnomeExtensionReport gnomeExtensionState(const std::string& busAddress) {
+GnomeExtensionReport stateOf(const std::string& busAddress) {
     const std::string uuid(kGnomeExtensionUuid);
     Result<shell_bus::BusPtr> bus = shell_bus::open(busAddress);
     if (!bus) {
@@ -119,8 +119,15 @@ GnomeExtensionReport gnomeExtensionState(const std::string& busAddress) {
             "the GNOME Shell extension " + uuid + " does not run: " + why};
 }
 
+}  // namespace gnome_extension
+}  // namespace
+
+GnomeExtensionReport gnomeExtensionState(const std::string& busAddress) {
+    return gnome_extension::stateOf(busAddress);
+}
+
 std::unique_ptr<FocusSource> makeGnomeFocusSource(std::string busAddress) {
-    return std::make_unique<GnomeFocusSource>(std::move(busAddress));
+    return std::make_unique<gnome_extension::GnomeFocusSource>(std::move(busAddress));
 }
 
 }  // namespace mdx

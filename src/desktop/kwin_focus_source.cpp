@@ -13,6 +13,8 @@
 namespace mdx {
 
 namespace {
+// A namespace of its own: a unity build puts other files' helpers beside these.
+namespace kwin_script {
 
 constexpr const char* kKWinName = "org.kde.KWin";
 constexpr const char* kScriptingPath = "/Scripting";
@@ -110,10 +112,11 @@ class KWinFocusSource final : public FocusSource {
     bool loaded_ = false;
 };
 
+}  // namespace kwin_script
 }  // namespace
 
 std::unique_ptr<FocusSource> makeKWinFocusSource(std::string busAddress) {
-    return std::make_unique<KWinFocusSource>(std::move(busAddress));
+    return std::make_unique<kwin_script::KWinFocusSource>(std::move(busAddress));
 }
 
 }  // namespace mdx

@@ -12,6 +12,8 @@
 namespace mdx {
 
 namespace {
+// A namespace of its own: a unity build puts other files' helpers beside these.
+namespace process_scan {
 
 std::string lowered(std::string_view text) {
     std::string result(text);
@@ -124,13 +126,14 @@ class ProcessFocusSource final : public FocusSource {
     std::thread thread_;
 };
 
+}  // namespace process_scan
 }  // namespace
 
 std::unique_ptr<FocusSource> makeProcessFocusSource(std::filesystem::path procRoot,
                                                     RuleExecutables ruleExecutables,
                                                     std::unique_ptr<ScanTimer> timer) {
-    return std::make_unique<ProcessFocusSource>(std::move(procRoot), std::move(ruleExecutables),
-                                                std::move(timer));
+    return std::make_unique<process_scan::ProcessFocusSource>(
+        std::move(procRoot), std::move(ruleExecutables), std::move(timer));
 }
 
 }  // namespace mdx
