@@ -14,10 +14,13 @@ namespace gnome_extension {
 constexpr const char* kShellName = "org.gnome.Shell";
 constexpr const char* kShellPath = "/org/gnome/Shell";
 constexpr const char* kExtensionsInterface = "org.gnome.Shell.Extensions";
-// The Shell's ExtensionState values this needs; 6 (initialized) is a disabled one not yet run.
+// The Shell's ExtensionState values this needs (GNOME 45 added the passing ones, 7 and 8);
+// 6 (initialized) is a disabled one not yet run.
 constexpr double kStateEnabled = 1;
 constexpr double kStateDisabled = 2;
 constexpr double kStateInitialized = 6;
+constexpr double kStateDisabling = 7;
+constexpr double kStateEnabling = 8;
 
 // The extension's state and its error text from GetExtensionInfo's a{sv}; an empty dictionary
 // is an extension the Shell does not know.
@@ -106,10 +109,11 @@ GnomeExtensionReport stateOf(const std::string& busAddress) {
                     "installing it), then: " +
                     enableHint()};
     }
-    if (info.state == kStateEnabled) {
+    if (info.state == kStateEnabled || info.state == kStateEnabling) {
         return {GnomeExtensionState::Enabled, "the GNOME Shell extension " + uuid + " is enabled"};
     }
-    if (info.state == kStateDisabled || info.state == kStateInitialized) {
+    if (info.state == kStateDisabled || info.state == kStateInitialized ||
+        info.state == kStateDisabling) {
         return {GnomeExtensionState::Disabled,
                 "the GNOME Shell extension " + uuid + " is not enabled: " + enableHint()};
     }

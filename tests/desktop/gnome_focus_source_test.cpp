@@ -102,7 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
                     ShellCase{"Error", 3.0, "TypeError: x is undefined",
                               GnomeExtensionState::Failed, "TypeError: x is undefined"},
                     ShellCase{"OutOfDate", 4.0, "", GnomeExtensionState::Failed, "version"},
-                    ShellCase{"Enabled", 1.0, "", GnomeExtensionState::Enabled, "is enabled"}),
+                    ShellCase{"Disabling", 7.0, "", GnomeExtensionState::Disabled, kEnable.c_str()},
+                    ShellCase{"Enabled", 1.0, "", GnomeExtensionState::Enabled, "is enabled"},
+                    ShellCase{"Enabling", 8.0, "", GnomeExtensionState::Enabled, "is enabled"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(GnomeExtensionState, NoShellOnTheBus) {
