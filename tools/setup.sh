@@ -8,6 +8,7 @@ packages=(
   libudev-dev libsystemd-dev libxcb1-dev libxcb-xkb-dev libxcb-xtest0-dev libcli11-dev nlohmann-json3-dev libglib2.0-dev libxi-dev
   scdoc dbus
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-declarative-dev
   fonts-dejavu-core fonts-arphic-uming fonts-wqy-microhei
   xvfb xdotool x11-utils x11-xkb-utils trayer
   sway swaybg grim wtype qt6-wayland libwayland-dev
