@@ -142,11 +142,14 @@ class WlrFocusSource final : public FocusSource {
                 }
             }
             tell();
-            if (::wl_display_flush(connection_) < 0 && errno != EAGAIN) {
+            const bool flushed = ::wl_display_flush(connection_) >= 0;
+            if (!flushed && errno != EAGAIN) {
                 ::wl_display_cancel_read(connection_);
                 lost();
                 return;
             }
+            // A full socket takes the rest of the requests once it has room.
+            fds[0].events = flushed ? POLLIN : POLLIN | POLLOUT;
             if (::poll(fds, 2, -1) < 0) {
                 ::wl_display_cancel_read(connection_);
                 if (errno == EINTR) {
