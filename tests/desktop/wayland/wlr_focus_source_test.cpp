@@ -9,12 +9,12 @@
 
 #include <QCoreApplication>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "desktop/wayland/told_focus.h"
 #include "support/patience.h"
 #include "support/scoped_env.h"
 #include "support/sway_session.h"
@@ -37,36 +37,6 @@ void ensureApplication() {
         QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)application;
 }
-
-// What the source told, in order, from its thread.
-class Told {
-  public:
-    mdx::FocusListener listener() {
-        return [this](const FocusedApplication& application) {
-            std::lock_guard lock(mutex_);
-            told_.push_back(application);
-        };
-    }
-    std::vector<FocusedApplication> all() const {
-        std::lock_guard lock(mutex_);
-        return told_;
-    }
-    // The app_ids told; an empty one for "nothing in front".
-    std::vector<std::string> appIds() const {
-        std::vector<std::string> ids;
-        for (const FocusedApplication& application : all()) {
-            ids.push_back(application.appId);
-        }
-        return ids;
-    }
-    bool awaitCount(std::size_t count) const {
-        return mdx::test::waitUntil([&] { return all().size() >= count; });
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<FocusedApplication> told_;
-};
 
 // A Wayland compositor in a thread that offers only what libwayland's display offers itself.
 class BareCompositor {
@@ -98,7 +68,7 @@ TEST(WlrFocusSource, StartFailsWithAReasonWhereThereIsNoWlrootsCompositor) {
     {
         mdx::test::ScopedEnv display("WAYLAND_DISPLAY", std::nullopt);
         mdx::test::ScopedEnv socket("WAYLAND_SOCKET", std::nullopt);
-        Told told;
+        mdx::test::ToldFocus told;
         const mdx::Status status = mdx::makeWlrFocusSource()->start(told.listener());
         EXPECT_FALSE(status.ok());
         EXPECT_THAT(status.message(), HasSubstr("WAYLAND_DISPLAY is not set"));
@@ -112,7 +82,7 @@ TEST(WlrFocusSource, StartFailsWithAReasonWhereThereIsNoWlrootsCompositor) {
     {
         BareCompositor compositor(dir.path());
         ASSERT_FALSE(compositor.socket().empty());
-        Told told;
+        mdx::test::ToldFocus told;
         const mdx::Status status =
             mdx::makeWlrFocusSource((dir.path() / compositor.socket()).string())
                 ->start(told.listener());
@@ -166,7 +136,7 @@ class WlrFocusOnSway : public ::testing::Test {
 };
 
 TEST_F(WlrFocusOnSway, TellsEachApplicationBroughtToTheFrontInOrder) {
-    Told told;
+    mdx::test::ToldFocus told;
     const auto source = mdx::makeWlrFocusSource(display());
     ASSERT_TRUE(source->start(told.listener()).ok());
     // Nothing is in front of an empty desktop.
@@ -207,7 +177,7 @@ TEST_F(WlrFocusOnSway, StartsWithTheWindowInFrontAndLetsGoWhenTheCompositorEnds)
     open("mdx.test.alpha");
     open("mdx.test.beta");
     focus("mdx.test.alpha");
-    Told told;
+    mdx::test::ToldFocus told;
     const auto source = mdx::makeWlrFocusSource(display());
     ASSERT_TRUE(source->start(told.listener()).ok());
     ASSERT_TRUE(told.awaitCount(1));
