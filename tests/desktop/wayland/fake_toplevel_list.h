@@ -24,7 +24,10 @@ class FakeToplevelList {
         socket_ = socket != nullptr ? (runtimeDir / socket).string() : std::string();
         wl_global_create(display_, &zwlr_foreign_toplevel_manager_v1_interface, 3, this, bind);
     }
-    ~FakeToplevelList() { wl_display_destroy(display_); }
+    ~FakeToplevelList() {
+        wl_display_destroy_clients(display_);
+        wl_display_destroy(display_);
+    }
     FakeToplevelList(const FakeToplevelList&) = delete;
     FakeToplevelList& operator=(const FakeToplevelList&) = delete;
 

@@ -49,6 +49,7 @@ class BareCompositor {
     ~BareCompositor() {
         wl_display_terminate(display_);
         thread_.join();
+        wl_display_destroy_clients(display_);
         wl_display_destroy(display_);
     }
     BareCompositor(const BareCompositor&) = delete;

@@ -4,8 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "desktop/focus_source.h"
 #include "desktop/wayland/fake_toplevel_list.h"
@@ -28,7 +29,7 @@ class WlrToplevelList : public ::testing::Test {
         ASSERT_FALSE(list.socket().empty());
         source = mdx::makeWlrFocusSource(list.socket());
         // start() waits for the compositor's answer, which this thread gives.
-        std::thread starter([this] { ASSERT_TRUE(source->start(told.listener()).ok()); });
+        std::thread starter([this] { EXPECT_TRUE(source->start(told.listener()).ok()); });
         ASSERT_TRUE(mdx::test::waitUntil([this] {
             list.dispatch();
             return list.bound();
