@@ -11,7 +11,7 @@ packages=(
   qt6-declarative-dev
   fonts-dejavu-core fonts-arphic-uming fonts-wqy-microhei
   xvfb xdotool x11-utils x11-xkb-utils trayer
-  sway swaybg grim wtype qt6-wayland libwayland-dev
+  sway swaybg grim wtype qt6-wayland libwayland-dev wayland-protocols
   libglib2.0-bin gsettings-desktop-schemas
   qemu-system-x86 busybox-static kmod cpio
   lintian appstream desktop-file-utils dpkg-dev file
