@@ -18,20 +18,20 @@ struct AppRule {
     bool operator==(const AppRule&) const = default;
 };
 
-struct AppProfiles {
+struct AppRules {
     bool enabled = false;
     std::vector<AppRule> rules;  // in the order shown
     // The ids of the applications recently in front, the latest first: offered, never stored.
     std::vector<std::string> recent;
 
-    bool operator==(const AppProfiles&) const = default;
+    bool operator==(const AppRules&) const = default;
 };
 
-struct AppProfilesAccess {
-    std::function<AppProfiles()> load;
+struct AppRulesAccess {
+    std::function<AppRules()> load;
     // Stores the rules and the switch; a failure's message is shown in the dialog, which
     // stays open.
-    std::function<Status(const AppProfiles&)> save;
+    std::function<Status(const AppRules&)> save;
 };
 
 }  // namespace mdx::app

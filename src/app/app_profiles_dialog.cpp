@@ -108,9 +108,8 @@ std::optional<QString> refusal(const std::vector<AppRule>& rules, UiLanguage lan
 
 }  // namespace
 
-AppProfilesDialog::AppProfilesDialog(const AppProfiles& shown, UiLanguage language,
-                                     std::function<Status(const AppProfiles&)> save,
-                                     QWidget* parent)
+AppProfilesDialog::AppProfilesDialog(const AppRules& shown, UiLanguage language,
+                                     std::function<Status(const AppRules&)> save, QWidget* parent)
     : QDialog(parent),
       language_(language),
       shown_(shown),
@@ -148,7 +147,11 @@ AppProfilesDialog::AppProfilesDialog(const AppProfiles& shown, UiLanguage langua
         newId_->addItem(QString::fromStdString(id));
     }
     newId_->setCurrentIndex(-1);
-    newId_->lineEdit()->setPlaceholderText(word(Text::NewIdHint, language));
+    const QString hint = word(Text::NewIdHint, language);
+    newId_->lineEdit()->setPlaceholderText(hint);
+    // The field is as wide as its hint, so that the hint says what goes in; the arrow beside
+    // it and the frame need the room of about three characters more.
+    newId_->setMinimumWidth(newId_->fontMetrics().horizontalAdvance(hint + QStringLiteral("MMM")));
     newId_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     add_->setObjectName(QStringLiteral("add"));
@@ -204,8 +207,8 @@ void AppProfilesDialog::addRow(const AppRule& rule) {
     rules_->setCellWidget(row, 1, profile);
 }
 
-AppProfiles AppProfilesDialog::edited() const {
-    AppProfiles edits;
+AppRules AppProfilesDialog::edited() const {
+    AppRules edits;
     edits.enabled = enabled_->isChecked();
     edits.recent = shown_.recent;
     for (int row = 0; row < rules_->rowCount(); ++row) {
@@ -247,7 +250,7 @@ void AppProfilesDialog::showProblem(const QString& text) {
 }
 
 void AppProfilesDialog::accept() {
-    const AppProfiles edits = edited();
+    const AppRules edits = edited();
     if (const std::optional<QString> refused = refusal(edits.rules, language_)) {
         showProblem(*refused);
         return;
@@ -259,7 +262,7 @@ void AppProfilesDialog::accept() {
     QDialog::accept();
 }
 
-void openAppProfiles(QWidget& parent, UiLanguage language, const AppProfilesAccess& access) {
+void openAppProfiles(QWidget& parent, UiLanguage language, const AppRulesAccess& access) {
     for (auto* open : parent.findChildren<AppProfilesDialog*>(Qt::FindDirectChildrenOnly)) {
         if (open->isVisible()) {
             open->raise();

@@ -22,11 +22,11 @@ class AppProfilesDialog : public QDialog {
     Q_OBJECT
 
   public:
-    AppProfilesDialog(const AppProfiles& shown, UiLanguage language,
-                      std::function<Status(const AppProfiles&)> save, QWidget* parent);
+    AppProfilesDialog(const AppRules& shown, UiLanguage language,
+                      std::function<Status(const AppRules&)> save, QWidget* parent);
 
     // The rules and the switch as edited; recent as shown.
-    AppProfiles edited() const;
+    AppRules edited() const;
     // A rule of profile 1 for id (without blanks around it), selected; an empty id or one that
     // has a rule is refused with the reason shown.
     bool addRule(const QString& id);
@@ -42,8 +42,8 @@ class AppProfilesDialog : public QDialog {
     void showProblem(const QString& text);
 
     UiLanguage language_;
-    AppProfiles shown_;
-    std::function<Status(const AppProfiles&)> save_;
+    AppRules shown_;
+    std::function<Status(const AppRules&)> save_;
     QCheckBox* enabled_;
     QTableWidget* rules_;
     QComboBox* newId_;
@@ -54,6 +54,6 @@ class AppProfilesDialog : public QDialog {
 
 // Opens the dialog over parent without waiting for it, with the rules load() gives; a dialog
 // already open comes to the front instead.
-void openAppProfiles(QWidget& parent, UiLanguage language, const AppProfilesAccess& access);
+void openAppProfiles(QWidget& parent, UiLanguage language, const AppRulesAccess& access);
 
 }  // namespace mdx::app

@@ -7,7 +7,7 @@
 
 namespace mdx::app {
 
-void connectAppProfiles(MainWindow& window, AppProfilesAccess access) {
+void connectAppProfiles(MainWindow& window, AppRulesAccess access) {
     QObject::connect(&window, &MainWindow::appProfilesRequested, &window,
                      [&window, access = std::move(access)] {
                          openAppProfiles(window, window.uiLanguage(), access);

@@ -8,6 +8,6 @@ namespace mdx::app {
 
 class MainWindow;
 
-void connectAppProfiles(MainWindow& window, AppProfilesAccess access);
+void connectAppProfiles(MainWindow& window, AppRulesAccess access);
 
 }  // namespace mdx::app

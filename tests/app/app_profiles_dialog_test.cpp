@@ -23,7 +23,7 @@
 namespace mdx::app {
 namespace {
 
-const AppProfiles kShown{
+const AppRules kShown{
     false,
     {{"Steam", 2}, {"firefox", 4}, {"org.kde.dolphin", 3}},
     {"code", "FIREFOX", "mpv", "steam"},
@@ -31,15 +31,14 @@ const AppProfiles kShown{
 
 // The dialog over a model, with what its save() was given.
 struct DialogRig {
-    std::vector<AppProfiles> saved;
+    std::vector<AppRules> saved;
     Status saveResult;
     std::unique_ptr<AppProfilesDialog> dialog;
 
-    explicit DialogRig(const AppProfiles& shown = kShown,
-                       UiLanguage language = UiLanguage::english())
+    explicit DialogRig(const AppRules& shown = kShown, UiLanguage language = UiLanguage::english())
         : dialog(std::make_unique<AppProfilesDialog>(
               shown, language,
-              [this](const AppProfiles& edits) {
+              [this](const AppRules& edits) {
                   saved.push_back(edits);
                   return saveResult;
               },
@@ -79,7 +78,7 @@ struct DialogRig {
 TEST(AppProfilesDialog, ShowsTheRulesTheSwitchAndTheRecentApplicationsInTheLanguage) {
     for (const UiLanguage language : {UiLanguage::english(), UiLanguage::chinese()}) {
         SCOPED_TRACE(language.setting());
-        AppProfiles shown = kShown;
+        AppRules shown = kShown;
         shown.enabled = language.isChinese();
         DialogRig rig(shown, language);
         EXPECT_EQ(rig.dialog->windowTitle(), language.isEnglish()
@@ -211,7 +210,7 @@ TEST(AppProfilesDialog, RefusesAnEmptyIdAndOneThatHasARuleInTheLanguage) {
 
 TEST(AppProfilesDialog, OkKeepsTheDialogOpenOverABadListOrAFailedSave) {
     // A hand-edited file can hold two rules for one application.
-    AppProfiles twice = kShown;
+    AppRules twice = kShown;
     twice.rules.push_back({"FireFox", 1});
     DialogRig bad(twice);
     bad.button(QDialogButtonBox::Ok)->click();
@@ -263,7 +262,7 @@ class AppProfilesMenuTest : public WindowFixture {
                                          ++loads;
                                          return kShown;
                                      },
-                                     [](const AppProfiles&) { return Status(); }});
+                                     [](const AppRules&) { return Status(); }});
     }
     void TearDown() override { mouse.reset(); }
 
