@@ -240,10 +240,6 @@ void AppProfilesDialog::removeSelected() {
     }
 }
 
-QString AppProfilesDialog::problem() const {
-    return problem_->text();
-}
-
 void AppProfilesDialog::showProblem(const QString& text) {
     problem_->setText(text);
     problem_->setVisible(!text.isEmpty());

@@ -30,8 +30,6 @@ class AppProfilesDialog : public QDialog {
     // A rule of profile 1 for id (without blanks around it), selected; an empty id or one that
     // has a rule is refused with the reason shown.
     bool addRule(const QString& id);
-    // The reason of the last refusal, empty when the last step went through.
-    QString problem() const;
 
     // Stores the edits through save and closes; a refusal or a failed save keeps it open.
     void accept() override;
