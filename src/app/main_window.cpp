@@ -224,6 +224,9 @@ void MainWindow::onTrayCommand(MenuCommand command) {
         case MenuCommand::ExitProgram:
             exitProgram();
             break;
+        case MenuCommand::AppProfiles:
+            emit appProfilesRequested();
+            break;
         default:
             if (const int profile = profileOfCommand(command); profile != 0) {
                 emit profileChosen(profile);
@@ -239,6 +242,7 @@ void MainWindow::openWindowMenu(QPoint globalPos) {
     menu->addAction(tr("Mi&nimize"), this, &QWidget::showMinimized);
     menu->addAction(tr("&Close"), this, &MainWindow::closeToTray);
     menu->addSeparator();
+    menu->addAction(appProfilesText(uiLanguage_), this, &MainWindow::appProfilesRequested);
     menu->addAction(QStringLiteral("&About MDX_GMouse..."), this, &MainWindow::showAbout);
     // The way out where there is no tray: the tray menu's own exit.
     menu->addSeparator();

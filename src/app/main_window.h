@@ -96,7 +96,8 @@ class MainWindow : public QWidget, public Notifier {
     // Whether a message box is open; the last one closed emits messagesClosed().
     bool hasOpenMessages() const { return openMessages_ > 0; }
 
-    // The window's own menu (Restore, Minimise, Close, About, Exit) at a global position, or at
+    // The window's own menu (Restore, Minimise, Close, Application profiles, About, Exit) at a
+    // global position, or at
     // the window's corner.
     void openWindowMenu(QPoint globalPos);
     void openWindowMenuAtCorner() { openWindowMenu(mapToGlobal(QPoint(0, 0))); }
@@ -108,6 +109,8 @@ class MainWindow : public QWidget, public Notifier {
     void programExited();
     // A profile (1-5) was chosen in the tray menu.
     void profileChosen(int profile);
+    // "Application profiles…" was chosen in the tray menu or the window's own menu.
+    void appProfilesRequested();
     void messagesClosed();
 
   protected:

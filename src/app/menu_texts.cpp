@@ -37,6 +37,7 @@ constexpr Texts kEnglish = texts({
     {MenuText::Profile3, "Profile 3"},
     {MenuText::Profile4, "Profile 4"},
     {MenuText::Profile5, "Profile 5"},
+    {MenuText::AppProfiles, "Application profiles…"},
 });
 
 constexpr Texts kChinese = texts({
@@ -56,6 +57,7 @@ constexpr Texts kChinese = texts({
     {MenuText::Profile3, "配置 3"},
     {MenuText::Profile4, "配置 4"},
     {MenuText::Profile5, "配置 5"},
+    {MenuText::AppProfiles, "应用程序配置…"},
 });
 
 constexpr bool complete(const Texts& table) {

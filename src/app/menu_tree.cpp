@@ -9,10 +9,15 @@ using enum MenuCommand;
 constexpr MenuNode kSeparator{MenuText::None, None, {}};
 
 constexpr MenuNode kTray[] = {
-    {MenuText::ShowWindow, ShowWindow, {}},         kSeparator,
-    {MenuText::Profile1, SelectProfile1, {}, true}, {MenuText::Profile2, SelectProfile2, {}, true},
-    {MenuText::Profile3, SelectProfile3, {}, true}, {MenuText::Profile4, SelectProfile4, {}, true},
-    {MenuText::Profile5, SelectProfile5, {}, true}, kSeparator,
+    {MenuText::ShowWindow, ShowWindow, {}},
+    kSeparator,
+    {MenuText::Profile1, SelectProfile1, {}, true},
+    {MenuText::Profile2, SelectProfile2, {}, true},
+    {MenuText::Profile3, SelectProfile3, {}, true},
+    {MenuText::Profile4, SelectProfile4, {}, true},
+    {MenuText::Profile5, SelectProfile5, {}, true},
+    {MenuText::AppProfiles, AppProfiles, {}},
+    kSeparator,
     {MenuText::ExitProgram, ExitProgram, {}},
 };
 

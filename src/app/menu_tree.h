@@ -30,8 +30,9 @@ enum class MenuText : std::uint8_t {
     Profile3,
     Profile4,
     Profile5,
+    AppProfiles,
 };
-inline constexpr std::size_t kMenuTextCount = static_cast<std::size_t>(MenuText::Profile5) + 1;
+inline constexpr std::size_t kMenuTextCount = static_cast<std::size_t>(MenuText::AppProfiles) + 1;
 
 struct MenuNode {
     MenuText text;

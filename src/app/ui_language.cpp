@@ -28,9 +28,21 @@ QString stateTip(const ResidentState& state) {
                                                .arg(state.dpiStage);
 }
 
-QString exitProgramText(UiLanguage uiLanguage) {
-    const std::string_view words = menuText(MenuText::ExitProgram, uiLanguage);
+namespace {
+
+QString menuItemText(MenuText text, UiLanguage uiLanguage) {
+    const std::string_view words = menuText(text, uiLanguage);
     return QString::fromUtf8(words.data(), qsizetype(words.size()));
+}
+
+}  // namespace
+
+QString exitProgramText(UiLanguage uiLanguage) {
+    return menuItemText(MenuText::ExitProgram, uiLanguage);
+}
+
+QString appProfilesText(UiLanguage uiLanguage) {
+    return menuItemText(MenuText::AppProfiles, uiLanguage);
 }
 
 }  // namespace mdx::app

@@ -20,5 +20,7 @@ QString stateTip(const ResidentState& state);
 
 // The tray menu's exit item, which the window's own menu offers too.
 QString exitProgramText(UiLanguage uiLanguage);
+// The tray menu's item of the application profiles dialog, in the window's own menu too.
+QString appProfilesText(UiLanguage uiLanguage);
 
 }  // namespace mdx::app

@@ -10,13 +10,15 @@ namespace mdx {
 enum class MenuCommand : std::uint8_t {
     None,  // a separator or an item that opens a submenu
 
-    // Tray menu: the window, the five profiles (a choice selects and applies one), the exit.
+    // Tray menu: the window, the five profiles (a choice selects and applies one), the rules of
+    // the profiles that follow the application in front, the exit.
     ShowWindow,
     SelectProfile1,
     SelectProfile2,
     SelectProfile3,
     SelectProfile4,
     SelectProfile5,
+    AppProfiles,
     ExitProgram,
 
     // Macro event list: insert a mouse button step before or after the selected event, edit

@@ -66,7 +66,7 @@ TEST(MenuTree, TheEventListMenuRunsEveryEditorCommandOnceAndTheTrayMenuNone) {
         bool editorCommands;
     };
     for (const Case c :
-         {Case{PopupMenu::Tray, 9, 7, false}, Case{PopupMenu::EventList, 22, 14, true}}) {
+         {Case{PopupMenu::Tray, 10, 8, false}, Case{PopupMenu::EventList, 22, 14, true}}) {
         SCOPED_TRACE(static_cast<int>(c.menu));
         EXPECT_EQ(countItems(menuTree(c.menu)), c.items);
         std::vector<MenuCommand> commands;
@@ -84,13 +84,13 @@ TEST(MenuTree, TheEventListMenuRunsEveryEditorCommandOnceAndTheTrayMenuNone) {
 TEST(SkinMenu, ConvertsEveryLevelDepthFirstInTheLanguage) {
     SkinMenu menu;
     menu.load(PopupMenu::Tray, UiLanguage::english());
-    EXPECT_EQ(
-        menu.records(),
-        (std::vector<SkinMenuRecord>{
-            item("Show Window", ShowWindow), kSeparatorRecord, choice("Profile 1", SelectProfile1),
-            choice("Profile 2", SelectProfile2), choice("Profile 3", SelectProfile3),
-            choice("Profile 4", SelectProfile4), choice("Profile 5", SelectProfile5),
-            kSeparatorRecord, item("Exit Driver", ExitProgram)}));
+    EXPECT_EQ(menu.records(),
+              (std::vector<SkinMenuRecord>{
+                  item("Show Window", ShowWindow), kSeparatorRecord,
+                  choice("Profile 1", SelectProfile1), choice("Profile 2", SelectProfile2),
+                  choice("Profile 3", SelectProfile3), choice("Profile 4", SelectProfile4),
+                  choice("Profile 5", SelectProfile5), item("Application profiles…", AppProfiles),
+                  kSeparatorRecord, item("Exit Driver", ExitProgram)}));
 
     menu.load(PopupMenu::EventList, UiLanguage::english());
     EXPECT_EQ(menu.records(), (std::vector<SkinMenuRecord>{
@@ -120,12 +120,13 @@ TEST(SkinMenu, ConvertsEveryLevelDepthFirstInTheLanguage) {
 
     // A language change loads the other words into the same object from scratch.
     menu.load(PopupMenu::Tray, UiLanguage::chinese());
-    EXPECT_EQ(menu.records(),
-              (std::vector<SkinMenuRecord>{
-                  item("显示窗口", ShowWindow), kSeparatorRecord, choice("配置 1", SelectProfile1),
-                  choice("配置 2", SelectProfile2), choice("配置 3", SelectProfile3),
-                  choice("配置 4", SelectProfile4), choice("配置 5", SelectProfile5),
-                  kSeparatorRecord, item("关闭驱动", ExitProgram)}));
+    EXPECT_EQ(
+        menu.records(),
+        (std::vector<SkinMenuRecord>{
+            item("显示窗口", ShowWindow), kSeparatorRecord, choice("配置 1", SelectProfile1),
+            choice("配置 2", SelectProfile2), choice("配置 3", SelectProfile3),
+            choice("配置 4", SelectProfile4), choice("配置 5", SelectProfile5),
+            item("应用程序配置…", AppProfiles), kSeparatorRecord, item("关闭驱动", ExitProgram)}));
     menu.load(PopupMenu::EventList, UiLanguage::chinese());
     ASSERT_EQ(menu.records().size(), 22u);
     EXPECT_EQ(menu.records()[0], submenu("项前插入"));
@@ -164,14 +165,15 @@ void expectItemsHoldTheirTexts(QMenu& menu, std::vector<int>& widths) {
 
 TEST(SkinMenu, EveryItemIsWideEnoughForItsTextAndTheLanguagesMinimum) {
     // The widths in the program's fonts: the English menus as wide as their longest words, the
-    // Chinese ones six (popup) or four (submenu) font heights of room for their short words.
+    // Chinese ones six (popup) or four (submenu) font heights of room for their short words, or
+    // as wide as a longer one ("应用程序配置…").
     const struct {
         PopupMenu menu;
         UiLanguage language;
         std::vector<int> widths;
     } cases[] = {
-        {PopupMenu::Tray, UiLanguage::english(), {119}},
-        {PopupMenu::Tray, UiLanguage::chinese(), {98}},
+        {PopupMenu::Tray, UiLanguage::english(), {203}},
+        {PopupMenu::Tray, UiLanguage::chinese(), {110}},
         {PopupMenu::EventList, UiLanguage::english(), {127, 127, 60, 60, 60, 127, 60, 60, 60}},
         {PopupMenu::EventList, UiLanguage::chinese(), {98, 74, 74, 74, 74, 74, 74, 74, 74}},
     };
