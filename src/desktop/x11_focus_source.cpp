@@ -222,8 +222,9 @@ void X11FocusSource::readWatchedWindow() {
         tell(application);
         return;
     }
+    // Some clients write WM_CLASS as UTF8_STRING; the bytes read the same.
     const xcb_get_property_cookie_t classCookie = xcb_get_property(
-        connection_, 0, watched_, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, kWmClassLongs);
+        connection_, 0, watched_, XCB_ATOM_WM_CLASS, XCB_GET_PROPERTY_TYPE_ANY, 0, kWmClassLongs);
     const xcb_get_property_cookie_t pidCookie =
         xcb_get_property(connection_, 0, watched_, pidAtom_, XCB_ATOM_CARDINAL, 0, 1);
     xcb_generic_error_t* error = nullptr;

@@ -119,8 +119,9 @@ class FakeWindowManager {
         return id;
     }
     // WM_CLASS as the bytes a client writes: instance, NUL, class, NUL.
-    void setClass(xcb_window_t window, const std::string& bytes) {
-        set(window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, bytes.data(), bytes.size());
+    void setClass(xcb_window_t window, const std::string& bytes,
+                  const std::string& type = "STRING") {
+        set(window, XCB_ATOM_WM_CLASS, atom(type), 8, bytes.data(), bytes.size());
     }
     void setPid(xcb_window_t window, std::uint32_t pid) {
         set(window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, &pid, 1);
@@ -260,8 +261,10 @@ TEST_F(X11FocusSourceTest, OddPropertiesAreReadAsFarAsTheyGo) {
         std::string wmClass;
         std::optional<std::uint32_t> pid;
         std::string expected;
+        std::string type = "STRING";
     } cases[] = {
         {"solo", std::nullopt, application("solo", "")},
+        {std::string("utf\0Ütf\0", 10), std::nullopt, application("utf", "Ütf"), "UTF8_STRING"},
         {std::string("inst\0Cls", 8), std::nullopt, application("inst", "Cls")},
         {std::string("\0\0", 2), std::nullopt, application("", "")},
         {std::string(5000, 'x') + '\0' + "Long", std::nullopt,
@@ -273,7 +276,7 @@ TEST_F(X11FocusSourceTest, OddPropertiesAreReadAsFarAsTheyGo) {
     std::size_t count = 1;
     for (const auto& c : cases) {
         const xcb_window_t window = wm_->window();
-        wm_->setClass(window, c.wmClass);
+        wm_->setClass(window, c.wmClass, c.type);
         if (c.pid) {
             wm_->setPid(window, *c.pid);
         }
