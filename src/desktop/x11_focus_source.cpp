@@ -55,6 +55,8 @@ Reply<xcb_get_property_reply_t> readProperty(xcb_connection_t* connection, xcb_w
     return reply;
 }
 
+// The values live in the reply: a reply that ends with the expression would leave them dangling.
+std::span<const std::uint32_t> cardinals(Reply<xcb_get_property_reply_t>&& reply) = delete;
 std::span<const std::uint32_t> cardinals(const Reply<xcb_get_property_reply_t>& reply) {
     if (!reply || reply->format != 32) {
         return {};
@@ -193,8 +195,9 @@ void X11FocusSource::tell(const FocusedApplication& application) {
 }
 
 void X11FocusSource::followActiveWindow() {
-    const std::span<const std::uint32_t> value =
-        cardinals(readProperty(connection_, root_, activeWindowAtom_, XCB_ATOM_WINDOW, 1));
+    const Reply<xcb_get_property_reply_t> reply =
+        readProperty(connection_, root_, activeWindowAtom_, XCB_ATOM_WINDOW, 1);
+    const std::span<const std::uint32_t> value = cardinals(reply);
     xcb_window_t active = value.empty() ? xcb_window_t{XCB_WINDOW_NONE} : value[0];
     if (active == root_) {
         active = XCB_WINDOW_NONE;
