@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-declarative-dev
   fonts-dejavu-core fonts-arphic-uming fonts-wqy-microhei
-  xvfb xdotool x11-utils x11-xkb-utils trayer
+  xvfb xdotool x11-utils x11-xkb-utils trayer openbox x11-apps
   sway swaybg grim wtype qt6-wayland libwayland-dev wayland-protocols
   libglib2.0-bin gsettings-desktop-schemas
   qemu-system-x86 busybox-static kmod cpio

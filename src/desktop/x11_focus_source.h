@@ -1,0 +1,18 @@
+#pragma once
+
+// The application in front on an X11 desktop: the window manager names the active window in the
+// root window's _NET_ACTIVE_WINDOW, whose WM_CLASS and _NET_WM_PID tell the application. A
+// thread of its own blocks on the display connection and a stop descriptor; it tells the window
+// in front when it starts, then each change.
+
+#include <memory>
+#include <string>
+
+#include "desktop/focus_source.h"
+
+namespace mdx {
+
+// display: as in $DISPLAY; empty takes $DISPLAY.
+std::unique_ptr<FocusSource> makeX11FocusSource(std::string display = {});
+
+}  // namespace mdx
