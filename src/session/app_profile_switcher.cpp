@@ -34,9 +34,11 @@ void AppProfileSwitcher::focusChanged(FocusedApplication application) {
     changed_.notify_all();
 }
 
-void AppProfileSwitcher::setBlocker(std::function<std::string()> blocker) {
+void AppProfileSwitcher::setBlocker(std::function<std::string()> blocker,
+                                    std::function<void(std::string_view)> tell) {
     std::lock_guard guard(lock_);
     blocker_ = std::move(blocker);
+    tellBlocked_ = std::move(tell);
 }
 
 std::string AppProfileSwitcher::frontId() const {
@@ -64,6 +66,7 @@ void AppProfileSwitcher::run() {
             continue;
         }
         const std::function<std::string()> blocker = blocker_;
+        const std::function<void(std::string_view)> tellBlocked = tellBlocked_;
         guard.unlock();
         const AppProfiles profiles = readAppProfiles(configPath_);
         const int current = hooks_.currentProfile();
@@ -74,8 +77,11 @@ void AppProfileSwitcher::run() {
         }
         const AppSwitchPlan::Step step = plan_.settle({profiles, current, blocked});
         guard.unlock();
-        for (const std::string& message : step.say) {
-            hooks_.say(message);
+        for (const std::string& problem : step.problems) {
+            hooks_.sayProblem(problem);
+        }
+        if (step.blocked && tellBlocked) {
+            tellBlocked(*step.blocked);
         }
         if (step.apply) {
             hooks_.apply(*step.apply);

@@ -24,8 +24,8 @@ struct SwitchHooks {
     std::function<int()> currentProfile;
     // Selects and applies profile; returns when it is applied.
     std::function<void(int profile)> apply;
-    // A bad rule, or why no profile switched (each said once).
-    std::function<void(std::string_view message)> say;
+    // A hand-edited rule that is ignored, once each.
+    std::function<void(std::string_view message)> sayProblem;
 };
 
 class AppProfileSwitcher {
@@ -45,8 +45,10 @@ class AppProfileSwitcher {
         return [this](const FocusedApplication& application) { focusChanged(application); };
     }
     // The window's reason not to switch now (a macro being recorded, unapplied edits), asked on
-    // the switcher's thread when a switch is due; an empty text lets it switch.
-    void setBlocker(std::function<std::string()> blocker);
+    // the switcher's thread when a switch is due; an empty text lets it switch. tell hears the
+    // reason when it holds a switch, once until a switch happens or the reason changes.
+    void setBlocker(std::function<std::string()> blocker,
+                    std::function<void(std::string_view reason)> tell);
 
     // The id of the application in front, "" when none is known.
     std::string frontId() const;
@@ -60,9 +62,10 @@ class AppProfileSwitcher {
     const SwitchHooks hooks_;
     mutable std::mutex lock_;
     std::condition_variable changed_;
-    AppSwitchPlan plan_;                    // guarded by lock_
-    std::function<std::string()> blocker_;  // guarded by lock_
-    bool stopping_ = false;                 // guarded by lock_
+    AppSwitchPlan plan_;                                 // guarded by lock_
+    std::function<std::string()> blocker_;               // guarded by lock_
+    std::function<void(std::string_view)> tellBlocked_;  // guarded by lock_
+    bool stopping_ = false;                              // guarded by lock_
     std::thread thread_;
 };
 

@@ -38,7 +38,7 @@ AppSwitchPlan::Step AppSwitchPlan::settle(const Context& context) {
     Step step;
     for (const std::string& problem : context.profiles.problems) {
         if (said_.insert(problem).second) {
-            step.say.push_back(problem);
+            step.problems.push_back(problem);
         }
     }
     if (!context.profiles.enabled || context.profiles.rules.empty()) {
@@ -57,7 +57,7 @@ AppSwitchPlan::Step AppSwitchPlan::settle(const Context& context) {
     if (!context.blocked.empty()) {
         if (context.blocked != lastBlocked_) {
             lastBlocked_ = context.blocked;
-            step.say.push_back(context.blocked);
+            step.blocked = context.blocked;
         }
         return step;
     }

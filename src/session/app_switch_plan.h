@@ -42,8 +42,9 @@ class AppSwitchPlan {
         std::string blocked;
     };
     struct Step {
-        std::optional<int> apply;      // the profile to select and apply
-        std::vector<std::string> say;  // each said once: bad rules, why nothing switched
+        std::optional<int> apply;            // the profile to select and apply
+        std::vector<std::string> problems;   // bad rules, each said once
+        std::optional<std::string> blocked;  // why nothing switched, said once in a row
     };
     // The change has settled: what to do about it.
     Step settle(const Context& context);

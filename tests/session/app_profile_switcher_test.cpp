@@ -47,7 +47,10 @@ struct Planned {
             return std::nullopt;
         }
         const AppSwitchPlan::Step step = plan.settle({profiles, current, blocked});
-        said.insert(said.end(), step.say.begin(), step.say.end());
+        said.insert(said.end(), step.problems.begin(), step.problems.end());
+        if (step.blocked) {
+            said.push_back(*step.blocked);
+        }
         if (step.apply) {
             current = *step.apply;
         }
@@ -176,16 +179,30 @@ TEST(AppProfileSwitcher, TheWindowsReasonHoldsTheSwitch) {
     Switched s;
     AppProfileSwitcher switcher(s.dir / "config.ini", s.hooks(), 10ms);
     std::atomic<bool> editing = true;
-    switcher.setBlocker([&] { return editing ? std::string("unapplied edits") : std::string(); });
+    std::vector<std::string> told;
+    switcher.setBlocker([&] { return editing ? std::string("unapplied edits") : std::string(); },
+                        [&](std::string_view reason) {
+                            std::lock_guard guard(s.lock);
+                            told.emplace_back(reason);
+                        });
     switcher.focusChanged(app("game"));
     ASSERT_TRUE(test::waitUntil([&] {
         std::lock_guard guard(s.lock);
-        return s.said.size() == 2;
+        return told.size() == 1;
     }));
     EXPECT_TRUE(s.appliedNow().empty());
+    // Still blocked: not told again.
+    switcher.focusChanged(app("terminal"));
+    switcher.focusChanged(app("game"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        std::lock_guard guard(s.lock);
+        return s.said.size() == 1;  // the bad rule, said at the first settle only
+    }));
     editing = false;
     switcher.focusChanged(app("game"));
     ASSERT_TRUE(test::waitUntil([&] { return s.appliedNow() == std::vector<int>{3}; }));
+    std::lock_guard guard(s.lock);
+    EXPECT_EQ(told, std::vector<std::string>{"unapplied edits"});
 }
 
 TEST(AppProfileSwitcher, ThePidGivesTheExecutable) {

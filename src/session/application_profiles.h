@@ -1,0 +1,45 @@
+#pragma once
+
+// Application profiles on a resident session: the switcher, fed by the focus source of the
+// desktop while [Options] AppProfiles is on and rules exist, and by the bus service's
+// SetActiveApplication; each switch is the service's ApplyProfile with the source Application.
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "desktop/desktop_session.h"
+#include "session/app_profile_switcher.h"
+#include "session/focus_sources.h"
+#include "session/session.h"
+
+namespace mdx {
+
+class ApplicationProfiles {
+  public:
+    // Reads the settings and starts the source when they are on. Bad rules and the reason no
+    // source started go to standard error, each once.
+    ApplicationProfiles(Session& session, DesktopFamily family, FocusSourceMakers makers,
+                        std::string busAddress = {},
+                        std::chrono::milliseconds settle = kFocusSettle);
+    // Stops the source first, then the switcher.
+    ~ApplicationProfiles();
+
+    AppProfileSwitcher& switcher() { return switcher_; }
+    // After config.ini changed (the service's Reload): the source starts or stops as the
+    // switch and the rules say now. Any thread.
+    void refresh();
+
+  private:
+    Session& session_;
+    const DesktopFamily family_;
+    const FocusSourceMakers makers_;
+    const std::string busAddress_;
+    AppProfileSwitcher switcher_;
+    std::mutex sourceLock_;
+    std::unique_ptr<FocusSource> source_;  // guarded by sourceLock_
+    std::string lastFailure_;              // guarded by sourceLock_
+};
+
+}  // namespace mdx
