@@ -14,6 +14,7 @@
 
 #include "cli/commands.h"
 #include "cli/data_folder.h"
+#include "session/application_profiles.h"
 #include "session/mouse_service.h"
 #include "session/resident_calls.h"
 #include "session/session.h"
@@ -51,7 +52,8 @@ class ResidentNotifier final : public Notifier {
 // The service's methods for the instance without a window.
 class RunHost final : public ResidentHost {
   public:
-    RunHost(Session& session, Notifier& notifier) : session_(session), notifier_(notifier) {}
+    RunHost(Session& session, Notifier& notifier, ApplicationProfiles& applications)
+        : session_(session), notifier_(notifier), applications_(applications) {}
 
     ServiceReply applyProfile(int profile) override {
         return applyProfileCall(session_, profile, ChangeSource::Service);
@@ -59,7 +61,12 @@ class RunHost final : public ResidentHost {
     ServiceReply setDpiStage(int stage) override {
         return setDpiStageCall(session_, stage, ChangeSource::Service);
     }
-    ServiceReply reload() override { return reloadCall(session_); }
+    // `apps on|off` and edited rules come through here too.
+    ServiceReply reload() override {
+        ServiceReply reply = reloadCall(session_);
+        applications_.refresh();
+        return reply;
+    }
     ServiceReply showWindow() override {
         return ServiceError{mouse_bus::kErrorNoWindow, "mdx-gmouse run has no window"};
     }
@@ -72,6 +79,7 @@ class RunHost final : public ResidentHost {
   private:
     Session& session_;
     Notifier& notifier_;
+    ApplicationProfiles& applications_;
 };
 
 // The service, or nothing when there is no session bus or another instance has it: the
@@ -158,8 +166,15 @@ int runResident(const ResidentOptions& args) {
         std::cerr << "mdx-gmouse " << kRunCommand << ": " << status.message() << '\n';
     }
 
-    RunHost host(session, notifier);
+    std::optional<ApplicationProfiles> applications;
+    applications.emplace(session,
+                         desktopFamilyOf(currentDesktopSession({kMouseVendorId, kMouseProductId})),
+                         builtFocusSources());
+    RunHost host(session, notifier, *applications);
     std::unique_ptr<MouseService> service = startService(session, host);
+    if (service) {
+        service->setApplications(&applications->switcher());
+    }
     StateNotices notices(session.paths().configPath());
     session.addStateListener(&notices);
 
@@ -170,6 +185,7 @@ int runResident(const ResidentOptions& args) {
         session.removeStateListener(service.get());
         service.reset();
     }
+    applications.reset();
     session.exitSequence();
     return session.reportLogStatus() ? kExitOk : kExitFailure;
 }
