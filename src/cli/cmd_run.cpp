@@ -52,8 +52,7 @@ class ResidentNotifier final : public Notifier {
 // The service's methods for the instance without a window.
 class RunHost final : public ResidentHost {
   public:
-    RunHost(Session& session, Notifier& notifier, ApplicationProfiles& applications)
-        : session_(session), notifier_(notifier), applications_(applications) {}
+    RunHost(Session& session, Notifier& notifier) : session_(session), notifier_(notifier) {}
 
     ServiceReply applyProfile(int profile) override {
         return applyProfileCall(session_, profile, ChangeSource::Service);
@@ -61,12 +60,7 @@ class RunHost final : public ResidentHost {
     ServiceReply setDpiStage(int stage) override {
         return setDpiStageCall(session_, stage, ChangeSource::Service);
     }
-    // `apps on|off` and edited rules come through here too.
-    ServiceReply reload() override {
-        ServiceReply reply = reloadCall(session_);
-        applications_.refresh();
-        return reply;
-    }
+    ServiceReply reload() override { return reloadCall(session_); }
     ServiceReply showWindow() override {
         return ServiceError{mouse_bus::kErrorNoWindow, "mdx-gmouse run has no window"};
     }
@@ -79,12 +73,11 @@ class RunHost final : public ResidentHost {
   private:
     Session& session_;
     Notifier& notifier_;
-    ApplicationProfiles& applications_;
 };
 
 // The service, or nothing when there is no session bus or another instance has it: the
 // instance then runs without, after saying so once.
-std::unique_ptr<MouseService> startService(Session& session, RunHost& host) {
+std::unique_ptr<MouseService> startService(Session& session, ResidentHost& host) {
     Result<std::unique_ptr<MouseService>> service =
         MouseService::start(host, session.residentState());
     if (!service) {
@@ -169,8 +162,11 @@ int runResident(const ResidentOptions& args) {
     std::optional<ApplicationProfiles> applications;
     applications.emplace(session,
                          desktopFamilyOf(currentDesktopSession({kMouseVendorId, kMouseProductId})),
-                         builtFocusSources());
-    RunHost host(session, notifier, *applications);
+                         builtFocusSources(), [&session](int profile) {
+                             return applyProfileCall(session, profile, ChangeSource::Application);
+                         });
+    RunHost instance(session, notifier);
+    AppProfilesHost host(instance, *applications);
     std::unique_ptr<MouseService> service = startService(session, host);
     if (service) {
         service->setApplications(&applications->switcher());

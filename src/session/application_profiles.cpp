@@ -3,18 +3,16 @@
 #include <iostream>
 
 #include "profile/app_profiles.h"
-#include "session/resident_calls.h"
 
 namespace mdx {
 
 namespace {
 
-SwitchHooks sessionHooks(Session& session) {
+SwitchHooks sessionHooks(Session& session, ApplicationProfiles::Apply apply) {
     return {
         [&session] { return session.residentState().currentProfile; },
-        [&session](int profile) {
-            if (const ServiceReply failed =
-                    applyProfileCall(session, profile, ChangeSource::Application)) {
+        [apply = std::move(apply)](int profile) {
+            if (const ServiceReply failed = apply(profile)) {
                 std::cerr << "mdx-gmouse: profile " << profile
                           << " of the application in front: " << failed->message << '\n';
             }
@@ -26,13 +24,13 @@ SwitchHooks sessionHooks(Session& session) {
 }  // namespace
 
 ApplicationProfiles::ApplicationProfiles(Session& session, DesktopFamily family,
-                                         FocusSourceMakers makers, std::string busAddress,
-                                         std::chrono::milliseconds settle)
+                                         FocusSourceMakers makers, Apply apply,
+                                         std::string busAddress, std::chrono::milliseconds settle)
     : session_(session),
       family_(family),
       makers_(std::move(makers)),
       busAddress_(std::move(busAddress)),
-      switcher_(session.paths().configPath(), sessionHooks(session), settle) {
+      switcher_(session.paths().configPath(), sessionHooks(session, std::move(apply)), settle) {
     refresh();
 }
 
