@@ -146,7 +146,9 @@ int main(int argc, char** argv) {
         "p99 %.2f ms over %d switches (target: p99 under 20 ms)\n",
         mdx::bench::percentile(latencies, 0.5), mdx::bench::percentile(latencies, 0.99), kSwitches);
 
-    // Idle, the feature on: nothing changes in front.
+    // Idle, the feature on: nothing changes in front. The reply of the last apply reaches the
+    // switcher's thread only after its fifteenth report: let it be taken first.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long long switcherBefore = threadSwitches(resident, "mdx-apps");
     std::atomic<bool> stop = false;
     std::atomic<pid_t> pollerTid = 0;
