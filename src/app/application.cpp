@@ -14,6 +14,8 @@
 #include "app/termination_signals.h"
 #include "app/window_skin.h"
 #include "cli/window_options.h"
+#include "device/transport.h"
+#include "session/application_profiles.h"
 #include "session/mouse_service.h"
 #include "session/session.h"
 #include "session/state_notices.h"
@@ -42,7 +44,7 @@ void waitForOpenMessages(MainWindow& window, TerminationSignals& termination,
 
 // Scripts reach the window through the bus; without a session bus it runs on without, after
 // saying so once.
-std::unique_ptr<MouseService> startService(Session& session, ResidentWindow& resident) {
+std::unique_ptr<MouseService> startService(Session& session, ResidentHost& resident) {
     Result<std::unique_ptr<MouseService>> service =
         MouseService::start(resident, session.residentState());
     if (!service) {
@@ -140,6 +142,9 @@ int Application::exec() {
     // The changes made from outside the window show as desktop notices.
     StateNotices notices(session.paths().configPath());
     session.addStateListener(&notices);
+    // Declared before the service, which calls them until it ends.
+    std::optional<ApplicationProfiles> applications;
+    std::optional<AppProfilesHost> host;
     std::unique_ptr<MouseService> service;
     struct Unlisten {
         Session& session;
@@ -167,7 +172,16 @@ int Application::exec() {
     QObject::connect(
         &window, &MainWindow::programExited, qApp, [] { QApplication::exit(0); },
         Qt::QueuedConnection);
-    service = startService(session, resident);
+    // The profile follows the application in front while [Options] AppProfiles is on.
+    applications.emplace(
+        session, desktopFamilyOf(currentDesktopSession({kMouseVendorId, kMouseProductId})),
+        builtFocusSources(),
+        [&resident](int profile) { return resident.applyForApplication(profile); });
+    host.emplace(resident, *applications);
+    service = startService(session, *host);
+    if (service) {
+        service->setApplications(&applications->switcher());
+    }
     if (!options_.hidden) {
         window.show();
     } else if (!window.trayIcon().isAvailable()) {

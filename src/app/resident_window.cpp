@@ -108,6 +108,11 @@ ServiceReply ResidentWindow::applyProfile(int profile) {
         [this, profile] { return chooseProfile(profile, ChangeSource::Service); });
 }
 
+ServiceReply ResidentWindow::applyForApplication(int profile) {
+    return onWindowThread(
+        [this, profile] { return chooseProfile(profile, ChangeSource::Application); });
+}
+
 ServiceReply ResidentWindow::setDpiStage(int stage) {
     return onWindowThread([this, stage] { return setDpiStageHere(stage); });
 }

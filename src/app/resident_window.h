@@ -41,6 +41,9 @@ class ResidentWindow final : public QObject, public ResidentHost, public Residen
     ServiceReply reload() override;
     ServiceReply showWindow() override;
     ServiceReply quit() override;
+    // A switch of the application profiles, on the switcher's thread: the profile button and
+    // apply, told as a change of the application in front; refused once the window is ending.
+    ServiceReply applyForApplication(int profile);
 
     // ResidentStateListener, on any thread: the tray follows on the window's thread.
     void stateChanged(const ResidentState& before, const ResidentState& after,

@@ -14,6 +14,7 @@
 
 #include "cli/commands.h"
 #include "cli/data_folder.h"
+#include "session/application_profiles.h"
 #include "session/mouse_service.h"
 #include "session/resident_calls.h"
 #include "session/session.h"
@@ -76,7 +77,7 @@ class RunHost final : public ResidentHost {
 
 // The service, or nothing when there is no session bus or another instance has it: the
 // instance then runs without, after saying so once.
-std::unique_ptr<MouseService> startService(Session& session, RunHost& host) {
+std::unique_ptr<MouseService> startService(Session& session, ResidentHost& host) {
     Result<std::unique_ptr<MouseService>> service =
         MouseService::start(host, session.residentState());
     if (!service) {
@@ -158,8 +159,18 @@ int runResident(const ResidentOptions& args) {
         std::cerr << "mdx-gmouse " << kRunCommand << ": " << status.message() << '\n';
     }
 
-    RunHost host(session, notifier);
+    std::optional<ApplicationProfiles> applications;
+    applications.emplace(session,
+                         desktopFamilyOf(currentDesktopSession({kMouseVendorId, kMouseProductId})),
+                         builtFocusSources(), [&session](int profile) {
+                             return applyProfileCall(session, profile, ChangeSource::Application);
+                         });
+    RunHost instance(session, notifier);
+    AppProfilesHost host(instance, *applications);
     std::unique_ptr<MouseService> service = startService(session, host);
+    if (service) {
+        service->setApplications(&applications->switcher());
+    }
     StateNotices notices(session.paths().configPath());
     session.addStateListener(&notices);
 
@@ -170,6 +181,7 @@ int runResident(const ResidentOptions& args) {
         session.removeStateListener(service.get());
         service.reset();
     }
+    applications.reset();
     session.exitSequence();
     return session.reportLogStatus() ? kExitOk : kExitFailure;
 }

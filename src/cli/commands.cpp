@@ -13,7 +13,7 @@ constexpr std::array kAdders{
     addShowCommand,      addSetCommand,      addExportCommand,   addImportCommand,
     addDefaultsCommand,  addApplyCommand,    addDpiStageCommand, addStatusCommand,
     addFunctionsCommand, addLanguageCommand, addSimCommand,      addMacrosCommand,
-    addResidentCommand,  addCheckCommand,    addQuitCommand,
+    addResidentCommand,  addCheckCommand,    addQuitCommand,     addAppsCommand,
 };
 
 // The innermost subcommand the parser reached, for error messages.

@@ -27,6 +27,7 @@ CommandRunner addMacrosCommand(CLI::App& app);
 CommandRunner addResidentCommand(CLI::App& app);
 CommandRunner addCheckCommand(CLI::App& app);
 CommandRunner addQuitCommand(CLI::App& app);
+CommandRunner addAppsCommand(CLI::App& app);
 
 // The whole command line: the parser and, for each subcommand, what runs it.
 struct CommandLine {

@@ -33,6 +33,7 @@ constexpr InstanceMethod kSetDpiStage{"SetDpiStage", seconds{10}};
 constexpr InstanceMethod kReload{"Reload", seconds{10}};
 constexpr InstanceMethod kShowWindow{"ShowWindow", seconds{5}};
 constexpr InstanceMethod kQuit{"Quit", seconds{10}};
+constexpr InstanceMethod kActiveApplication{"ActiveApplication", seconds{5}};
 
 // The errors that say the name's owner is gone (it ended between the look-up and the call).
 constexpr std::array<std::string_view, 2> kEndedErrors{
@@ -252,6 +253,31 @@ InstanceReply RunningInstance::showWindow() {
 }
 InstanceReply RunningInstance::quit() {
     return callMethod(bus_.get(), kQuit, std::nullopt);
+}
+
+Result<std::string> RunningInstance::activeApplication() {
+    const std::string name(kActiveApplication.name);
+    sd_bus_message* made = nullptr;
+    if (const int result =
+            sd_bus_message_new_method_call(bus_.get(), &made, kBusName.c_str(), kObjectPath.c_str(),
+                                           kInterface.c_str(), name.c_str());
+        result < 0) {
+        return Status::error(BusError().take(result).message);
+    }
+    const Message call(made);
+    BusError error;
+    sd_bus_message* answer = nullptr;
+    if (const int result = sd_bus_call(bus_.get(), call.get(), usecOf(kActiveApplication.patience),
+                                       error.get(), &answer);
+        result < 0) {
+        return Status::error(error.take(result).message);
+    }
+    const Message reply(answer);
+    const char* id = nullptr;
+    if (sd_bus_message_read(reply.get(), "s", &id) < 0) {
+        return Status::error("the running instance gave no application id");
+    }
+    return std::string(id);
 }
 
 bool instanceEnded(const InstanceError& error) {

@@ -39,6 +39,8 @@ class RunningInstance {
     InstanceReply reload();
     InstanceReply showWindow();
     InstanceReply quit();
+    // The id of the application the instance sees in front, "" when it knows none.
+    Result<std::string> activeApplication();
 
   private:
     struct BusUnref {

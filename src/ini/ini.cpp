@@ -76,6 +76,15 @@ int Snapshot::readInt(std::string_view section, std::string_view key,
     return toInt(readString(section, key, bufferSize));
 }
 
+std::vector<std::pair<std::string, std::string>> Snapshot::readSection(
+    std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> keys;
+    for (const auto& [name, value] : document_->keys(section)) {
+        keys.emplace_back(name, unquote(value));
+    }
+    return keys;
+}
+
 std::string readString(const std::filesystem::path& file, std::string_view section,
                        std::string_view key, std::size_t bufferSize) {
     return snapshot(file).readString(section, key, bufferSize);

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/status.h"
 
@@ -51,6 +52,9 @@ class Snapshot {
     std::string readRawString(std::string_view section, std::string_view key,
                               std::size_t bufferSize) const;
     int readInt(std::string_view section, std::string_view key, std::size_t bufferSize) const;
+    // GetPrivateProfileSection: the keys of the section in file order with their values as
+    // readString gives them; a key spelled again further down (in any case) is left out.
+    std::vector<std::pair<std::string, std::string>> readSection(std::string_view section) const;
 
   private:
     friend Snapshot snapshot(const std::filesystem::path& file);

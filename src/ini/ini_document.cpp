@@ -1,6 +1,7 @@
 #include "ini/ini_document.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "ini/file_counters.h"
 
@@ -155,6 +156,31 @@ std::optional<std::string_view> Document::find(std::string_view section,
         return std::nullopt;
     }
     return std::string_view(lines_[*line].value);
+}
+
+std::vector<std::pair<std::string_view, std::string_view>> Document::keys(
+    std::string_view section) const {
+    std::vector<std::pair<std::string_view, std::string_view>> found;
+    const auto span = findSection(section);
+    if (!span) {
+        return found;
+    }
+    std::unordered_set<std::string> seen;  // names in ASCII lower case
+    for (std::size_t i = span->header + 1; i < span->end; ++i) {
+        if (lines_[i].kind != Line::Kind::Key) {
+            continue;
+        }
+        std::string lower = lines_[i].name;
+        for (char& c : lower) {
+            if (c >= 'A' && c <= 'Z') {
+                c = static_cast<char>(c - 'A' + 'a');
+            }
+        }
+        if (seen.insert(std::move(lower)).second) {
+            found.emplace_back(lines_[i].name, lines_[i].value);
+        }
+    }
+    return found;
 }
 
 // A new line of text ending in CRLF, in the file's encoding.

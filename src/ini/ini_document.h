@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/status.h"
@@ -36,6 +37,9 @@ class Document {
     // The stored value of the key (trimmed, quotes kept), or nothing. Names are compared
     // ignoring ASCII case; only the first section of a name and its first key count.
     std::optional<std::string_view> find(std::string_view section, std::string_view key) const;
+    // The key lines of the section in file order, as (name, stored value) pairs; a name seen
+    // before (ignoring case) is left out, as find() never reaches it.
+    std::vector<std::pair<std::string_view, std::string_view>> keys(std::string_view section) const;
 
     // Puts key=value into section; reports whether the file's bytes changed. Fails (leaving the
     // document as it was) when a text cannot be stored in the file's encoding.

@@ -5,6 +5,7 @@
 #include <systemd/sd-bus.h>
 #include <time.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "base/unique_fd.h"
+#include "session/app_profile_switcher.h"
 #include "system/poll_thread.h"
 
 namespace mdx {
@@ -55,6 +57,7 @@ int connect(const std::string& address, sd_bus** bus) {
 
 struct ServedBus {
     ResidentHost* host = nullptr;
+    std::atomic<AppProfileSwitcher*> applications = nullptr;
     sd_bus* bus = nullptr;
     sd_bus_slot* slot = nullptr;
     // Set by publish() on any thread; the bus thread announces it.
@@ -136,6 +139,32 @@ int quit(sd_bus_message* call, void* userdata, sd_bus_error* error) {
     return replyWith(call, error, served(userdata).host->quit());
 }
 
+// From the KWin script and the GNOME Shell extension: the window in front changed.
+int setActiveApplication(sd_bus_message* call, void* userdata, sd_bus_error*) {
+    const char* resourceClass = nullptr;
+    const char* resourceName = nullptr;
+    std::uint32_t pid = 0;
+    if (const int read = sd_bus_message_read(call, "ssu", &resourceClass, &resourceName, &pid);
+        read < 0) {
+        return read;
+    }
+    if (AppProfileSwitcher* switcher = served(userdata).applications.load()) {
+        FocusedApplication application;
+        application.wmClass = resourceClass;
+        application.wmInstance = resourceName;
+        application.pid = pid <= static_cast<std::uint32_t>(std::numeric_limits<int>::max())
+                              ? static_cast<int>(pid)
+                              : 0;
+        switcher->focusChanged(std::move(application));
+    }
+    return sd_bus_reply_method_return(call, "");
+}
+
+int activeApplication(sd_bus_message* call, void* userdata, sd_bus_error*) {
+    AppProfileSwitcher* switcher = served(userdata).applications.load();
+    return sd_bus_reply_method_return(call, "s", switcher ? switcher->frontId().c_str() : "");
+}
+
 // The properties as the service announced them last.
 template <int ResidentState::*field>
 int getNumber(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply, void* userdata,
@@ -173,6 +202,12 @@ const sd_bus_vtable kVtable[] = {
     SD_BUS_METHOD("Reload", "", "", &reload, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("ShowWindow", "", "", &showWindow, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Quit", "", "", &quit, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD_WITH_NAMES("SetActiveApplication", "ssu",
+                             SD_BUS_PARAM(resourceClass) SD_BUS_PARAM(resourceName)
+                                 SD_BUS_PARAM(pid),
+                             "", , &setActiveApplication, SD_BUS_VTABLE_UNPRIVILEGED),
+    SD_BUS_METHOD_WITH_NAMES("ActiveApplication", "", , "s", SD_BUS_PARAM(application),
+                             &activeApplication, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_VTABLE_END,
 };
 
@@ -294,6 +329,10 @@ void MouseService::publish(const ResidentState& state) {
         served_->pending = state;
     }
     eventfd_write(served_->wake.get(), 1);
+}
+
+void MouseService::setApplications(AppProfileSwitcher* switcher) {
+    served_->applications = switcher;
 }
 
 void MouseService::stateChanged(const ResidentState&, const ResidentState& after, ChangeSource) {

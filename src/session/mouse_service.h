@@ -14,6 +14,8 @@
 
 namespace mdx {
 
+class AppProfileSwitcher;
+
 // The connection, its thread and the state they announce.
 struct ServedBus;
 
@@ -40,6 +42,11 @@ class MouseService final : public ResidentStateListener {
     // A ResidentStateListener: publishes after.
     void stateChanged(const ResidentState& before, const ResidentState& after,
                       ChangeSource source) override;
+
+    // Where SetActiveApplication goes and what ActiveApplication reads; null (the start):
+    // SetActiveApplication is accepted and does nothing, ActiveApplication is "". Any thread;
+    // the switcher must stay until it is replaced by null or the service ends.
+    void setApplications(AppProfileSwitcher* switcher);
 
     // "en" or "cn", as the Language property says it.
     static std::string_view languageName(UiLanguage language);

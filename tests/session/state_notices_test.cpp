@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "device/simulated_mouse.h"
 #include "session/resident_state.h"
 #include "session/session.h"
 #include "session/state_notices.h"

@@ -67,6 +67,36 @@ class MouseBusClient {
         return outcome;
     }
 
+    // SetActiveApplication, as the KWin script and the Shell extension call it.
+    Reply setActiveApplication(const std::string& resourceClass, const std::string& resourceName,
+                               std::uint32_t pid) {
+        sd_bus_error error = SD_BUS_ERROR_NULL;
+        sd_bus_message* reply = nullptr;
+        const int result = sd_bus_call_method(bus_, name().c_str(), path().c_str(), face().c_str(),
+                                              "SetActiveApplication", &error, &reply, "ssu",
+                                              resourceClass.c_str(), resourceName.c_str(), pid);
+        Reply outcome;
+        if (result < 0) {
+            outcome.errorName = error.name != nullptr ? error.name : "(no reply)";
+        }
+        sd_bus_error_free(&error);
+        sd_bus_message_unref(reply);
+        return outcome;
+    }
+    // ActiveApplication's answer; empty when the call failed.
+    std::optional<std::string> activeApplication() {
+        sd_bus_message* reply = nullptr;
+        std::optional<std::string> id;
+        const char* text = nullptr;
+        if (sd_bus_call_method(bus_, name().c_str(), path().c_str(), face().c_str(),
+                               "ActiveApplication", nullptr, &reply, "") >= 0 &&
+            sd_bus_message_read(reply, "s", &text) >= 0) {
+            id = text;
+        }
+        sd_bus_message_unref(reply);
+        return id;
+    }
+
     // The property as text; empty when it cannot be read.
     std::optional<std::string> get(const std::string& property) {
         sd_bus_error error = SD_BUS_ERROR_NULL;

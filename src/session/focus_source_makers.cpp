@@ -1,0 +1,11 @@
+// The focus sources built into the program, one maker each.
+
+#include "session/focus_sources.h"
+
+namespace mdx {
+
+FocusSourceMakers builtFocusSources() {
+    return {};
+}
+
+}  // namespace mdx
