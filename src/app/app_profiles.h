@@ -1,22 +1,16 @@
 #pragma once
 
-// The rules of the profiles that follow the application in front, as the window edits them,
-// and how the window reads and stores them.
+// The rules of the profiles that follow the application in front (mdx::AppRule), as the window
+// edits them, and how the window reads and stores them.
 
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "base/status.h"
+#include "profile/app_profiles.h"
 
 namespace mdx::app {
-
-struct AppRule {
-    std::string id;   // an application id, matched without regard to case
-    int profile = 1;  // 1-5
-
-    bool operator==(const AppRule&) const = default;
-};
 
 struct AppRules {
     bool enabled = false;

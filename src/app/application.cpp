@@ -6,6 +6,8 @@
 #include <iostream>
 #include <optional>
 
+#include "app/app_profiles_menu.h"
+#include "app/app_rules_access.h"
 #include "app/display_check.h"
 #include "app/main_window.h"
 #include "app/resident_window.h"
@@ -177,6 +179,10 @@ int Application::exec() {
         session, desktopFamilyOf(currentDesktopSession({kMouseVendorId, kMouseProductId})),
         builtFocusSources(),
         [&resident](int profile) { return resident.applyForApplication(profile); });
+    applications->switcher().setBlocker(
+        [&resident] { return resident.applicationSwitchHeld(); },
+        [&session](std::string_view reason) { session.notifier().showMessage(reason); });
+    connectAppProfiles(window, appRulesAccess(session, *applications));
     host.emplace(resident, *applications);
     service = startService(session, *host);
     if (service) {

@@ -113,6 +113,27 @@ ServiceReply ResidentWindow::applyForApplication(int profile) {
         [this, profile] { return chooseProfile(profile, ChangeSource::Application); });
 }
 
+std::string ResidentWindow::applicationSwitchHeld() {
+    const ServiceReply held = onWindowThread([this]() -> ServiceReply {
+        const bool english = window_.uiLanguage().isEnglish();
+        if (skin_.recording().recording()) {
+            return ServiceError{mouse_bus::kErrorFailed,
+                                english ? "The profile of the application in front is applied "
+                                          "once the macro is recorded."
+                                        : "宏录制结束后再切换到前台应用程序的配置。"};
+        }
+        if (session_.holdsUnappliedEdits()) {
+            return ServiceError{mouse_bus::kErrorFailed,
+                                english ? "The profile of the application in front is not "
+                                          "applied while the window has changes that are not "
+                                          "applied."
+                                        : "窗口中有尚未应用的更改，不切换到前台应用程序的配置。"};
+        }
+        return std::nullopt;
+    });
+    return held ? held->message : std::string();
+}
+
 ServiceReply ResidentWindow::setDpiStage(int stage) {
     return onWindowThread([this, stage] { return setDpiStageHere(stage); });
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "session/resident_state.h"
 
@@ -44,6 +45,10 @@ class ResidentWindow final : public QObject, public ResidentHost, public Residen
     // A switch of the application profiles, on the switcher's thread: the profile button and
     // apply, told as a change of the application in front; refused once the window is ending.
     ServiceReply applyForApplication(int profile);
+    // Why a switch of the application profiles must wait now (a macro being recorded, profile
+    // edits not applied), in the window's language; empty: it may switch. On the switcher's
+    // thread.
+    std::string applicationSwitchHeld();
 
     // ResidentStateListener, on any thread: the tray follows on the window's thread.
     void stateChanged(const ResidentState& before, const ResidentState& after,

@@ -28,6 +28,8 @@ inline constexpr std::size_t kMaxAppIdLength = 255;
 struct AppRule {
     std::string id;  // as the desktop names the application
     int profile = 1;
+
+    bool operator==(const AppRule&) const = default;
 };
 
 struct AppProfiles {
@@ -44,6 +46,8 @@ struct AppProfiles {
 // The id as a key of the file, and back. decodeAppId leaves a '%' that is not followed by two
 // hexadecimal digits as it is.
 std::string encodeAppId(std::string_view id);
+// Whether two ids name one application: ASCII letters match whatever their case.
+bool sameIdIgnoringCase(std::string_view a, std::string_view b);
 std::string decodeAppId(std::string_view key);
 
 // The id and profile of `apps set`, checked: an empty id, one longer than kMaxAppIdLength, a

@@ -1,5 +1,7 @@
 #include "session/application_profiles.h"
 
+#include <algorithm>
+#include <functional>
 #include <iostream>
 
 #include "profile/app_profiles.h"
@@ -51,9 +53,13 @@ void ApplicationProfiles::refresh() {
     if (source_) {
         return;
     }
+    // Best first: when several run, the highest profile number wins.
     FocusSourceContext context{busAddress_, [config] {
+                                   std::vector<AppRule> rules = readAppProfiles(config).rules;
+                                   std::ranges::stable_sort(rules, std::greater{},
+                                                            &AppRule::profile);
                                    std::vector<std::string> executables;
-                                   for (AppRule& rule : readAppProfiles(config).rules) {
+                                   for (AppRule& rule : rules) {
                                        executables.push_back(std::move(rule.id));
                                    }
                                    return executables;

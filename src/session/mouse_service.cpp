@@ -143,8 +143,9 @@ int quit(sd_bus_message* call, void* userdata, sd_bus_error* error) {
 int setActiveApplication(sd_bus_message* call, void* userdata, sd_bus_error*) {
     const char* resourceClass = nullptr;
     const char* resourceName = nullptr;
-    std::uint32_t pid = 0;
-    if (const int read = sd_bus_message_read(call, "ssu", &resourceClass, &resourceName, &pid);
+    // A signed pid: KWin's callDBus sends a script's numbers as int32.
+    std::int32_t pid = 0;
+    if (const int read = sd_bus_message_read(call, "ssi", &resourceClass, &resourceName, &pid);
         read < 0) {
         return read;
     }
@@ -152,9 +153,7 @@ int setActiveApplication(sd_bus_message* call, void* userdata, sd_bus_error*) {
         FocusedApplication application;
         application.wmClass = resourceClass;
         application.wmInstance = resourceName;
-        application.pid = pid <= static_cast<std::uint32_t>(std::numeric_limits<int>::max())
-                              ? static_cast<int>(pid)
-                              : 0;
+        application.pid = pid > 0 ? pid : 0;
         switcher->focusChanged(std::move(application));
     }
     return sd_bus_reply_method_return(call, "");
@@ -202,7 +201,7 @@ const sd_bus_vtable kVtable[] = {
     SD_BUS_METHOD("Reload", "", "", &reload, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("ShowWindow", "", "", &showWindow, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_METHOD("Quit", "", "", &quit, SD_BUS_VTABLE_UNPRIVILEGED),
-    SD_BUS_METHOD_WITH_NAMES("SetActiveApplication", "ssu",
+    SD_BUS_METHOD_WITH_NAMES("SetActiveApplication", "ssi",
                              SD_BUS_PARAM(resourceClass) SD_BUS_PARAM(resourceName)
                                  SD_BUS_PARAM(pid),
                              "", , &setActiveApplication, SD_BUS_VTABLE_UNPRIVILEGED),

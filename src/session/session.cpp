@@ -240,14 +240,23 @@ Status Session::reloadFiles() {
     return applyStored(ChangeSource::Files);
 }
 
+bool Session::memoryEditedLocked() const {
+    // The mouse's own stage and rate switches change memory too; they are no edits.
+    MouseProfile memory = profiles_.profile().get();
+    memory.dpiLevel = synced_.dpiLevel;
+    memory.pollingRate = synced_.pollingRate;
+    return memory != synced_;
+}
+
+bool Session::holdsUnappliedEdits() {
+    std::lock_guard guard(syncLock_);
+    return keepsEdits_ && memoryEditedLocked();
+}
+
 void Session::followStored(const ProfileStore::Stored& stored) {
     if (keepsEdits_) {
         std::lock_guard guard(syncLock_);
-        // The mouse's own stage and rate switches change memory too; they are no edits.
-        MouseProfile memory = profiles_.profile().get();
-        memory.dpiLevel = synced_.dpiLevel;
-        memory.pollingRate = synced_.pollingRate;
-        if (memory == synced_) {
+        if (!memoryEditedLocked()) {
             profiles_.follow(stored);
         }
         return;

@@ -135,6 +135,9 @@ class Session {
     // Apply: a re-apply then leaves unsaved profile edits in memory (it still sends the stored
     // profile) and leaves the macros to the window's thread. Off: memory always follows.
     void setKeepsEdits(bool keep) { keepsEdits_ = keep; }
+    // Whether the window holds profile edits it has not applied; the mouse's own stage and rate
+    // switches are none. Any thread.
+    bool holdsUnappliedEdits();
 
     // Restoring defaults: the factory profiles 1-5, the factory user macros of the language
     // (written to its macro file), then the apply. The message of a failure names the file.
@@ -173,6 +176,8 @@ class Session {
     // On a worker: the mouse switched its DPI stage and the runtime stored it.
     void dpiStageFollowed(int dpiLevel);
     void followStored(const ProfileStore::Stored& stored);
+    // Whether memory differs from synced_; syncLock_ is held.
+    bool memoryEditedLocked() const;
     // A desktop setting that did not apply is said once per reason, not at every apply.
     void reportDesktopOnce(const std::string& summary);
     // The removal callback for the mouse's transport.

@@ -69,11 +69,11 @@ class MouseBusClient {
 
     // SetActiveApplication, as the KWin script and the Shell extension call it.
     Reply setActiveApplication(const std::string& resourceClass, const std::string& resourceName,
-                               std::uint32_t pid) {
+                               std::int32_t pid) {
         sd_bus_error error = SD_BUS_ERROR_NULL;
         sd_bus_message* reply = nullptr;
         const int result = sd_bus_call_method(bus_, name().c_str(), path().c_str(), face().c_str(),
-                                              "SetActiveApplication", &error, &reply, "ssu",
+                                              "SetActiveApplication", &error, &reply, "ssi",
                                               resourceClass.c_str(), resourceName.c_str(), pid);
         Reply outcome;
         if (result < 0) {

@@ -175,9 +175,9 @@ TEST(KWinFocusScript, Plasma5TellsClientActivations) {
     EXPECT_EQ(host.takeCalls(), "[" + kwinCall("Shooter", "shooter", 99) + "]");
 }
 
-// One Shell call: [service..., "(ssu)", class, instance, pid, NO_AUTO_START].
+// One Shell call: [service..., "(ssi)", class, instance, pid, NO_AUTO_START].
 std::string shellCall(const std::string& wmClass, const std::string& instance, int pid) {
-    return "[" + service() + ",\"(ssu)\",\"" + wmClass + "\",\"" + instance + "\"," +
+    return "[" + service() + ",\"(ssi)\",\"" + wmClass + "\",\"" + instance + "\"," +
            std::to_string(pid) + ",1]";
 }
 

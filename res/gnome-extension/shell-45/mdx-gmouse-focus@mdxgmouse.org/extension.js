@@ -26,7 +26,7 @@ export default class FocusFollower extends Extension {
         // Not started by the bus: when the program is not running there is nobody to tell.
         Gio.DBus.session.call('org.mdxgmouse.Mouse1', '/org/mdxgmouse/Mouse1',
             'org.mdxgmouse.Mouse1', 'SetActiveApplication',
-            new GLib.Variant('(ssu)', [wmClass || '', instance || '', pid > 0 ? pid : 0]),
+            new GLib.Variant('(ssi)', [wmClass || '', instance || '', pid > 0 ? pid : 0]),
             null, Gio.DBusCallFlags.NO_AUTO_START, -1, null, null);
     }
 }
