@@ -8,9 +8,7 @@
 
 namespace mdx::app {
 
-namespace {
-
-Status storeRules(const std::filesystem::path& config, const AppRules& edited) {
+Status storeAppRules(const std::filesystem::path& config, const AppRules& edited) {
     for (const AppRule& rule : edited.rules) {
         if (Status valid = checkAppId(rule.id); !valid) {
             return valid;
@@ -38,8 +36,6 @@ Status storeRules(const std::filesystem::path& config, const AppRules& edited) {
     return writeAppProfilesEnabled(config, edited.enabled);
 }
 
-}  // namespace
-
 AppRulesAccess appRulesAccess(Session& session, ApplicationProfiles& applications) {
     const std::filesystem::path config = session.paths().configPath();
     return {
@@ -54,7 +50,7 @@ AppRulesAccess appRulesAccess(Session& session, ApplicationProfiles& application
             return shown;
         },
         [config, &applications](const AppRules& edited) {
-            Status stored = storeRules(config, edited);
+            Status stored = storeAppRules(config, edited);
             applications.refresh();
             return stored;
         },

@@ -262,6 +262,19 @@ TEST_F(ResidentWindowTest, AnEndingWindowAnswersTheCallsThatWait) {
               "the program is ending");
 }
 
+// A switch of the application profiles waits while the window holds an edit it has not
+// applied, and says why in the window's language; after the apply it may switch again.
+TEST_F(ResidentWindowTest, AnApplicationSwitchWaitsForUnappliedEdits) {
+    const auto held = [&] {
+        return callFromAnotherThread([&] { return resident->applicationSwitchHeld(); });
+    };
+    EXPECT_EQ(held(), "");
+    clickMain(42);  // wheel reversed, not applied
+    EXPECT_NE(held().find("not applied"), std::string::npos) << held();
+    EXPECT_EQ(callFromAnotherThread([&] { return resident->applyProfile(1); }), std::nullopt);
+    EXPECT_EQ(held(), "") << "the apply dropped the edit";
+}
+
 // Another program changes the profile while the window is open and has an unsaved edit, then
 // tells the window through the bus: `mdx-gmouse set dpi1=800 --apply` itself, Reload after a
 // file edit, and ApplyProfile after one. The window shows the new value at once, and its next
