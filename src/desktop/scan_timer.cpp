@@ -22,8 +22,8 @@ class TimerfdScanTimer final : public ScanTimer {
             std::chrono::duration_cast<std::chrono::nanoseconds>(interval - seconds);
         const timespec period{static_cast<time_t>(seconds.count()),
                               static_cast<long>(nanoseconds.count())};
-        const itimerspec spec{period, period};
-        ::timerfd_settime(timer_.get(), 0, &spec, nullptr);
+        const itimerspec everyPeriod{period, period};
+        ::timerfd_settime(timer_.get(), 0, &everyPeriod, nullptr);
     }
 
     bool wait() override {
