@@ -9,11 +9,15 @@
 #include <vector>
 
 #include "desktop/kde_config.h"
+#include "desktop/shell_bus.h"
 #include "ini/ini.h"
 
 namespace mdx {
 
 namespace {
+
+using shell_bus::BusError;
+using shell_bus::BusPtr;
 
 constexpr const char* kKWinService = "org.kde.KWin";
 constexpr const char* kDeviceManagerPath = "/org/kde/KWin/InputDevice";
@@ -30,46 +34,6 @@ constexpr int kKdeDefaultWheelLines = 3;
 constexpr int kSettingsChanged = 3;
 constexpr int kSettingsMouse = 0;
 
-struct BusUnref {
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-using BusPtr = std::unique_ptr<sd_bus, BusUnref>;
-
-// sd_bus_error freed on every path.
-class BusError {
-  public:
-    ~BusError() { sd_bus_error_free(&error_); }
-    sd_bus_error* get() { return &error_; }
-    std::string text(int result) const {
-        if (error_.message != nullptr) {
-            return error_.message;
-        }
-        std::string message = "error ";
-        return message + std::to_string(-result);
-    }
-
-  private:
-    sd_bus_error error_ = SD_BUS_ERROR_NULL;
-};
-
-Result<BusPtr> connect(const std::string& address) {
-    sd_bus* bus = nullptr;
-    int result = 0;
-    if (address.empty()) {
-        result = sd_bus_open_user(&bus);
-    } else if ((result = sd_bus_new(&bus)) >= 0) {
-        sd_bus_set_address(bus, address.c_str());
-        sd_bus_set_bus_client(bus, 1);
-        result = sd_bus_start(bus);
-    }
-    if (result < 0) {
-        sd_bus_unref(bus);
-        return Status::error("the session bus cannot be reached (error " + std::to_string(-result) +
-                             ")");
-    }
-    return BusPtr(bus);
-}
-
 // One of KWin's input devices that is this mouse's pointer.
 struct KWinDevice {
     std::string path;
@@ -84,7 +48,7 @@ class KdeSettings final : public SystemSettings {
         : session_(session),
           inputFile_(session.configDir / "kcminputrc"),
           globalsFile_(session.configDir / "kdeglobals") {
-        Result<BusPtr> bus = connect(session.busAddress);
+        Result<BusPtr> bus = shell_bus::open(session.busAddress);
         if (bus) {
             bus_ = std::move(bus).value();
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The session bus as the KWin and GNOME Shell focus sources use it: a connection, whether a
-// name is there, and the text of a failed call.
+// The session bus as the desktop backends use it (KWin's settings, the KWin and GNOME Shell
+// focus sources): a connection, whether a name is there, and the text of a failed call.
 
 #include <systemd/sd-bus.h>
 
