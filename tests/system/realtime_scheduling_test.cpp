@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -138,6 +140,25 @@ TEST_F(RealtimeKitTest, ARefusalOrNoServiceIsAnErrorNamingTheReason) {
     const Status absent = onOwnThread([] { return requestRealtimeKit(kRealtimePriority); }).first;
     EXPECT_FALSE(absent.ok());
     EXPECT_EQ(absent.message().find("RealtimeKit: "), 0u) << absent.message();
+}
+
+// A fake that cannot serve says which call failed and why, so that a failing test names it.
+TEST_F(RealtimeKitTest, AFakeThatCannotServeSaysWhichCallFailed) {
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    const FakeRealtimeKit first(bus.address(), /*refuse=*/false);
+    ASSERT_TRUE(first.serving()) << first.error();
+    const FakeRealtimeKit second(bus.address(), /*refuse=*/false);
+    EXPECT_FALSE(second.serving());
+    EXPECT_EQ(second.error(), "sd_bus_request_name(org.freedesktop.RealtimeKit1): " +
+                                  std::string(std::strerror(EEXIST)));
+
+    const test::TempDir folder;
+    const std::string nowhere = "unix:path=" + (folder / "none").string();
+    const FakeRealtimeKit unreachable(nowhere, /*refuse=*/false);
+    EXPECT_FALSE(unreachable.serving());
+    EXPECT_EQ(unreachable.error(),
+              "sd_bus_start(" + nowhere + "): " + std::string(std::strerror(ENOENT)));
 }
 
 TEST(RealtimeScheduling, FallsBackToTheDirectWayAndProgramsStartedFromTheThreadRunNormally) {
