@@ -764,7 +764,7 @@ TEST(CheckCommand, NamesTheNotificationServerOfTheSessionBus) {
     EXPECT_NE(check("").find("\n[warning] notices: no notification server"), std::string::npos);
 
     test::FakeNotificationServer server(bus.address());
-    ASSERT_TRUE(server.serving());
+    ASSERT_TRUE(server.serving()) << server.error();
     const nlohmann::json found = nlohmann::json::parse(check("--json"));
     EXPECT_EQ(found["notices"]["server"]["name"], "fake-notices") << found["notices"];
     EXPECT_EQ(found["notices"]["server"]["vendor"], "mdx tests");

@@ -32,7 +32,7 @@ class RunningInstanceCommands : public testing::Test {
         ASSERT_EQ(folder_.run({"show"}).status, 0);
         service_.emplace(bus_.address(),
                          std::vector<fs::path>{folder_.config(), folder_.data() / "Macro_EN.dat"});
-        ASSERT_TRUE(service_->ok());
+        ASSERT_TRUE(service_->ok()) << service_->error();
         service_->setState({.currentProfile = 3,
                             .dpiStage = 2,
                             .dpi = 1600,

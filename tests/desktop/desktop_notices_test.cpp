@@ -29,7 +29,7 @@ TEST(DesktopNotices, WithoutAServerNothingIsSentUntilOneStarts) {
     ASSERT_TRUE(test::waitUntil([&] { return notices.dropped() == 1; }));
 
     FakeNotificationServer server(bus.address());
-    ASSERT_TRUE(server.serving());
+    ASSERT_TRUE(server.serving()) << server.error();
     // The notices learn of the server from the bus's signal, which may come after a notice.
     EXPECT_TRUE(test::waitUntil([&] {
         notices.show({"after", "", std::nullopt});
@@ -59,7 +59,7 @@ TEST(DesktopNotices, TheServerIsFoundByItsInformation) {
     test::PrivateBus bus;
     EXPECT_EQ(findNotificationServer(bus.address()), std::nullopt);
     FakeNotificationServer server(bus.address());
-    ASSERT_TRUE(server.serving());
+    ASSERT_TRUE(server.serving()) << server.error();
     const std::optional<NotificationServer> found = findNotificationServer(bus.address());
     ASSERT_TRUE(found);
     EXPECT_EQ(found->name, "fake-notices");

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/fake_shell_bus.h"
+#include "support/served_bus.h"
 
 namespace mdx::test {
 
@@ -36,17 +36,20 @@ class FakeKWinScripting {
         const std::string scriptPath = plasma == Plasma::Six
                                            ? "/Scripting/Script" + std::to_string(loadResult)
                                            : "/" + std::to_string(loadResult);
-        name_ = std::make_unique<FakeBusName>(address, "org.kde.KWin", [&](sd_bus* bus) {
-            sd_bus_add_object_vtable(bus, nullptr, "/Scripting", "org.kde.kwin.Scripting",
-                                     kScriptingVtable, this);
-            if (withScriptObject) {
-                sd_bus_add_object_vtable(bus, nullptr, scriptPath.c_str(), "org.kde.kwin.Script",
-                                         kScriptVtable, this);
+        bus_ = std::make_unique<ServedBus>(address, "org.kde.KWin", [&](sd_bus* bus) {
+            const int result = sd_bus_add_object_vtable(
+                bus, nullptr, "/Scripting", "org.kde.kwin.Scripting", kScriptingVtable, this);
+            // A refused load leaves no script to run.
+            if (result < 0 || !withScriptObject || loadResult < 0) {
+                return result;
             }
+            return sd_bus_add_object_vtable(bus, nullptr, scriptPath.c_str(), "org.kde.kwin.Script",
+                                            kScriptVtable, this);
         });
     }
 
-    bool serving() const { return name_->serving(); }
+    bool serving() const { return bus_->serving(); }
+    const std::string& error() const { return bus_->error(); }
 
     std::vector<LoadedScript> loaded() {
         const std::lock_guard lock(mutex_);
@@ -108,7 +111,7 @@ class FakeKWinScripting {
     std::vector<LoadedScript> loaded_;
     std::vector<std::string> unloaded_;
     int runs_ = 0;
-    std::unique_ptr<FakeBusName> name_;  // last: ends serving before the records go
+    std::unique_ptr<ServedBus> bus_;  // last: serving ends before the records go
 };
 
 }  // namespace mdx::test

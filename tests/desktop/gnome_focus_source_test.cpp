@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "desktop/fake_shell_bus.h"
 #include "support/private_bus.h"
+#include "support/served_bus.h"
 
 namespace mdx {
 namespace {
@@ -18,13 +18,14 @@ namespace {
 class FakeGnomeShell {
   public:
     FakeGnomeShell(const std::string& address, std::optional<double> state, std::string error)
-        : state_(state), error_(std::move(error)) {
-        name_ = std::make_unique<test::FakeBusName>(address, "org.gnome.Shell", [&](sd_bus* bus) {
-            sd_bus_add_object_vtable(bus, nullptr, "/org/gnome/Shell", "org.gnome.Shell.Extensions",
-                                     kVtable, this);
-        });
-    }
-    bool serving() const { return name_->serving(); }
+        : state_(state),
+          error_(std::move(error)),
+          bus_(address, "org.gnome.Shell", [this](sd_bus* bus) {
+              return sd_bus_add_object_vtable(bus, nullptr, "/org/gnome/Shell",
+                                              "org.gnome.Shell.Extensions", kVtable, this);
+          }) {}
+    bool serving() const { return bus_.serving(); }
+    const std::string& busError() const { return bus_.error(); }
 
   private:
     static int info(sd_bus_message* call, void* userdata, sd_bus_error*) {
@@ -55,7 +56,7 @@ class FakeGnomeShell {
 
     std::optional<double> state_;
     std::string error_;
-    std::unique_ptr<test::FakeBusName> name_;
+    test::ServedBus bus_;  // last: serving ends before the state goes
 };
 
 struct ShellCase {
@@ -78,7 +79,7 @@ class GnomeExtensionStateTest : public testing::TestWithParam<ShellCase> {
 TEST_P(GnomeExtensionStateTest, TellsTheStateAndHowToEnable) {
     const ShellCase& c = GetParam();
     FakeGnomeShell shell(bus_.address(), c.state, c.error);
-    ASSERT_TRUE(shell.serving());
+    ASSERT_TRUE(shell.serving()) << shell.busError();
 
     const GnomeExtensionReport report = gnomeExtensionState(bus_.address());
     EXPECT_EQ(report.state, c.expected) << report.text;

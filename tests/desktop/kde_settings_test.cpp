@@ -41,7 +41,7 @@ class KdeSettingsTest : public testing::Test {
 
 TEST_F(KdeSettingsTest, WaylandChangesOnlyThisMousesKWinDeviceAndKeepsItInItsGroup) {
     test::FakeKWin kwin(bus.address(), kDevices);
-    ASSERT_TRUE(kwin.serving());
+    ASSERT_TRUE(kwin.serving()) << kwin.error();
     test::writeFile(folder / "kcminputrc",
                     "[Libinput][6392][4742][MIRODEX Gaming Mouse Keyboard]\nNaturalScroll=true\n\n"
                     "[Mouse]\ncursorTheme=breeze_cursors\n");
@@ -91,7 +91,7 @@ TEST_F(KdeSettingsTest, WaylandWithoutKWinOrWithoutTheMouseSaysWhy) {
         EXPECT_EQ(settings->wheelScrollLines(), 4);  // the wheel lines still reach kdeglobals
     }
     test::FakeKWin kwin(bus.address(), {kDevices[2]});
-    ASSERT_TRUE(kwin.serving());
+    ASSERT_TRUE(kwin.serving()) << kwin.error();
     auto settings = kde(true);
     EXPECT_EQ(settings->pointerSpeed(), std::nullopt);
     const Status set = settings->setPointerSpeed(14);
@@ -101,7 +101,7 @@ TEST_F(KdeSettingsTest, WaylandWithoutKWinOrWithoutTheMouseSaysWhy) {
 
 TEST_F(KdeSettingsTest, X11KeepsTheMouseGroupAndNotifiesOverTheBus) {
     test::FakeKWin listener(bus.address(), {});
-    ASSERT_TRUE(listener.serving());
+    ASSERT_TRUE(listener.serving()) << listener.error();
     test::writeFile(folder / "kcminputrc",
                     "[Mouse]\ncursorTheme=breeze_cursors\n\n[Keyboard]\nNumLock=2\n");
     auto settings = kde(false);
@@ -212,7 +212,7 @@ std::vector<BadFile> badFiles() {
 // are still reported: the file's value is unknown.
 TEST_F(KdeSettingsTest, AFileThatCannotBeReadIsNeverWrittenAndTheOutcomeSaysWhy) {
     test::FakeKWin kwin(bus.address(), kDevices);
-    ASSERT_TRUE(kwin.serving());
+    ASSERT_TRUE(kwin.serving()) << kwin.error();
     struct Group {
         const char* name;
         bool wayland;

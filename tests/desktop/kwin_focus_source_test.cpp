@@ -31,7 +31,7 @@ class KWinPlasmaTest : public KWinFocusSourceTest, public testing::WithParamInte
 // the object of that Plasma, and is unloaded when the source ends.
 TEST_P(KWinPlasmaTest, LoadsRunsAndUnloadsTheScript) {
     test::FakeKWinScripting kwin(bus_.address(), GetParam());
-    ASSERT_TRUE(kwin.serving());
+    ASSERT_TRUE(kwin.serving()) << kwin.error();
     {
         const auto source = makeKWinFocusSource(bus_.address());
         const Status started = source->start([](const FocusedApplication&) {});
@@ -64,6 +64,7 @@ TEST_F(KWinFocusSourceTest, FailsWithoutKWin) {
 
 TEST_F(KWinFocusSourceTest, ScriptRefusedIsAnErrorAndNeverRun) {
     test::FakeKWinScripting kwin(bus_.address(), Plasma::Six, -1);
+    ASSERT_TRUE(kwin.serving()) << kwin.error();
     const auto source = makeKWinFocusSource(bus_.address());
     const Status started = source->start([](const FocusedApplication&) {});
     ASSERT_FALSE(started);
@@ -74,6 +75,7 @@ TEST_F(KWinFocusSourceTest, ScriptRefusedIsAnErrorAndNeverRun) {
 // A script that loads but has no object to run is unloaded again at once.
 TEST_F(KWinFocusSourceTest, ScriptThatCannotRunIsUnloaded) {
     test::FakeKWinScripting kwin(bus_.address(), Plasma::Six, 3, false);
+    ASSERT_TRUE(kwin.serving()) << kwin.error();
     const auto source = makeKWinFocusSource(bus_.address());
     const Status started = source->start([](const FocusedApplication&) {});
     ASSERT_FALSE(started);

@@ -3,10 +3,7 @@
 // A small stand-in for KWin's input devices on a private bus, which also notes the
 // KGlobalSettings change signals it sees.
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <systemd/sd-bus.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -15,11 +12,11 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "support/patience.h"
 #include "support/private_bus.h"
+#include "support/served_bus.h"
 
 namespace mdx::test {
 
@@ -36,41 +33,11 @@ struct FakeInputDevice {
 // served from a thread of its own until the object ends.
 class FakeKWin {
   public:
-    FakeKWin(const std::string& address, const std::vector<FakeInputDevice>& devices) {
-        for (const FakeInputDevice& device : devices) {
-            devices_.push_back({device, this});
-        }
-        sd_bus_new(&bus_);
-        sd_bus_set_address(bus_, address.c_str());
-        sd_bus_set_bus_client(bus_, 1);
-        if (sd_bus_start(bus_) < 0 || sd_bus_request_name(bus_, "org.kde.KWin", 0) < 0) {
-            return;
-        }
-        sd_bus_add_object_vtable(bus_, nullptr, "/org/kde/KWin/InputDevice",
-                                 "org.kde.KWin.InputDeviceManager", kManagerVtable, this);
-        for (Slot& slot : devices_) {
-            const std::string path = "/org/kde/KWin/InputDevice/" + slot.device.sysName;
-            sd_bus_add_object_vtable(bus_, nullptr, path.c_str(), "org.kde.KWin.InputDevice",
-                                     kDeviceVtable, &slot);
-        }
-        sd_bus_match_signal(bus_, nullptr, nullptr, "/KGlobalSettings", "org.kde.KGlobalSettings",
-                            "notifyChange", &onNotify, this);
-        serving_ = true;
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~FakeKWin() {
-        if (thread_.joinable()) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = ::write(stop_, &one, sizeof(one));
-            thread_.join();
-        }
-        sd_bus_flush_close_unref(bus_);
-        ::close(stop_);
-    }
-    FakeKWin(const FakeKWin&) = delete;
-    FakeKWin& operator=(const FakeKWin&) = delete;
+    FakeKWin(const std::string& address, const std::vector<FakeInputDevice>& devices)
+        : bus_(address, "org.kde.KWin", [&](sd_bus* bus) { return addObjects(bus, devices); }) {}
 
-    bool serving() const { return serving_; }
+    bool serving() const { return bus_.serving(); }
+    const std::string& error() const { return bus_.error(); }
 
     double acceleration(std::string_view sysName) {
         const std::lock_guard lock(mutex_);
@@ -98,24 +65,22 @@ class FakeKWin {
         FakeKWin* owner = nullptr;
     };
 
-    void serve() {
-        for (;;) {
-            const int processed = sd_bus_process(bus_, nullptr);
-            if (processed < 0) {
-                return;
-            }
-            if (processed > 0) {
-                continue;
-            }
-            std::uint64_t timeout = 0;
-            sd_bus_get_timeout(bus_, &timeout);
-            pollfd fds[2] = {{sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0},
-                             {stop_, POLLIN, 0}};
-            ::poll(fds, 2, timeout == UINT64_MAX ? -1 : 1 + static_cast<int>(timeout / 1000000));
-            if (fds[1].revents != 0) {
-                return;
-            }
+    // The device list, an object per device, and the match for the change signals.
+    int addObjects(sd_bus* bus, const std::vector<FakeInputDevice>& devices) {
+        int result =
+            sd_bus_add_object_vtable(bus, nullptr, "/org/kde/KWin/InputDevice",
+                                     "org.kde.KWin.InputDeviceManager", kManagerVtable, this);
+        for (auto device = devices.begin(); result >= 0 && device != devices.end(); ++device) {
+            Slot& slot = devices_.emplace_back(Slot{*device, this});
+            const std::string path = "/org/kde/KWin/InputDevice/" + device->sysName;
+            result = sd_bus_add_object_vtable(bus, nullptr, path.c_str(),
+                                              "org.kde.KWin.InputDevice", kDeviceVtable, &slot);
         }
+        if (result < 0) {
+            return result;
+        }
+        return sd_bus_match_signal(bus, nullptr, nullptr, "/KGlobalSettings",
+                                   "org.kde.KGlobalSettings", "notifyChange", &onNotify, this);
     }
 
     static int getList(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
@@ -185,14 +150,11 @@ class FakeKWin {
         SD_BUS_VTABLE_END};
 
     std::list<Slot> devices_;  // a list: the bus keeps pointers to the slots
-    sd_bus* bus_ = nullptr;
-    int stop_ = ::eventfd(0, EFD_CLOEXEC);
-    bool serving_ = false;
-    std::thread thread_;
     std::mutex mutex_;
     std::condition_variable changed_;
     int writes_ = 0;
     int notifications_ = 0;
+    ServedBus bus_;  // last: serving ends before the devices and counts go
 };
 
 }  // namespace mdx::test

@@ -58,7 +58,7 @@ class StateNoticesTest : public testing::Test {
 
 TEST_F(StateNoticesTest, ADpiPressGivesOneNoticeWithTheStageAndTheHintsAndTheNextReplacesIt) {
     FakeNotificationServer server(bus_.address());
-    ASSERT_TRUE(server.serving());
+    ASSERT_TRUE(server.serving()) << server.error();
     StateNotices notices(config(), bus_.address());
 
     notices.stateChanged(state(1, 1, 800), state(1, 2, 1600), ChangeSource::MouseButton);
@@ -133,7 +133,7 @@ TEST_F(StateNoticesTest, OnlyButtonAndScriptStagesAndProfilesFromOutsideTheWindo
          "DPI 800 — 第 1 档，共 3 档"},
     };
     FakeNotificationServer server(bus_.address());
-    ASSERT_TRUE(server.serving());
+    ASSERT_TRUE(server.serving()) << server.error();
     StateNotices notices(config(), bus_.address());
     std::size_t expected = 0;
     for (std::size_t row = 0; row < cases.size(); ++row) {
@@ -159,7 +159,7 @@ TEST_F(StateNoticesTest, OnlyButtonAndScriptStagesAndProfilesFromOutsideTheWindo
 
 TEST_F(StateNoticesTest, NotificationsZeroInTheConfigTurnsThemOffAndAnEditTurnsThemOnAgain) {
     FakeNotificationServer server(bus_.address());
-    ASSERT_TRUE(server.serving());
+    ASSERT_TRUE(server.serving()) << server.error();
     StateNotices notices(config(), bus_.address());
 
     test::writeFile(config(), configText("[Options]\nNotifications=0\n"));
@@ -183,7 +183,7 @@ TEST(StateNoticesOfASession, TheDpiButtonAndAScriptsApplyGiveNoticesTheWindowsAp
     test::copyShippedDataFiles(data);
     test::PrivateBus bus;
     FakeNotificationServer server(bus.address());
-    ASSERT_TRUE(server.serving());
+    ASSERT_TRUE(server.serving()) << server.error();
     Session session(MouseOptions{true, {}}, DataPaths(data, fs::path(MDX_SOURCE_DIR) / "res/skins"),
                     test::noRealMouse);
     session.startWorkers();

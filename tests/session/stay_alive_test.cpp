@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +21,7 @@
 #include "support/patience.h"
 #include "support/private_bus.h"
 #include "support/report_log.h"
+#include "support/served_bus.h"
 #include "support/session_data.h"
 #include "system/sleep_watcher.h"
 
@@ -195,39 +197,29 @@ TEST_F(StayAliveTest, AMissingBusIsSaidOnceAndStayingAliveStillWorks) {
 // A private bus of dbus-daemon for the test, and a fake logind on it that sends PrepareForSleep.
 class SleepBus {
   public:
-    SleepBus() {
-        if (bus_.address().empty() || sd_bus_new(&logind_) < 0 ||
-            sd_bus_set_address(logind_, bus_.address().c_str()) < 0 ||
-            sd_bus_set_bus_client(logind_, 1) < 0 || sd_bus_start(logind_) < 0 ||
-            sd_bus_request_name(logind_, "org.freedesktop.login1", 0) < 0) {
-            address_.clear();
-        } else {
-            address_ = bus_.address();
-        }
-    }
-    ~SleepBus() { sd_bus_flush_close_unref(logind_); }
-    SleepBus(const SleepBus&) = delete;
-    SleepBus& operator=(const SleepBus&) = delete;
-
-    const std::string& address() const { return address_; }
+    bool serving() const { return logind_.serving(); }
+    const std::string& error() const { return logind_.error(); }
+    const std::string& address() const { return bus_.address(); }
 
     void prepareForSleep(bool sleeping) {
-        ASSERT_GE(
-            sd_bus_emit_signal(logind_, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-                               "PrepareForSleep", "b", static_cast<int>(sleeping)),
-            0);
-        ASSERT_GE(sd_bus_flush(logind_), 0);
+        const int sent = logind_.run([sleeping](sd_bus* bus) {
+            const int emitted =
+                sd_bus_emit_signal(bus, "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                                   "PrepareForSleep", "b", static_cast<int>(sleeping));
+            return emitted < 0 ? emitted : sd_bus_flush(bus);
+        });
+        ASSERT_GE(sent, 0) << std::strerror(-sent);
     }
 
   private:
     test::PrivateBus bus_;
-    std::string address_;
-    sd_bus* logind_ = nullptr;
+    test::ServedBus logind_{bus_.address(), "org.freedesktop.login1"};
 };
 
 TEST_F(StayAliveTest, AResumeFromSuspendAppliesTheProfileAgain) {
     SleepBus bus;
     ASSERT_FALSE(bus.address().empty()) << "dbus-daemon could not be started";
+    ASSERT_TRUE(bus.serving()) << bus.error();
     startSession(true, bus.address());
     const std::vector<std::string> applied = featureReports(log);
     ASSERT_EQ(applied.size(), 15u);

@@ -5,10 +5,7 @@
 // (with the content of files the test names, as they were when the call came) and refuses the
 // methods the test tells it to.
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <systemd/sd-bus.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -17,10 +14,10 @@
 #include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "session/resident_state.h"
+#include "support/served_bus.h"
 #include "support/temp_dir.h"
 
 namespace mdx::test {
@@ -41,29 +38,17 @@ class FakeMouseService {
     };
 
     FakeMouseService(const std::string& address, std::vector<std::filesystem::path> watched = {})
-        : watched_(std::move(watched)) {
-        sd_bus_new(&bus_);
-        sd_bus_set_address(bus_, address.c_str());
-        sd_bus_set_bus_client(bus_, 1);
-        ok_ = sd_bus_start(bus_) >= 0 &&
-              sd_bus_add_object_vtable(bus_, nullptr, path_.c_str(), interface_.c_str(), kVtable,
-                                       this) >= 0 &&
-              sd_bus_request_name(bus_, name_.c_str(), 0) >= 0;
-        stop_ = ::eventfd(0, EFD_CLOEXEC);
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~FakeMouseService() {
-        const std::uint64_t one = 1;
-        static_cast<void>(::write(stop_, &one, sizeof one));
-        thread_.join();
-        ::close(stop_);
-        sd_bus_flush_close_unref(bus_);
-    }
-    FakeMouseService(const FakeMouseService&) = delete;
-    FakeMouseService& operator=(const FakeMouseService&) = delete;
+        : watched_(std::move(watched)),
+          bus_(address, std::string(mouse_bus::kBusName), [this](sd_bus* bus) {
+              // sd-bus keeps copies of the path and the interface.
+              return sd_bus_add_object_vtable(
+                  bus, nullptr, std::string(mouse_bus::kObjectPath).c_str(),
+                  std::string(mouse_bus::kInterface).c_str(), kVtable, this);
+          }) {}
 
-    // Connected and owning the name.
-    bool ok() const { return ok_; }
+    // Connected and owning the name; otherwise error() says what failed.
+    bool ok() const { return bus_.serving(); }
+    const std::string& error() const { return bus_.error(); }
 
     void setState(const ResidentState& state) {
         std::lock_guard guard(lock_);
@@ -124,23 +109,6 @@ class FakeMouseService {
         return sd_bus_message_append(reply, "u", static_cast<std::uint32_t>(value));
     }
 
-    void serve() {
-        for (;;) {
-            int processed = 0;
-            while ((processed = sd_bus_process(bus_, nullptr)) > 0) {
-            }
-            if (processed < 0) {
-                return;
-            }
-            pollfd fds[2] = {{sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0},
-                             {stop_, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN) != 0 ||
-                (fds[0].revents & (POLLHUP | POLLERR)) != 0) {
-                return;
-            }
-        }
-    }
-
     static constexpr sd_bus_vtable kVtable[] = {
         SD_BUS_VTABLE_START(0),
         SD_BUS_METHOD("ApplyProfile", "u", "", onMethod, SD_BUS_VTABLE_UNPRIVILEGED),
@@ -156,18 +124,12 @@ class FakeMouseService {
         SD_BUS_VTABLE_END,
     };
 
-    const std::string name_{mouse_bus::kBusName};
-    const std::string path_{mouse_bus::kObjectPath};
-    const std::string interface_{mouse_bus::kInterface};
     std::vector<std::filesystem::path> watched_;
-    sd_bus* bus_ = nullptr;
-    bool ok_ = false;
-    int stop_ = -1;
     mutable std::mutex lock_;
     ResidentState state_;
     std::map<std::string, std::pair<std::string, std::string>> refusals_;
     std::vector<Call> calls_;
-    std::thread thread_;
+    ServedBus bus_;  // last: serving ends before the state and the calls go
 };
 
 }  // namespace mdx::test

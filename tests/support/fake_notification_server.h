@@ -4,10 +4,7 @@
 // and hints, returns ids as servers do (a new one, or the one it was asked to replace), and
 // answers GetServerInformation and GetCapabilities.
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <systemd/sd-bus.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -16,11 +13,11 @@
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
 #include "support/patience.h"
+#include "support/served_bus.h"
 
 namespace mdx::test {
 
@@ -49,34 +46,14 @@ class FakeNotificationServer {
   public:
     static constexpr std::uint32_t kFirstId = 41;
 
-    explicit FakeNotificationServer(const std::string& address) {
-        sd_bus_new(&bus_);
-        sd_bus_set_address(bus_, address.c_str());
-        sd_bus_set_bus_client(bus_, 1);
-        if (sd_bus_start(bus_) < 0) {
-            return;
-        }
-        sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/Notifications",
-                                 "org.freedesktop.Notifications", kVtable, this);
-        if (sd_bus_request_name(bus_, "org.freedesktop.Notifications", 0) < 0) {
-            return;
-        }
-        serving_ = true;
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~FakeNotificationServer() {
-        if (thread_.joinable()) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t written = ::write(stop_, &one, sizeof(one));
-            thread_.join();
-        }
-        sd_bus_flush_close_unref(bus_);
-        ::close(stop_);
-    }
-    FakeNotificationServer(const FakeNotificationServer&) = delete;
-    FakeNotificationServer& operator=(const FakeNotificationServer&) = delete;
+    explicit FakeNotificationServer(const std::string& address)
+        : bus_(address, "org.freedesktop.Notifications", [this](sd_bus* bus) {
+              return sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/Notifications",
+                                              "org.freedesktop.Notifications", kVtable, this);
+          }) {}
 
-    bool serving() const { return serving_; }
+    bool serving() const { return bus_.serving(); }
+    const std::string& error() const { return bus_.error(); }
 
     // The notices received; waits (up to a generous limit) until there are at least count.
     std::vector<ReceivedNotice> notices(std::size_t count = 0) {
@@ -90,24 +67,6 @@ class FakeNotificationServer {
     }
 
   private:
-    void serve() {
-        for (;;) {
-            const int processed = sd_bus_process(bus_, nullptr);
-            if (processed < 0) {
-                return;
-            }
-            if (processed > 0) {
-                continue;
-            }
-            pollfd fds[2] = {{sd_bus_get_fd(bus_), static_cast<short>(sd_bus_get_events(bus_)), 0},
-                             {stop_, POLLIN, 0}};
-            ::poll(fds, 2, -1);
-            if (fds[1].revents != 0) {
-                return;
-            }
-        }
-    }
-
     static int readHint(sd_bus_message* message, HintValue& value) {
         char type = 0;
         const char* contents = nullptr;
@@ -224,14 +183,11 @@ class FakeNotificationServer {
         SD_BUS_METHOD("CloseNotification", "u", "", closeNotification, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_VTABLE_END};
 
-    sd_bus* bus_ = nullptr;
-    int stop_ = ::eventfd(0, EFD_CLOEXEC);
-    bool serving_ = false;
-    std::thread thread_;
     std::mutex mutex_;
     std::condition_variable received_;
     std::vector<ReceivedNotice> notices_;
     std::uint32_t nextId_ = kFirstId;
+    ServedBus bus_;  // last: serving ends before the notices go
 };
 
 }  // namespace mdx::test

@@ -4,6 +4,7 @@
 #include "system/realtime_scheduling.h"
 #include "support/private_bus.h"
 #include "support/scoped_env.h"
+#include "support/served_bus.h"
 #include "support/temp_dir.h"
 
 #include <fcntl.h>
@@ -17,7 +18,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <thread>
@@ -34,38 +37,14 @@ using test::ScopedEnv;
 // which records what it was asked and what RLIMIT_RTTIME the caller had set.
 class FakeRealtimeKit {
   public:
-    FakeRealtimeKit(const std::string& address, bool refuse) : refuse_(refuse) {
-        static const sd_bus_vtable kVtable[] = {
-            SD_BUS_VTABLE_START(0),
-            SD_BUS_METHOD("MakeThreadRealtime", "tu", "", makeThreadRealtime, 0),
-            SD_BUS_PROPERTY("MaxRealtimePriority", "i", property, 0, 0),
-            SD_BUS_PROPERTY("RTTimeUSecMax", "x", property, 0, 0),
-            SD_BUS_VTABLE_END,
-        };
-        sd_bus_new(&bus_);
-        sd_bus_set_address(bus_, address.c_str());
-        sd_bus_set_bus_client(bus_, 1);
-        ready_ = sd_bus_start(bus_) >= 0 &&
-                 sd_bus_add_object_vtable(bus_, nullptr, "/org/freedesktop/RealtimeKit1",
-                                          "org.freedesktop.RealtimeKit1", kVtable, this) >= 0 &&
-                 sd_bus_request_name(bus_, "org.freedesktop.RealtimeKit1", 0) >= 0;
-        thread_ = std::thread([this] {
-            while (!stop_) {
-                if (sd_bus_process(bus_, nullptr) == 0) {
-                    sd_bus_wait(bus_, 50'000);
-                }
-            }
-        });
-    }
-    ~FakeRealtimeKit() {
-        stop_ = true;
-        thread_.join();
-        sd_bus_flush_close_unref(bus_);
-    }
-    FakeRealtimeKit(const FakeRealtimeKit&) = delete;
-    FakeRealtimeKit& operator=(const FakeRealtimeKit&) = delete;
+    FakeRealtimeKit(const std::string& address, bool refuse)
+        : refuse_(refuse), bus_(address, "org.freedesktop.RealtimeKit1", [this](sd_bus* bus) {
+              return sd_bus_add_object_vtable(bus, nullptr, "/org/freedesktop/RealtimeKit1",
+                                              "org.freedesktop.RealtimeKit1", kVtable, this);
+          }) {}
 
-    bool ready() const { return ready_; }
+    bool serving() const { return bus_.serving(); }
+    const std::string& error() const { return bus_.error(); }
 
     static constexpr std::int32_t kMaxPriority = 5;
     static constexpr std::int64_t kMaxTimeUs = 50'000;
@@ -73,6 +52,7 @@ class FakeRealtimeKit {
     std::atomic<std::uint32_t> priority{0};
     std::atomic<std::int64_t> callerLimitUs{-1};
 
+  private:
     static int makeThreadRealtime(sd_bus_message* message, void* self, sd_bus_error* error) {
         auto& kit = *static_cast<FakeRealtimeKit*>(self);
         std::uint64_t thread = 0;
@@ -97,12 +77,16 @@ class FakeRealtimeKit {
         return sd_bus_message_append(reply, "x", kMaxTimeUs);
     }
 
-  private:
-    sd_bus* bus_ = nullptr;
-    bool refuse_;
-    bool ready_ = false;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    static constexpr sd_bus_vtable kVtable[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_METHOD("MakeThreadRealtime", "tu", "", makeThreadRealtime, 0),
+        SD_BUS_PROPERTY("MaxRealtimePriority", "i", property, 0, 0),
+        SD_BUS_PROPERTY("RTTimeUSecMax", "x", property, 0, 0),
+        SD_BUS_VTABLE_END,
+    };
+
+    const bool refuse_;
+    test::ServedBus bus_;  // last: serving ends before what it records goes
 };
 
 // Runs request on a thread of its own (real-time is per thread) and returns its result and tid.
@@ -130,7 +114,7 @@ TEST_F(RealtimeKitTest, AsksForTheCallingThreadWithinTheServicesLimits) {
     test::PrivateBus bus;
     ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
     FakeRealtimeKit kit(bus.address(), /*refuse=*/false);
-    ASSERT_TRUE(kit.ready());
+    ASSERT_TRUE(kit.serving()) << kit.error();
     ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
 
     const auto [status, tid] = onOwnThread([] { return requestRealtimeKit(kRealtimePriority); });
@@ -147,7 +131,7 @@ TEST_F(RealtimeKitTest, ARefusalOrNoServiceIsAnErrorNamingTheReason) {
     ScopedEnv system("DBUS_SYSTEM_BUS_ADDRESS", bus.address());
     {
         FakeRealtimeKit kit(bus.address(), /*refuse=*/true);
-        ASSERT_TRUE(kit.ready());
+        ASSERT_TRUE(kit.serving()) << kit.error();
         const Status refused =
             onOwnThread([] { return requestRealtimeKit(kRealtimePriority); }).first;
         EXPECT_NE(refused.message().find("operation not permitted"), std::string::npos)
@@ -156,6 +140,25 @@ TEST_F(RealtimeKitTest, ARefusalOrNoServiceIsAnErrorNamingTheReason) {
     const Status absent = onOwnThread([] { return requestRealtimeKit(kRealtimePriority); }).first;
     EXPECT_FALSE(absent.ok());
     EXPECT_EQ(absent.message().find("RealtimeKit: "), 0u) << absent.message();
+}
+
+// A fake that cannot serve says which call failed and why, so that a failing test names it.
+TEST_F(RealtimeKitTest, AFakeThatCannotServeSaysWhichCallFailed) {
+    test::PrivateBus bus;
+    ASSERT_FALSE(bus.address().empty()) << "dbus-daemon did not start";
+    const FakeRealtimeKit first(bus.address(), /*refuse=*/false);
+    ASSERT_TRUE(first.serving()) << first.error();
+    const FakeRealtimeKit second(bus.address(), /*refuse=*/false);
+    EXPECT_FALSE(second.serving());
+    EXPECT_EQ(second.error(), "sd_bus_request_name(org.freedesktop.RealtimeKit1): " +
+                                  std::string(std::strerror(EEXIST)));
+
+    const test::TempDir folder;
+    const std::string nowhere = "unix:path=" + (folder / "none").string();
+    const FakeRealtimeKit unreachable(nowhere, /*refuse=*/false);
+    EXPECT_FALSE(unreachable.serving());
+    EXPECT_EQ(unreachable.error(),
+              "sd_bus_start(" + nowhere + "): " + std::string(std::strerror(ENOENT)));
 }
 
 TEST(RealtimeScheduling, FallsBackToTheDirectWayAndProgramsStartedFromTheThreadRunNormally) {
