@@ -158,8 +158,8 @@ void Session::releaseHeldInput() {
     link_->releaseKeys();
 }
 
-Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile,
-                               ChangeSource source) {
+Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile, ChangeSource source,
+                               std::span<const ini::Write> storedFirst) {
     DesktopOutcome desktop;
     Status applied;
     {
@@ -181,7 +181,8 @@ Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile,
         ApplyTargets targets{*link_,   *settings_, runtime_.actionState(),
                              applied_, &forward_,  &desktop};
         targets.mousePlugged = present_.load();
-        applied = applyProfile(profiles_.configPath(), currentConfig, profile, targets);
+        applied =
+            applyProfile(profiles_.configPath(), currentConfig, profile, targets, storedFirst);
     }
     // Also after a refused report: config.ini and the current profile number changed.
     changeState(source, [&](ResidentState& state) { showProfile(state, currentConfig, profile); });
@@ -211,6 +212,15 @@ Status Session::applyStored(ChangeSource source) {
     const ProfileStore::Stored stored = profiles_.readStored();
     followStored(stored);
     return applyProfileAs(stored.number, stored.profile, source);
+}
+
+Status Session::applyStoredAtStage(int level, ChangeSource source) {
+    const FolderLock lock(profiles_.configPath());
+    ProfileStore::Stored stored = profiles_.readStored();
+    stored.profile.dpiLevel = level;
+    const ini::Write stage = dpiLevelWrite(stored.number, level);
+    followStored(stored);
+    return applyProfileAs(stored.number, stored.profile, source, std::span(&stage, 1));
 }
 
 Status Session::applyStoredProfile(int number, ChangeSource source) {

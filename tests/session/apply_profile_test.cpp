@@ -4,6 +4,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "support/fake_settings.h"
 #include "support/recording_notifier.h"
 #include "support/recording_transport.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {
@@ -102,6 +104,39 @@ TEST_F(ApplyProfileTest, StoresCurConfigAndTheProfileTwice) {
     EXPECT_EQ(loadProfile(configPath(), 6, false, UiLanguage::english()), profile);
     EXPECT_EQ(loadProfile(configPath(), 3, false, UiLanguage::english()), profile);
     EXPECT_FALSE(hasProfileKeys(configPath(), 1));
+}
+
+// The apply stores everything in one replacement of config.ini. On files laid out by hand
+// (sections missing or in another order, keys missing, a comment) its bytes are those the
+// separate writes it stands for leave, in their order: the caller's DPI stage, "CurConfig",
+// "Config6", then the current profile.
+TEST_F(ApplyProfileTest, TheOneWriteLeavesTheBytesOfTheSeparateWritesInOrder) {
+    const struct {
+        const char* handMade;
+        bool withStage;
+    } cases[] = {
+        {"; kept\r\n", false},
+        {"; kept\r\n[Config3]\r\nK1=14\r\nDPI_EN0=1\r\n[Config6]\r\nK0=1\r\n", true},
+    };
+    const MouseProfile profile = sampleProfile();
+    const std::filesystem::path separate = dir_.path() / "separate.ini";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handMade);
+        test::writeFile(configPath(), c.handMade);
+        test::writeFile(separate, c.handMade);
+        if (c.withStage) {
+            ASSERT_TRUE(saveDpiLevel(separate, 3, profile.dpiLevel));
+        }
+        ASSERT_TRUE(ini::writeString(separate, "Init", "CurConfig", "3"));
+        ASSERT_TRUE(saveProfile(separate, 6, profile));
+        ASSERT_TRUE(saveProfile(separate, 3, profile));
+
+        const ini::Write stage = dpiLevelWrite(3, profile.dpiLevel);
+        ApplyTargets targets{device_, settings_, actionState_, applied_, &notifier_};
+        ASSERT_TRUE(applyProfile(configPath(), 3, profile, targets,
+                                 c.withStage ? std::span(&stage, 1) : std::span<const ini::Write>()));
+        EXPECT_EQ(test::readFile(configPath()), test::readFile(separate));
+    }
 }
 
 TEST_F(ApplyProfileTest, SetsTheDesktopBetweenTheLedAndTheFireTimeReports) {
