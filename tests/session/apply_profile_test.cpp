@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -10,6 +12,7 @@
 
 #include "device/commands.h"
 #include "device/device_link.h"
+#include "ini/file_counters.h"
 #include "ini/ini.h"
 #include "profile/profile_io.h"
 #include "support/fake_settings.h"
@@ -106,10 +109,10 @@ TEST_F(ApplyProfileTest, StoresCurConfigAndTheProfileTwice) {
     EXPECT_FALSE(hasProfileKeys(configPath(), 1));
 }
 
-// The apply stores everything in one replacement of config.ini. On files laid out by hand
-// (sections missing or in another order, keys missing, a comment) its bytes are those the
-// separate writes it stands for leave, in their order: the caller's DPI stage, "CurConfig",
-// "Config6", then the current profile.
+// The apply stores everything in one replacement of config.ini (each costs the disk a flush).
+// On files laid out by hand (sections missing or in another order, keys missing, a comment) its
+// bytes are those the separate writes it stands for leave, in their order: the caller's DPI
+// stage, "CurConfig", "Config6", then the current profile.
 TEST_F(ApplyProfileTest, TheOneWriteLeavesTheBytesOfTheSeparateWritesInOrder) {
     const struct {
         const char* handMade;
@@ -133,10 +136,22 @@ TEST_F(ApplyProfileTest, TheOneWriteLeavesTheBytesOfTheSeparateWritesInOrder) {
 
         const ini::Write stage = dpiLevelWrite(3, profile.dpiLevel);
         ApplyTargets targets{device_, settings_, actionState_, applied_, &notifier_};
-        ASSERT_TRUE(applyProfile(configPath(), 3, profile, targets,
-                                 c.withStage ? std::span(&stage, 1) : std::span<const ini::Write>()));
+        const std::uint64_t replacements = fileCounters().replacements;
+        ASSERT_TRUE(
+            applyProfile(configPath(), 3, profile, targets,
+                         c.withStage ? std::span(&stage, 1) : std::span<const ini::Write>()));
+        EXPECT_EQ(fileCounters().replacements - replacements, 1u);
         EXPECT_EQ(test::readFile(configPath()), test::readFile(separate));
     }
+}
+
+// The mouse and the desktop do not wait for the disk: config.ini is written after them.
+TEST_F(ApplyProfileTest, StoresOnlyOnceTheReportsAreOut) {
+    std::vector<bool> storedAtEachSet;
+    settings_.onSet = [&] { storedAtEachSet.push_back(std::filesystem::exists(configPath())); };
+    ASSERT_TRUE(apply(sampleProfile()));
+    EXPECT_EQ(storedAtEachSet, (std::vector<bool>{false, false}));
+    EXPECT_EQ(ini::readString(configPath(), "Init", "CurConfig", 5), "3");
 }
 
 TEST_F(ApplyProfileTest, SetsTheDesktopBetweenTheLedAndTheFireTimeReports) {
