@@ -203,8 +203,9 @@ void Session::reportDesktopOnce(const std::string& summary) {
     forward_.showMessage("mdx-gmouse: " + summary);
 }
 
-Status Session::apply(ChangeSource source) {
-    return applyProfileAs(profiles_.currentConfig(), profiles_.profile().get(), source);
+Status Session::apply(ChangeSource source, std::span<const ini::Write> storedFirst) {
+    return applyProfileAs(profiles_.currentConfig(), profiles_.profile().get(), source,
+                          storedFirst);
 }
 
 Status Session::applyStored(ChangeSource source) {

@@ -113,8 +113,10 @@ class Session {
     // calling thread. Refused, with nothing written or sent, for a profile without a primary
     // click or of a section that is not there; fails when the plugged-in mouse refused a report
     // or config.ini could not be written, saying which.
-    // source tells the state listeners who asked for it.
-    Status apply(ChangeSource source = ChangeSource::Window);
+    // source tells the state listeners who asked for it; storedFirst goes into the apply's write
+    // of config.ini ahead of its own values.
+    Status apply(ChangeSource source = ChangeSource::Window,
+                 std::span<const ini::Write> storedFirst = {});
     // The same on the session's apply thread, with the profile as it is now; done, when given,
     // runs on that thread afterwards. Applies run one after another in the order requested.
     void applyInBackground(std::function<void(Status)> done = {},
