@@ -18,6 +18,9 @@ struct ApplyOptions {
     std::optional<std::filesystem::path> dataDir;
     // The command the user typed, which its messages start with: "mdx-gmouse set: ...".
     std::string_view command = kApplyCommand;
+    // dpi-stage: the profile's DPI stage (0-3) is set to this one and stored with the apply. The
+    // caller found it on and holds the folder's lock across its check and the apply.
+    std::optional<int> dpiLevel;
 };
 
 // Applies the current profile (or profile N, made current); returns the exit status.

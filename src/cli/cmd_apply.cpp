@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/apply_command.h"
 #include "cli/commands.h"
@@ -49,13 +50,18 @@ int runApply(const ApplyOptions& args) {
     if (selected) {
         session.profiles().selectProfile(*selected);
     }
+    std::vector<ini::Write> storedFirst;
+    if (args.dpiLevel) {
+        session.profiles().profile().update([&](MouseProfile& p) { p.dpiLevel = *args.dpiLevel; });
+        storedFirst.push_back(dpiLevelWrite(session.profiles().currentConfig(), *args.dpiLevel));
+    }
     if (const Status opened = session.openMouse(); !opened) {
         return fail(args.command, opened.message(), kExitFailure);
     }
     if (!session.hasMouse()) {
         reportNoMouse(session, args.command);
     }
-    if (const Status stored = session.apply(); !stored) {
+    if (const Status stored = session.apply(ChangeSource::Window, storedFirst); !stored) {
         return fail(args.command, stored.message(), kExitFailure);
     }
     if (const Status logged = session.reportLogStatus(); !logged) {

@@ -1,7 +1,7 @@
 // dpi-stage N: makes stage N of the current profile its current DPI stage, stores it and applies
-// it. A running instance does it all (the mouse is its own); without one the command stores
-// DPI_LEVEL and applies the profile as `apply` does. A stage that is off is refused with status 1
-// either way, and nothing is written or sent.
+// it. A running instance does it all (the mouse is its own); without one the command applies the
+// profile as `apply` does, with DPI_LEVEL stored in the apply's write. A stage that is off is
+// refused with status 1 either way, and nothing is written or sent.
 
 #include <iostream>
 #include <memory>
@@ -66,19 +66,17 @@ int runDpiStage(const DpiStageOptions& options) {
         return kExitFailure;
     }
     const std::filesystem::path configPath = paths->configPath();
-    std::optional<FolderLock> lock(std::in_place, configPath);
+    // Held from the check to the apply's write, which joins it.
+    const FolderLock lock(configPath);
     const int number = readCurrentConfig(configPath);
     MouseProfile profile = loadProfile(configPath, number, false, readUiLanguage(configPath));
     if (!selectDpiStage(profile, options.stage - 1)) {
         return fail(kDpiStageCommand, stageOffMessage(options.stage, number), kExitFailure);
     }
-    if (const Status saved = saveDpiLevel(configPath, number, profile.dpiLevel); !saved) {
-        return fail(kDpiStageCommand, saved.message(), kExitFailure);
-    }
-    lock.reset();
     ApplyOptions target = options.target;
     target.profile = number;
     target.command = kDpiStageCommand;
+    target.dpiLevel = profile.dpiLevel;
     return runApply(target);
 }
 

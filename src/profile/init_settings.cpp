@@ -33,8 +33,8 @@ bool readNotifications(const std::filesystem::path& configPath) {
     return value.empty() || ini::toInt(value) != 0;
 }
 
-Status writeCurrentConfig(const std::filesystem::path& configPath, int currentConfig) {
-    return ini::writeString(configPath, kInitSection, kCurConfigKey, std::to_string(currentConfig));
+ini::Write currentConfigWrite(int currentConfig) {
+    return {kInitSection, kCurConfigKey, std::to_string(currentConfig)};
 }
 
 Status writeUiLanguage(const std::filesystem::path& configPath, UiLanguage uiLanguage) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "base/status.h"
+#include "ini/ini.h"
 #include "profile/ui_language.h"
 
 namespace mdx {
@@ -30,8 +31,8 @@ bool readKeepRunning(const std::filesystem::path& configPath);
 // the key is missing.
 bool readNotifications(const std::filesystem::path& configPath);
 
-// Stores "CurConfig" (the first step of applying a profile).
-Status writeCurrentConfig(const std::filesystem::path& configPath, int currentConfig);
+// The write of "CurConfig", which an apply stores with the profile.
+ini::Write currentConfigWrite(int currentConfig);
 
 // Stores "VER_SEL" (the language switch): its low 8 bits become the language's setting, the
 // others stay.

@@ -26,9 +26,14 @@ int valueOf(const MouseProfile& profile, const FieldKey& key) {
     return narrowed(field.narrowing, field.member.read(profile, key.index));
 }
 
+ini::Write oneWrite(int number, const ProfileField& field, int value) {
+    return {configSection(number), std::string(field.iniKey), std::to_string(value)};
+}
+
 Status saveOne(const std::filesystem::path& file, int number, const ProfileField& field,
                int value) {
-    return ini::writeString(file, configSection(number), field.iniKey, std::to_string(value));
+    const ini::Write write = oneWrite(number, field, value);
+    return ini::writeStrings(file, std::span(&write, 1));
 }
 
 }  // namespace
@@ -80,6 +85,10 @@ Status saveProfile(const std::filesystem::path& file, int number, const MousePro
 
 Status saveDpiLevel(const std::filesystem::path& file, int number, std::int32_t dpiLevel) {
     return saveOne(file, number, fieldOf<&MouseProfile::dpiLevel>(), dpiLevel);
+}
+
+ini::Write dpiLevelWrite(int number, std::int32_t dpiLevel) {
+    return oneWrite(number, fieldOf<&MouseProfile::dpiLevel>(), dpiLevel);
 }
 
 Status savePollingRate(const std::filesystem::path& file, int number, std::uint8_t pollingRate) {

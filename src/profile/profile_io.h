@@ -49,6 +49,8 @@ Status saveProfile(const std::filesystem::path& file, int number, const MousePro
 
 // Writes only "DPI_LEVEL" into "Config" + number.
 Status saveDpiLevel(const std::filesystem::path& file, int number, std::int32_t dpiLevel);
+// That write, for callers that store it with others in one replacement.
+ini::Write dpiLevelWrite(int number, std::int32_t dpiLevel);
 
 // Writes only "USB_SPEED" into "Config" + number.
 Status savePollingRate(const std::filesystem::path& file, int number, std::uint8_t pollingRate);

@@ -8,6 +8,7 @@
 #include "device/commands.h"
 #include "device/device_link.h"
 #include "ini/ini.h"
+#include "profile/init_settings.h"
 #include "profile/pointer_speed.h"
 #include "profile/profile_io.h"
 
@@ -15,13 +16,16 @@ namespace mdx {
 
 namespace {
 
-// "CurConfig" and the applied profile as one replacement of the file: the bytes are those of
-// the separate writes in order.
-Status saveCurrentConfigAndAppliedProfile(const std::filesystem::path& configPath,
-                                          int currentConfig, const MouseProfile& profile) {
-    std::vector<ini::Write> writes{{"Init", "CurConfig", std::to_string(currentConfig)}};
-    const std::vector<ini::Write> applied = profileWrites(kAppliedConfig, profile);
-    writes.insert(writes.end(), applied.begin(), applied.end());
+// Everything the apply stores as one replacement of config.ini: the bytes are those of the
+// separate writes in this order.
+Status storeApplied(const std::filesystem::path& configPath, int currentConfig,
+                    const MouseProfile& profile, std::span<const ini::Write> storedFirst) {
+    std::vector<ini::Write> writes(storedFirst.begin(), storedFirst.end());
+    writes.push_back(currentConfigWrite(currentConfig));
+    for (const int number : {kAppliedConfig, currentConfig}) {
+        const std::vector<ini::Write> section = profileWrites(number, profile);
+        writes.insert(writes.end(), section.begin(), section.end());
+    }
     return ini::writeStrings(configPath, writes);
 }
 
@@ -72,9 +76,8 @@ Status outcome(const Status& sent, const Status& stored) {
 }  // namespace
 
 Status applyProfile(const std::filesystem::path& configPath, int currentConfig,
-                    const MouseProfile& profile, ApplyTargets& targets) {
-    const Status appliedStored =
-        saveCurrentConfigAndAppliedProfile(configPath, currentConfig, profile);
+                    const MouseProfile& profile, ApplyTargets& targets,
+                    std::span<const ini::Write> storedFirst) {
     recordApplied(profile, targets.actionState, targets.applied);
     const bool refusalsCount = targets.device.connected() && targets.mousePlugged;
     const ApplyPlan plan = planApply(profile);
@@ -88,8 +91,7 @@ Status applyProfile(const std::filesystem::path& configPath, int currentConfig,
             sent = refused(i, plan[i]);
         }
     }
-    const Status current = saveProfile(configPath, currentConfig, profile);
-    return outcome(sent, appliedStored ? current : appliedStored);
+    return outcome(sent, storeApplied(configPath, currentConfig, profile, storedFirst));
 }
 
 std::string storedWithoutMouseMessage(int currentConfig, bool desktopSet) {

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "ini/atomic_file.h"
-#include "profile/profile_io.h"
 
 namespace mdx {
 
@@ -25,7 +24,7 @@ ServiceReply onApplyThread(Session& session, const std::function<ServiceReply()>
 
 ServiceReply setStage(Session& session, int stage, ChangeSource source) {
     const std::filesystem::path& config = session.profiles().configPath();
-    // Held across the check, the write and the apply: nobody switches the profile in between.
+    // Held across the check and the apply: nobody switches the profile in between.
     const FolderLock lock(config);
     const ProfileStore::Stored stored = session.profiles().readStored();
     const int level = stage - 1;
@@ -34,10 +33,7 @@ ServiceReply setStage(Session& session, int stage, ChangeSource source) {
                                                            " is off in profile " +
                                                            std::to_string(stored.number)};
     }
-    if (Status saved = saveDpiLevel(config, stored.number, level); !saved) {
-        return replyOf(saved);
-    }
-    return replyOf(session.applyStored(source));
+    return replyOf(session.applyStoredAtStage(level, source));
 }
 
 }  // namespace

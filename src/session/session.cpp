@@ -158,8 +158,8 @@ void Session::releaseHeldInput() {
     link_->releaseKeys();
 }
 
-Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile,
-                               ChangeSource source) {
+Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile, ChangeSource source,
+                               std::span<const ini::Write> storedFirst) {
     DesktopOutcome desktop;
     Status applied;
     {
@@ -181,7 +181,8 @@ Status Session::applyProfileAs(int currentConfig, const MouseProfile& profile,
         ApplyTargets targets{*link_,   *settings_, runtime_.actionState(),
                              applied_, &forward_,  &desktop};
         targets.mousePlugged = present_.load();
-        applied = applyProfile(profiles_.configPath(), currentConfig, profile, targets);
+        applied =
+            applyProfile(profiles_.configPath(), currentConfig, profile, targets, storedFirst);
     }
     // Also after a refused report: config.ini and the current profile number changed.
     changeState(source, [&](ResidentState& state) { showProfile(state, currentConfig, profile); });
@@ -202,8 +203,9 @@ void Session::reportDesktopOnce(const std::string& summary) {
     forward_.showMessage("mdx-gmouse: " + summary);
 }
 
-Status Session::apply(ChangeSource source) {
-    return applyProfileAs(profiles_.currentConfig(), profiles_.profile().get(), source);
+Status Session::apply(ChangeSource source, std::span<const ini::Write> storedFirst) {
+    return applyProfileAs(profiles_.currentConfig(), profiles_.profile().get(), source,
+                          storedFirst);
 }
 
 Status Session::applyStored(ChangeSource source) {
@@ -211,6 +213,15 @@ Status Session::applyStored(ChangeSource source) {
     const ProfileStore::Stored stored = profiles_.readStored();
     followStored(stored);
     return applyProfileAs(stored.number, stored.profile, source);
+}
+
+Status Session::applyStoredAtStage(int level, ChangeSource source) {
+    const FolderLock lock(profiles_.configPath());
+    ProfileStore::Stored stored = profiles_.readStored();
+    stored.profile.dpiLevel = level;
+    const ini::Write stage = dpiLevelWrite(stored.number, level);
+    followStored(stored);
+    return applyProfileAs(stored.number, stored.profile, source, std::span(&stage, 1));
 }
 
 Status Session::applyStoredProfile(int number, ChangeSource source) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -112,8 +113,10 @@ class Session {
     // calling thread. Refused, with nothing written or sent, for a profile without a primary
     // click or of a section that is not there; fails when the plugged-in mouse refused a report
     // or config.ini could not be written, saying which.
-    // source tells the state listeners who asked for it.
-    Status apply(ChangeSource source = ChangeSource::Window);
+    // source tells the state listeners who asked for it; storedFirst goes into the apply's write
+    // of config.ini ahead of its own values.
+    Status apply(ChangeSource source = ChangeSource::Window,
+                 std::span<const ini::Write> storedFirst = {});
     // The same on the session's apply thread, with the profile as it is now; done, when given,
     // runs on that thread afterwards. Applies run one after another in the order requested.
     void applyInBackground(std::function<void(Status)> done = {},
@@ -125,6 +128,9 @@ class Session {
     // unless edits are kept, the user macros. Each re-apply after a plug or a resume is this.
     // source: Start at the start, Plug after a plug or a resume, Files after Reload.
     Status applyStored(ChangeSource source = ChangeSource::Start);
+    // The same with the stored profile's DPI stage set to level (0-3, a stage the caller found
+    // on while it holds the lock): its DPI_LEVEL is stored in the apply's write of config.ini.
+    Status applyStoredAtStage(int level, ChangeSource source);
     // The profile button followed by the apply, in the same way: profile number's section is
     // read under the lock, memory follows it and it is applied as the current profile.
     Status applyStoredProfile(int number, ChangeSource source);
@@ -170,7 +176,8 @@ class Session {
         void requestExit() override { to().requestExit(); }
     };
 
-    Status applyProfileAs(int currentConfig, const MouseProfile& profile, ChangeSource source);
+    Status applyProfileAs(int currentConfig, const MouseProfile& profile, ChangeSource source,
+                          std::span<const ini::Write> storedFirst = {});
     // Edits the resident state and tells the listeners when it changed.
     void changeState(ChangeSource source, const std::function<void(ResidentState&)>& edit);
     // On a worker: the mouse switched its DPI stage and the runtime stored it.

@@ -166,6 +166,30 @@ TEST_F(ProfileCommands, DefaultsRestoresProfilesAndMacrosThenAppliesTheCurrentPr
     EXPECT_EQ(std::count(reports.begin(), reports.end(), '\n'), 15) << reports;
 }
 
+// Without a running instance dpi-stage applies the current profile at the new stage, stored as
+// the current and the applied profile; a stage that is off changes nothing and sends nothing.
+TEST_F(ProfileCommands, DpiStageWithoutAnInstanceAppliesTheProfileAtThatStage) {
+    ASSERT_EQ(runIn({"set", "dpi-on3=off"}).status, cli::kExitOk);
+    const fs::path log = dir_ / "reports.jsonl";
+    const Outcome switched = runIn({"dpi-stage", "2", "--simulate", "--report-log", log.string()});
+    ASSERT_EQ(switched.status, cli::kExitOk) << switched.err;
+    const nlohmann::json current = showJson("1");
+    EXPECT_EQ(current["dpiLevel"], 1);
+    EXPECT_EQ(showJson("6"), current);
+    const auto reportCount = [&] {
+        const std::string reports = readFile(log);
+        return std::count(reports.begin(), reports.end(), '\n');
+    };
+    EXPECT_EQ(reportCount(), 15);
+
+    const std::string before = readFile(data_ / "config.ini");
+    const Outcome off = runIn({"dpi-stage", "3", "--simulate", "--report-log", log.string()});
+    EXPECT_EQ(off.status, cli::kExitFailure);
+    EXPECT_NE(off.err.find("DPI stage 3 is off in profile 1"), std::string::npos) << off.err;
+    EXPECT_EQ(readFile(data_ / "config.ini"), before);
+    EXPECT_EQ(reportCount(), 15);
+}
+
 struct FailureCase {
     const char* what;
     std::vector<std::string> words;

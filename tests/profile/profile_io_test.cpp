@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "profile/init_settings.h"
@@ -249,7 +250,8 @@ TEST_F(ProfileFile, InitSettings) {
 
 TEST_F(ProfileFile, InitSettingsAreWrittenAsDecimal) {
     writeFile(config_, "[Init]\r\nCurConfig=1\r\nVER_SEL=0\r\n[Config1]\r\nK0=1\r\n");
-    ASSERT_TRUE(writeCurrentConfig(config_, 4));
+    const ini::Write curConfig = currentConfigWrite(4);
+    ASSERT_TRUE(ini::writeStrings(config_, std::span(&curConfig, 1)));
     ASSERT_TRUE(writeUiLanguage(config_, UiLanguage::english()));
     EXPECT_EQ(readFile(config_), "[Init]\r\nCurConfig=4\r\nVER_SEL=1\r\n[Config1]\r\nK0=1\r\n");
 }

@@ -3,17 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "device/commands.h"
 #include "device/device_link.h"
+#include "ini/file_counters.h"
 #include "ini/ini.h"
 #include "profile/profile_io.h"
 #include "support/fake_settings.h"
 #include "support/recording_notifier.h"
 #include "support/recording_transport.h"
+#include "support/temp_dir.h"
 
 namespace mdx {
 namespace {
@@ -102,6 +107,51 @@ TEST_F(ApplyProfileTest, StoresCurConfigAndTheProfileTwice) {
     EXPECT_EQ(loadProfile(configPath(), 6, false, UiLanguage::english()), profile);
     EXPECT_EQ(loadProfile(configPath(), 3, false, UiLanguage::english()), profile);
     EXPECT_FALSE(hasProfileKeys(configPath(), 1));
+}
+
+// The apply stores everything in one replacement of config.ini (each costs the disk a flush).
+// On files laid out by hand (sections missing or in another order, keys missing, a comment) its
+// bytes are those the separate writes it stands for leave, in their order: the caller's DPI
+// stage, "CurConfig", "Config6", then the current profile.
+TEST_F(ApplyProfileTest, TheOneWriteLeavesTheBytesOfTheSeparateWritesInOrder) {
+    const struct {
+        const char* handMade;
+        bool withStage;
+    } cases[] = {
+        {"; kept\r\n", false},
+        {"; kept\r\n[Config3]\r\nK1=14\r\nDPI_EN0=1\r\n[Config6]\r\nK0=1\r\n", true},
+    };
+    const MouseProfile profile = sampleProfile();
+    const std::filesystem::path separate = dir_.path() / "separate.ini";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.handMade);
+        test::writeFile(configPath(), c.handMade);
+        test::writeFile(separate, c.handMade);
+        if (c.withStage) {
+            ASSERT_TRUE(saveDpiLevel(separate, 3, profile.dpiLevel));
+        }
+        ASSERT_TRUE(ini::writeString(separate, "Init", "CurConfig", "3"));
+        ASSERT_TRUE(saveProfile(separate, 6, profile));
+        ASSERT_TRUE(saveProfile(separate, 3, profile));
+
+        const ini::Write stage = dpiLevelWrite(3, profile.dpiLevel);
+        ApplyTargets targets{device_, settings_, actionState_, applied_, &notifier_};
+        const std::uint64_t replacements = fileCounters().replacements;
+        ASSERT_TRUE(
+            applyProfile(configPath(), 3, profile, targets,
+                         c.withStage ? std::span(&stage, 1) : std::span<const ini::Write>()));
+        EXPECT_EQ(fileCounters().replacements - replacements, 1u);
+        EXPECT_EQ(test::readFile(configPath()), test::readFile(separate));
+    }
+}
+
+// The mouse and the desktop do not wait for the disk: config.ini is written after them.
+TEST_F(ApplyProfileTest, StoresOnlyOnceTheReportsAreOut) {
+    std::vector<bool> storedAtEachSet;
+    settings_.onSet = [&] { storedAtEachSet.push_back(std::filesystem::exists(configPath())); };
+    ASSERT_TRUE(apply(sampleProfile()));
+    EXPECT_EQ(storedAtEachSet, (std::vector<bool>{false, false}));
+    EXPECT_EQ(ini::readString(configPath(), "Init", "CurConfig", 5), "3");
 }
 
 TEST_F(ApplyProfileTest, SetsTheDesktopBetweenTheLedAndTheFireTimeReports) {
