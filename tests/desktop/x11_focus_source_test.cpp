@@ -3,11 +3,7 @@
 // with the focus moved by xdotool.
 #include "desktop/x11_focus_source.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -22,6 +18,7 @@
 
 #include "support/patience.h"
 #include "support/scoped_env.h"
+#include "support/x11_client.h"
 #include "support/xvfb_server.h"
 #include "system/command_runner.h"
 
@@ -307,38 +304,6 @@ TEST_F(X11FocusSourceTest, TheDisplayGoingAwayLeavesNothingInFront) {
     EXPECT_EQ(told_.at(2), kNothing);
 }
 
-// A real X client of the test's own, ended with the test.
-class Client {
-  public:
-    Client(const std::string& display, std::vector<std::string> argv) {
-        std::vector<char*> args;
-        for (std::string& arg : argv) {
-            args.push_back(arg.data());
-        }
-        args.push_back(nullptr);
-        const test::ScopedEnv onDisplay("DISPLAY", display);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        if (::posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ) != 0) {
-            pid_ = 0;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Client() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    Client(const Client&) = delete;
-    Client& operator=(const Client&) = delete;
-    pid_t pid() const { return pid_; }
-
-  private:
-    pid_t pid_ = 0;
-};
-
 TEST(X11FocusSourceOnOpenbox, TellsEachRealClientTheFocusMovesTo) {
     ProcessRunner runner(test::kPatience);
     for (const char* tool : {"openbox", "xlogo", "xeyes", "xdotool"}) {
@@ -349,10 +314,10 @@ TEST(X11FocusSourceOnOpenbox, TellsEachRealClientTheFocusMovesTo) {
     test::XvfbServer xvfb;
     ASSERT_FALSE(xvfb.display().empty());
     const test::ScopedEnv onDisplay("DISPLAY", xvfb.display());
-    const Client openbox(xvfb.display(), {"openbox", "--sm-disable"});
-    const Client alpha(xvfb.display(), {"xlogo", "-name", "alpha"});
+    const test::X11Client openbox(xvfb.display(), {"openbox", "--sm-disable"});
+    const test::X11Client alpha(xvfb.display(), {"xlogo", "-name", "alpha"});
     // xeyes asks for no keyboard focus, and openbox activates no such window.
-    const Client beta(xvfb.display(), {"xeyes", "-name", "beta", "-xrm", "*input: true"});
+    const test::X11Client beta(xvfb.display(), {"xeyes", "-name", "beta", "-xrm", "*input: true"});
     const auto windowOf = [&](const char* instance) {
         const std::optional<std::string> found =
             runner.run({"xdotool", "search", "--sync", "--classname", instance});
