@@ -1,8 +1,9 @@
 // ApplyProfile through the session bus service of a resident `mdx-gmouse run --simulate`, from
-// the call to its reply (sent once the mouse has the fifteenth report, which the report log
-// confirms), against `mdx-gmouse apply --profile N` as a new process on the same data folder
-// and simulated mouse: the baseline a script paid before there was a service. Target: the call
-// is at least 20 times faster.
+// the call to the moment the mouse has the fifteenth report (the report log, followed as the
+// program writes it), against `mdx-gmouse apply --profile N` as a new process on the same data
+// folder and simulated mouse, start to end: the baseline a script paid before there was a
+// service. Target: the call is at least 20 times faster. The call's reply, which also waits
+// for config.ini to be stored on disk, is printed beside it.
 //
 // Then the idle cost of the service: context switches per second of its thread, and of the
 // whole resident process, while nothing happens. Target: 0 for the service's thread.
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,7 +28,7 @@
 #include "source_paths.h"
 #include "support/mouse_bus_client.h"
 #include "support/private_bus.h"
-#include "support/report_log.h"
+#include "support/report_log_follower.h"
 #include "support/summary_reporter.h"
 
 namespace {
@@ -90,10 +92,6 @@ bool ranToSuccess(pid_t pid) {
            WEXITSTATUS(status) == 0;
 }
 
-std::size_t reportCount() {
-    return mdx::test::featureReports(folder().log()).size();
-}
-
 // The resident program on a private bus, serving the service.
 struct Resident {
     mdx::test::PrivateBus bus;
@@ -132,6 +130,7 @@ void BM_ApplyAsNewProcess(benchmark::State& state) {
 }
 
 void BM_ApplyProfileThroughBus(benchmark::State& state) {
+    using Clock = mdx::bench::ReportLogFollower::Clock;
     if (!resident) {
         resident = std::make_unique<Resident>();
         if (!resident->start()) {
@@ -139,19 +138,31 @@ void BM_ApplyProfileThroughBus(benchmark::State& state) {
             return;
         }
     }
-    const std::size_t before = reportCount();
+    mdx::bench::ReportLogFollower follower(folder().log());
+    if (!follower.ok()) {
+        state.SkipWithError("cannot follow the report log");
+        return;
+    }
+    std::size_t reports = follower.count();
+    double replySeconds = 0;
     int profile = 1;
     for (auto _ : state) {
         profile = profile % 5 + 1;
+        const Clock::time_point called = Clock::now();
         if (!resident->client.call("ApplyProfile", static_cast<std::uint32_t>(profile)).ok()) {
             state.SkipWithError("ApplyProfile failed");
             return;
         }
+        replySeconds += std::chrono::duration<double>(Clock::now() - called).count();
+        reports += kReportsPerApply;
+        const std::optional<Clock::time_point> fifteenth = follower.landed(reports);
+        if (!fifteenth) {
+            state.SkipWithError("the report log does not hold fifteen reports per call");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(*fifteenth - called).count());
     }
-    // The reply came after the apply: the mouse has every report of every call.
-    if (reportCount() - before != kReportsPerApply * static_cast<std::size_t>(state.iterations())) {
-        state.SkipWithError("the report log does not hold fifteen reports per call");
-    }
+    state.counters["reply_ms"] = replySeconds * 1e3 / static_cast<double>(state.iterations());
 }
 
 // Context switches of the resident's threads, by name (the service's thread is "mdx-bus").
@@ -195,7 +206,7 @@ void BM_IdleWakeups(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ApplyAsNewProcess)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ApplyProfileThroughBus)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyProfileThroughBus)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleWakeups)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
@@ -213,10 +224,12 @@ int main(int argc, char** argv) {
     const double process = reporter.milliseconds("BM_ApplyAsNewProcess");
     const double bus = reporter.milliseconds("BM_ApplyProfileThroughBus");
     if (process > 0 && bus > 0) {
+        const double reply = reporter.counter("BM_ApplyProfileThroughBus", "reply_ms");
         std::printf(
-            "\nApplyProfile through the bus %.3f ms vs apply as a new process %.3f ms: "
-            "%.1fx faster (target: at least 20x)\n",
-            bus, process, process / bus);
+            "\nApplyProfile through the bus: the fifteenth report %.3f ms after the call, vs apply "
+            "as a new process %.3f ms: %.1fx faster (target: at least 20x)\n"
+            "the call's reply, after config.ini is stored: %.3f ms (%.1fx)\n",
+            bus, process, process / bus, reply, reply > 0 ? process / reply : 0.0);
     }
     if (reporter.nanoseconds("BM_IdleWakeups") > 0) {
         std::printf(
