@@ -188,6 +188,8 @@ int Application::exec() {
     if (service) {
         service->setApplications(&applications->switcher());
     }
+    // Once the service is on the bus: the KWin script tells it the window in front as it runs.
+    applications->refresh();
     if (!options_.hidden) {
         window.show();
     } else if (!window.trayIcon().isAvailable()) {

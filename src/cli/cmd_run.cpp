@@ -171,6 +171,8 @@ int runResident(const ResidentOptions& args) {
     if (service) {
         service->setApplications(&applications->switcher());
     }
+    // Once the service is on the bus: the KWin script tells it the window in front as it runs.
+    applications->refresh();
     StateNotices notices(session.paths().configPath());
     session.addStateListener(&notices);
 

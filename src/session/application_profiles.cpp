@@ -32,9 +32,7 @@ ApplicationProfiles::ApplicationProfiles(Session& session, DesktopFamily family,
       family_(family),
       makers_(std::move(makers)),
       busAddress_(std::move(busAddress)),
-      switcher_(session.paths().configPath(), sessionHooks(session, std::move(apply)), settle) {
-    refresh();
-}
+      switcher_(session.paths().configPath(), sessionHooks(session, std::move(apply)), settle) {}
 
 ApplicationProfiles::~ApplicationProfiles() {
     std::lock_guard guard(sourceLock_);

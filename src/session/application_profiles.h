@@ -24,8 +24,8 @@ class ApplicationProfiles {
     // applyProfileCall, the window its own profile choice (which ends with the window).
     using Apply = std::function<ServiceReply(int profile)>;
 
-    // Reads the settings and starts the source when they are on. Bad rules and the reason no
-    // source started go to standard error, each once.
+    // Starts no source: refresh() does, once the bus service is up, since the KWin script tells
+    // the service the window in front as soon as it runs.
     ApplicationProfiles(Session& session, DesktopFamily family, FocusSourceMakers makers,
                         Apply apply, std::string busAddress = {},
                         std::chrono::milliseconds settle = kFocusSettle);
@@ -33,8 +33,9 @@ class ApplicationProfiles {
     ~ApplicationProfiles();
 
     AppProfileSwitcher& switcher() { return switcher_; }
-    // After config.ini changed (the service's Reload): the source starts or stops as the
-    // switch and the rules say now. Any thread.
+    // At start and after config.ini changed (the service's Reload): the source starts or stops
+    // as the switch and the rules say now. Bad rules and the reason no source started go to
+    // standard error, each once. Any thread.
     void refresh();
 
   private:

@@ -15,14 +15,10 @@
 #include <vector>
 
 #include "cli/resident_process.h"
-#include "device/apply_plan.h"
-#include "device/feature_report.h"
-#include "device/simulated_mouse.h"
 #include "profile/app_profiles.h"
 #include "profile/init_settings.h"
-#include "profile/profile_io.h"
 #include "session/app_switch_plan.h"
-#include "support/literal_bytes.h"
+#include "support/composed_apply.h"
 #include "support/mouse_bus_client.h"
 #include "support/patience.h"
 #include "support/private_bus.h"
@@ -35,20 +31,6 @@
 
 namespace mdx {
 namespace {
-
-// The reports the simulated mouse takes for an apply of the stored profile, composed here from
-// the profile. Every apply ends with the fire time, which writes all eight bytes, so the bytes
-// of an apply after another depend on its own profile alone.
-std::vector<std::string> composedApply(const std::filesystem::path& config, int number) {
-    const MouseProfile profile = loadProfile(config, number, false, UiLanguage::english());
-    FeatureReport report(SimulatedMouse::kReportLength);
-    std::vector<std::string> sent;
-    for (const PlannedReport& planned : planApply(profile)) {
-        report.apply(planned.patch);
-        sent.push_back(test::hex(report.report()));
-    }
-    return sent;
-}
 
 // One X server with openbox, four clients told apart by WM_CLASS, and one program for every
 // check: the clients' classes are what the bus service's ActiveApplication names, their -name
@@ -176,9 +158,9 @@ TEST_F(AppProfilesOnX11, TheFrontClientsRuleAppliesOnceSettledAndLeavingItRestor
     ASSERT_TRUE(writeAppRule(config, "gamma", 2));
     ASSERT_TRUE(writeAppRule(config, "delta", 2));
     ASSERT_TRUE(writeAppProfilesEnabled(config, true));
-    const std::vector<std::string> profile1 = composedApply(config, 1);
-    const std::vector<std::string> profile2 = composedApply(config, 2);
-    const std::vector<std::string> profile3 = composedApply(config, 3);
+    const std::vector<std::string> profile1 = test::composedApply(config, 1);
+    const std::vector<std::string> profile2 = test::composedApply(config, 2);
+    const std::vector<std::string> profile3 = test::composedApply(config, 3);
     ASSERT_NE(profile1, profile2);
     ASSERT_NE(profile1, profile3);
     ASSERT_NE(profile2, profile3);
