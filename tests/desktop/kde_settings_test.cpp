@@ -148,7 +148,11 @@ std::string snapshot(const fs::path& path) {
     } else {
         target = entry;
     }
-    if (S_ISREG(target.st_mode)) {
+    // The contents as well, for a write in place within one tick of the file times; a file too
+    // large for the program to read is told by its status alone (reading megabytes twice per
+    // case is most of this test's time in the sanitizer trees).
+    if (S_ISREG(target.st_mode) &&
+        static_cast<std::size_t>(target.st_size) <= kMaxSettingsFileBytes) {
         text += '\n' + test::readFile(path);
     }
     return text;
