@@ -6,9 +6,7 @@
 // thread that polls the active window every 250 ms, the baseline of a polling design.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +24,7 @@
 #include "support/mouse_bus_client.h"
 #include "support/private_bus.h"
 #include "support/report_log.h"
+#include "support/spawned_program.h"
 
 namespace {
 
@@ -38,36 +37,9 @@ constexpr int kSwitches = 40;
 
 pid_t spawnProgram(std::vector<std::string> words, const fs::path& dir,
                    const std::string& busAddress) {
-    words.insert(words.begin(), MDX_BINARY);
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> env{"XDG_RUNTIME_DIR=" + (dir / "xdg").string(),
-                                 "HOME=" + dir.string(), "PATH=/usr/bin:/bin",
-                                 "DBUS_SESSION_BUS_ADDRESS=" + busAddress};
-    std::vector<char*> envp;
-    for (std::string& entry : env) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, MDX_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-bool ranToSuccess(pid_t pid) {
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    return mdx::test::spawnProgram(
+        std::move(words), {"XDG_RUNTIME_DIR=" + (dir / "xdg").string(), "HOME=" + dir.string(),
+                           "PATH=/usr/bin:/bin", "DBUS_SESSION_BUS_ADDRESS=" + busAddress});
 }
 
 long long switchesOf(const fs::path& status) {
@@ -107,8 +79,9 @@ int main(int argc, char** argv) {
     const fs::path log = dir / "reports.jsonl";
     mdx::test::PrivateBus bus;
     const std::string data = (dir / "data").string();
-    if (!ranToSuccess(spawnProgram({"apps", "set", "game", "3", "--data-dir", data}, dir, "")) ||
-        !ranToSuccess(spawnProgram({"apps", "on", "--data-dir", data}, dir, ""))) {
+    if (!mdx::test::ranToSuccess(
+            spawnProgram({"apps", "set", "game", "3", "--data-dir", data}, dir, "")) ||
+        !mdx::test::ranToSuccess(spawnProgram({"apps", "on", "--data-dir", data}, dir, ""))) {
         std::fprintf(stderr, "cannot run %s\n", MDX_BINARY);
         return 1;
     }

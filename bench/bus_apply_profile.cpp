@@ -9,9 +9,7 @@
 // whole resident process, while nothing happens. Target: 0 for the service's thread.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +27,7 @@
 #include "support/mouse_bus_client.h"
 #include "support/private_bus.h"
 #include "support/report_log_follower.h"
+#include "support/spawned_program.h"
 #include "support/summary_reporter.h"
 
 namespace {
@@ -60,36 +59,10 @@ BenchFolder& folder() {
 
 // Starts the program on the bench's folders; extraEnv adds to a minimal environment.
 pid_t spawnProgram(std::vector<std::string> words, const std::vector<std::string>& extraEnv = {}) {
-    words.insert(words.begin(), MDX_BINARY);
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
     std::vector<std::string> env{"XDG_RUNTIME_DIR=" + folder().runtime().string(),
                                  "HOME=" + folder().dir.string(), "PATH=/usr/bin:/bin"};
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> envp;
-    for (std::string& entry : env) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, MDX_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0) {
-        pid = -1;
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-bool ranToSuccess(pid_t pid) {
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
-           WEXITSTATUS(status) == 0;
+    return mdx::test::spawnProgram(std::move(words), std::move(env));
 }
 
 // The resident program on a private bus, serving the service.
@@ -120,9 +93,9 @@ void BM_ApplyAsNewProcess(benchmark::State& state) {
     int profile = 1;
     for (auto _ : state) {
         profile = profile % 5 + 1;
-        if (!ranToSuccess(spawnProgram({"apply", "--profile", std::to_string(profile), "--simulate",
-                                        "--report-log", folder().log().string(), "--data-dir",
-                                        folder().data().string()}))) {
+        if (!mdx::test::ranToSuccess(spawnProgram(
+                {"apply", "--profile", std::to_string(profile), "--simulate", "--report-log",
+                 folder().log().string(), "--data-dir", folder().data().string()}))) {
             state.SkipWithError("apply failed");
             break;
         }
@@ -214,7 +187,7 @@ BENCHMARK(BM_IdleWakeups)->Iterations(1)->UseManualTime()->Unit(benchmark::kSeco
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     // Fills the data folder before anything is timed.
-    if (!ranToSuccess(spawnProgram({"show", "--data-dir", folder().data().string()}))) {
+    if (!mdx::test::ranToSuccess(spawnProgram({"show", "--data-dir", folder().data().string()}))) {
         std::fprintf(stderr, "cannot run %s\n", MDX_BINARY);
         return 1;
     }

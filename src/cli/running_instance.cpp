@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "system/bus_connection.h"
+
 namespace mdx::cli {
 
 namespace {
@@ -45,30 +47,17 @@ std::uint64_t usecOf(seconds patience) {
     return static_cast<std::uint64_t>(microseconds(patience).count());
 }
 
-class BusError {
-  public:
-    BusError() = default;
-    ~BusError() { sd_bus_error_free(&error_); }
-    BusError(const BusError&) = delete;
-    BusError& operator=(const BusError&) = delete;
+using bus::BusError;
+using Message = bus::MessagePtr;
 
-    sd_bus_error* get() { return &error_; }
-    // The service's error, or what sd-bus says of a failure without one.
-    InstanceError take(int result) const {
-        if (sd_bus_error_is_set(&error_)) {
-            return {error_.name, error_.message != nullptr ? error_.message : error_.name};
-        }
-        return {"", std::string("the session bus failed: ") + std::strerror(-result)};
+// The service's error, or what sd-bus says of a failure without one.
+InstanceError takeError(const BusError& error, int result) {
+    const sd_bus_error& told = error.error();
+    if (sd_bus_error_is_set(&told)) {
+        return {told.name, told.message != nullptr ? told.message : told.name};
     }
-
-  private:
-    sd_bus_error error_ = SD_BUS_ERROR_NULL;
-};
-
-struct MessageUnref {
-    void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
-};
-using Message = std::unique_ptr<sd_bus_message, MessageUnref>;
+    return {"", std::string("the session bus failed: ") + std::strerror(-result)};
+}
 
 const std::string kBusName(mouse_bus::kBusName);
 const std::string kObjectPath(mouse_bus::kObjectPath);
@@ -116,7 +105,7 @@ InstanceReply callMethod(sd_bus* bus, const InstanceMethod& method, std::optiona
     if (const int result = sd_bus_message_new_method_call(
             bus, &made, kBusName.c_str(), kObjectPath.c_str(), kInterface.c_str(), name.c_str());
         result < 0) {
-        return BusError().take(result);
+        return takeError(BusError(), result);
     }
     const Message message(made);
     if (argument) {
@@ -127,7 +116,7 @@ InstanceReply callMethod(sd_bus* bus, const InstanceMethod& method, std::optiona
     if (const int result =
             sd_bus_call(bus, message.get(), usecOf(method.patience), error.get(), &answer);
         result < 0) {
-        return error.take(result);
+        return takeError(error, result);
     }
     sd_bus_message_unref(answer);
     return std::nullopt;
@@ -205,7 +194,7 @@ Result<ResidentState> RunningInstance::state() {
             sd_bus_message_new_method_call(bus_.get(), &made, kBusName.c_str(), kObjectPath.c_str(),
                                            kPropertiesInterface, "GetAll");
         result < 0) {
-        return Result<ResidentState>::failure(BusError().take(result).message);
+        return Result<ResidentState>::failure(takeError(BusError(), result).message);
     }
     const Message call(made);
     sd_bus_message_append(call.get(), "s", kInterface.c_str());
@@ -214,7 +203,7 @@ Result<ResidentState> RunningInstance::state() {
     if (const int result =
             sd_bus_call(bus_.get(), call.get(), usecOf(kQuickAnswer), error.get(), &answer);
         result < 0) {
-        return Result<ResidentState>::failure(error.take(result).message);
+        return Result<ResidentState>::failure(takeError(error, result).message);
     }
     const Message reply(answer);
     ResidentState state;
@@ -262,7 +251,7 @@ Result<std::string> RunningInstance::activeApplication() {
             sd_bus_message_new_method_call(bus_.get(), &made, kBusName.c_str(), kObjectPath.c_str(),
                                            kInterface.c_str(), name.c_str());
         result < 0) {
-        return Status::error(BusError().take(result).message);
+        return Status::error(takeError(BusError(), result).message);
     }
     const Message call(made);
     BusError error;
@@ -270,7 +259,7 @@ Result<std::string> RunningInstance::activeApplication() {
     if (const int result = sd_bus_call(bus_.get(), call.get(), usecOf(kActiveApplication.patience),
                                        error.get(), &answer);
         result < 0) {
-        return Status::error(error.take(result).message);
+        return Status::error(takeError(error, result).message);
     }
     const Message reply(answer);
     const char* id = nullptr;

@@ -10,6 +10,9 @@
 #include <string>
 #include <utility>
 
+#include "desktop/shell_bus.h"
+#include "system/bus_connection.h"
+
 namespace mdx {
 
 // Inside a namespace of its own: a unity build puts other files' bus helpers beside these.
@@ -26,52 +29,13 @@ constexpr std::uint64_t kCallTimeoutUs = 5'000'000;
 // More waiting notices than a user can read while one is on its way.
 constexpr std::size_t kMaxWaiting = 8;
 
-struct BusUnref {
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
-using BusPtr = std::unique_ptr<sd_bus, BusUnref>;
-
-struct MessageUnref {
-    void operator()(sd_bus_message* message) const { sd_bus_message_unref(message); }
-};
-using MessagePtr = std::unique_ptr<sd_bus_message, MessageUnref>;
-
-class BusError {
-  public:
-    ~BusError() { sd_bus_error_free(&error_); }
-    sd_bus_error* get() { return &error_; }
-
-  private:
-    sd_bus_error error_ = SD_BUS_ERROR_NULL;
-};
+using bus::BusError;
+using bus::BusPtr;
+using bus::MessagePtr;
 
 BusPtr openBus(const std::string& address) {
     sd_bus* bus = nullptr;
-    int result = 0;
-    if (address.empty()) {
-        result = sd_bus_open_user(&bus);
-    } else if ((result = sd_bus_new(&bus)) >= 0) {
-        sd_bus_set_address(bus, address.c_str());
-        sd_bus_set_bus_client(bus, 1);
-        result = sd_bus_start(bus);
-    }
-    if (result < 0) {
-        sd_bus_unref(bus);
-        return nullptr;
-    }
-    return BusPtr(bus);
-}
-
-bool nameHasOwner(sd_bus* bus) {
-    BusError error;
-    sd_bus_message* reply = nullptr;
-    if (sd_bus_call_method(bus, kBusService, kBusPath, kBusInterface, "NameHasOwner", error.get(),
-                           &reply, "s", kService.data()) < 0) {
-        return false;
-    }
-    const MessagePtr owned(reply);
-    int has = 0;
-    return sd_bus_message_read(reply, "b", &has) >= 0 && has != 0;
+    return bus::connectBus(bus::BusKind::Session, address, &bus) < 0 ? nullptr : BusPtr(bus);
 }
 
 // A server the bus starts on the first notice counts as there.
@@ -120,7 +84,7 @@ class Connection {
             "member='NameOwnerChanged',arg0='" +
             std::string(kService) + "'";
         sd_bus_add_match(bus_.get(), nullptr, rule.c_str(), &onOwnerChanged, this);
-        owned_ = nameHasOwner(bus_.get());
+        owned_ = shell_bus::hasOwner(bus_.get(), kService.data());
         activatable_ = nameActivatable(bus_.get());
     }
 
@@ -209,9 +173,9 @@ class Connection {
 }  // namespace notice_bus
 }  // namespace
 
-using notice_bus::BusError;
-using notice_bus::BusPtr;
-using notice_bus::MessagePtr;
+using bus::BusError;
+using bus::BusPtr;
+using bus::MessagePtr;
 using namespace notice_names;
 
 DesktopNotices::DesktopNotices(std::string busAddress)

@@ -2,25 +2,10 @@
 
 namespace mdx::shell_bus {
 
-std::string BusError::text(int result) const {
-    if (error_.message != nullptr) {
-        return error_.message;
-    }
-    return "error " + std::to_string(-result);
-}
-
 Result<BusPtr> open(const std::string& address) {
     sd_bus* bus = nullptr;
-    int result = 0;
-    if (address.empty()) {
-        result = sd_bus_open_user(&bus);
-    } else if ((result = sd_bus_new(&bus)) >= 0) {
-        sd_bus_set_address(bus, address.c_str());
-        sd_bus_set_bus_client(bus, 1);
-        result = sd_bus_start(bus);
-    }
+    const int result = bus::connectBus(bus::BusKind::Session, address, &bus);
     if (result < 0) {
-        sd_bus_unref(bus);
         return Status::error("the session bus cannot be reached (error " + std::to_string(-result) +
                              ")");
     }

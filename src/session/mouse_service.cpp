@@ -15,6 +15,7 @@
 
 #include "base/unique_fd.h"
 #include "session/app_profile_switcher.h"
+#include "system/bus_connection.h"
 #include "system/poll_thread.h"
 
 namespace mdx {
@@ -36,21 +37,6 @@ int pollTimeout(sd_bus* bus) {
     const std::uint64_t nowUs = static_cast<std::uint64_t>(now.tv_sec) * 1000000u +
                                 static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
     return until <= nowUs ? 0 : static_cast<int>((until - nowUs + 999u) / 1000u);
-}
-
-int connect(const std::string& address, sd_bus** bus) {
-    if (address.empty()) {
-        return sd_bus_open_user(bus);
-    }
-    int result = sd_bus_new(bus);
-    if (result < 0) {
-        return result;
-    }
-    if ((result = sd_bus_set_address(*bus, address.c_str())) < 0 ||
-        (result = sd_bus_set_bus_client(*bus, 1)) < 0 || (result = sd_bus_start(*bus)) < 0) {
-        *bus = sd_bus_unref(*bus);
-    }
-    return result;
 }
 
 }  // namespace
@@ -284,7 +270,8 @@ Result<std::unique_ptr<MouseService>> MouseService::start(ResidentHost& host,
     served->host = &host;
     served->pending = initial;
     served->announced = initial;
-    if (const int result = connect(address, &served->bus); result < 0) {
+    if (const int result = bus::connectBus(bus::BusKind::Session, address, &served->bus);
+        result < 0) {
         served->bus = nullptr;
         return Status::error(std::string("no session bus (") + std::strerror(-result) + ")");
     }

@@ -9,24 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/mouse_bus_names.h"
 #include "profile/ui_language.h"
 
 namespace mdx {
-
-// The bus names of the service; scripts rely on them, so they never change.
-namespace mouse_bus {
-constexpr std::string_view kBusName = "org.mdxgmouse.Mouse1";
-constexpr std::string_view kObjectPath = "/org/mdxgmouse/Mouse1";
-constexpr std::string_view kInterface = "org.mdxgmouse.Mouse1";
-// A profile or stage number out of range.
-constexpr std::string_view kErrorInvalidArgument = "org.mdxgmouse.Mouse1.Error.InvalidArgument";
-// SetDpiStage of a stage that is off in the current profile.
-constexpr std::string_view kErrorStageOff = "org.mdxgmouse.Mouse1.Error.StageOff";
-// ShowWindow of `run`, which has no window.
-constexpr std::string_view kErrorNoWindow = "org.mdxgmouse.Mouse1.Error.NoWindow";
-// The work was tried and failed (a file could not be written, the mouse refused a report).
-constexpr std::string_view kErrorFailed = "org.mdxgmouse.Mouse1.Error.Failed";
-}  // namespace mouse_bus
 
 struct ResidentState {
     int currentProfile = 1;  // 1-5

@@ -7,27 +7,14 @@
 #include <cstring>
 #include <limits>
 
+#include "system/bus_connection.h"
+
 namespace mdx {
 
 namespace {
 
 Status busError(const std::string& what, int error) {
     return Status::error(what + ": " + std::strerror(-error));
-}
-
-int connect(const std::string& address, sd_bus** bus) {
-    if (address.empty()) {
-        return sd_bus_open_system(bus);
-    }
-    int result = sd_bus_new(bus);
-    if (result < 0) {
-        return result;
-    }
-    if ((result = sd_bus_set_address(*bus, address.c_str())) < 0 ||
-        (result = sd_bus_set_bus_client(*bus, 1)) < 0 || (result = sd_bus_start(*bus)) < 0) {
-        *bus = sd_bus_unref(*bus);
-    }
-    return result;
 }
 
 // Milliseconds until sd-bus wants to be called again, -1 for never.
@@ -57,7 +44,7 @@ int onPrepareForSleep(sd_bus_message* message, void* onResumed, sd_bus_error*) {
 Result<std::unique_ptr<SleepWatcher>> SleepWatcher::start(const std::string& address,
                                                           std::function<void()> onResumed) {
     sd_bus* bus = nullptr;
-    if (const int result = connect(address, &bus); result < 0) {
+    if (const int result = bus::connectBus(bus::BusKind::System, address, &bus); result < 0) {
         return busError("cannot connect to the system bus", result);
     }
     std::unique_ptr<SleepWatcher> watcher(new SleepWatcher(bus, std::move(onResumed)));

@@ -4,9 +4,7 @@
 // runtime folder of the test's own, processes started without a shell (so a test can run
 // several at once) and the reports the simulated mouse took.
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "source_paths.h"
 #include "support/patience.h"
 #include "support/report_log.h"
+#include "support/spawned_program.h"
 #include "support/temp_dir.h"
 
 namespace mdx::test {
@@ -40,32 +38,11 @@ class ResidentFolder {
     // Starts the program; its standard error goes to errors (appended).
     pid_t spawn(std::vector<std::string> words, const std::filesystem::path& errors,
                 const std::vector<std::string>& extraEnv = {}) const {
-        words.insert(words.begin(), MDX_BINARY);
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
         std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime().string(),
                                      "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
                                      "HOME=" + dir_.path().string(), "PATH=/usr/bin:/bin"};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-        std::vector<char*> envp;
-        for (std::string& entry : env) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, MDX_BINARY, &actions, nullptr, argv.data(), envp.data()) != 0) {
-            pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        return pid;
+        return spawnProgram(std::move(words), std::move(env), errors);
     }
 
     // The exit status, or -1 when the process did not end in time (it is killed then).

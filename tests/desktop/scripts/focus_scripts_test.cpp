@@ -15,7 +15,7 @@
 
 #include "desktop/gnome_focus_source.h"
 #include "desktop/kwin_focus_script.h"
-#include "desktop/shell_bus.h"
+#include "desktop/mouse_bus_names.h"
 #include "source_paths.h"
 
 namespace mdx {
@@ -132,9 +132,9 @@ std::string readText(const std::string& path) {
 }
 
 std::string service() {
-    return "\"" + std::string(shell_bus::kService) + "\",\"" + std::string(shell_bus::kPath) +
-           "\",\"" + std::string(shell_bus::kInterface) + "\",\"" +
-           std::string(shell_bus::kMethod) + "\"";
+    return "\"" + std::string(mouse_bus::kBusName) + "\",\"" + std::string(mouse_bus::kObjectPath) +
+           "\",\"" + std::string(mouse_bus::kInterface) + "\",\"" +
+           std::string(mouse_bus::kSetActiveApplication) + "\"";
 }
 
 // One KWin call: [service..., class, instance, pid].
