@@ -322,7 +322,7 @@ TEST_F(X11FocusSourceTest, TheDisplayGoingAwayLeavesNothingInFront) {
 
 TEST(X11FocusSourceOnOpenbox, TellsEachRealClientTheFocusMovesTo) {
     ProcessRunner runner(test::kPatience);
-    for (const char* tool : {"openbox", "xlogo", "xeyes", "xdotool"}) {
+    for (const char* tool : {"openbox", "xlogo", "xeyes", "xdotool", "xprop"}) {
         if (!runner.run({"sh", "-c", std::string("command -v ") + tool})) {
             GTEST_SKIP() << tool << " is not installed";
         }
@@ -349,8 +349,16 @@ TEST(X11FocusSourceOnOpenbox, TellsEachRealClientTheFocusMovesTo) {
 
     Told told;
     const std::unique_ptr<FocusSource> source = makeX11FocusSource(xvfb.display());
-    // openbox may not have announced _NET_ACTIVE_WINDOW yet: the source waits for it.
+    // openbox may not have announced _NET_ACTIVE_WINDOW yet: the source waits for it, xdotool
+    // does not.
     ASSERT_TRUE(source->start(told.listener()));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const std::optional<std::string> supported =
+                runner.run({"xprop", "-root", "_NET_SUPPORTED"});
+            return supported && supported->find("_NET_ACTIVE_WINDOW") != std::string::npos;
+        },
+        50ms));
     const std::string alphaApp = application("alpha", "XLogo");
     const std::string betaApp = application("beta", "XEyes", beta.pid(), "xeyes");
 
