@@ -96,6 +96,7 @@ class X11FocusSource final : public FocusSource {
     Status connect();
     void stop();
     void run();
+    void readAnnouncement();
     void followActiveWindow();
     void readWatchedWindow();
     void tell(const FocusedApplication& application);
@@ -104,7 +105,11 @@ class X11FocusSource final : public FocusSource {
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = XCB_WINDOW_NONE;
     xcb_atom_t activeWindowAtom_ = XCB_ATOM_NONE;
+    xcb_atom_t supportedAtom_ = XCB_ATOM_NONE;
     xcb_atom_t pidAtom_ = XCB_ATOM_NONE;
+    // Whether a window manager lists _NET_ACTIVE_WINDOW in _NET_SUPPORTED; until one does, what
+    // the root's _NET_ACTIVE_WINDOW holds may be a leftover, and nothing is in front.
+    bool announced_ = false;
     // The active window, whose property changes this connection receives.
     xcb_window_t watched_ = XCB_WINDOW_NONE;
     std::optional<FocusedApplication> told_;
@@ -134,21 +139,11 @@ Status X11FocusSource::connect() {
     }
     root_ = screens.data->root;
     activeWindowAtom_ = intern(connection_, "_NET_ACTIVE_WINDOW");
+    supportedAtom_ = intern(connection_, "_NET_SUPPORTED");
     pidAtom_ = intern(connection_, "_NET_WM_PID");
-    const Reply<xcb_get_property_reply_t> supported = readProperty(
-        connection_, root_, intern(connection_, "_NET_SUPPORTED"), XCB_ATOM_ATOM, kSupportedLongs);
-    const std::span<const std::uint32_t> atoms = cardinals(supported);
-    if (atoms.empty()) {
-        return Status::error(std::string(kFailure) +
-                             "no window manager tells the active window (the root window has no "
-                             "_NET_SUPPORTED)");
-    }
-    if (std::find(atoms.begin(), atoms.end(), activeWindowAtom_) == atoms.end()) {
-        return Status::error(std::string(kFailure) +
-                             "the window manager does not tell the active window "
-                             "(_NET_ACTIVE_WINDOW is not in _NET_SUPPORTED)");
-    }
-    // Asked before the first reading, so that no change between the two goes unseen.
+    // Asked before the first reading, so that no change between the two goes unseen: a window
+    // manager that starts later (at login, alongside the program) or replaces this one is
+    // followed from its first announcement.
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection_, root_, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(connection_);
@@ -183,6 +178,7 @@ void X11FocusSource::stop() {
     }
     stopFd_.reset();
     watched_ = XCB_WINDOW_NONE;
+    announced_ = false;
     told_.reset();
     listener_ = nullptr;
 }
@@ -194,11 +190,21 @@ void X11FocusSource::tell(const FocusedApplication& application) {
     }
 }
 
+void X11FocusSource::readAnnouncement() {
+    const Reply<xcb_get_property_reply_t> supported =
+        readProperty(connection_, root_, supportedAtom_, XCB_ATOM_ATOM, kSupportedLongs);
+    const std::span<const std::uint32_t> atoms = cardinals(supported);
+    announced_ = std::find(atoms.begin(), atoms.end(), activeWindowAtom_) != atoms.end();
+}
+
 void X11FocusSource::followActiveWindow() {
-    const Reply<xcb_get_property_reply_t> reply =
-        readProperty(connection_, root_, activeWindowAtom_, XCB_ATOM_WINDOW, 1);
-    const std::span<const std::uint32_t> value = cardinals(reply);
-    xcb_window_t active = value.empty() ? xcb_window_t{XCB_WINDOW_NONE} : value[0];
+    xcb_window_t active = XCB_WINDOW_NONE;
+    if (announced_) {
+        const Reply<xcb_get_property_reply_t> reply =
+            readProperty(connection_, root_, activeWindowAtom_, XCB_ATOM_WINDOW, 1);
+        const std::span<const std::uint32_t> value = cardinals(reply);
+        active = value.empty() ? xcb_window_t{XCB_WINDOW_NONE} : value[0];
+    }
     if (active == root_) {
         active = XCB_WINDOW_NONE;
     }
@@ -259,6 +265,7 @@ void X11FocusSource::readWatchedWindow() {
 }
 
 void X11FocusSource::run() {
+    readAnnouncement();
     followActiveWindow();
     pollfd watched[2] = {{xcb_get_file_descriptor(connection_), POLLIN, 0},
                          {stopFd_.get(), POLLIN, 0}};
@@ -268,7 +275,10 @@ void X11FocusSource::run() {
                 continue;
             }
             const auto& change = *reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-            if (change.window == root_ && change.atom == activeWindowAtom_) {
+            if (change.window == root_ && change.atom == supportedAtom_) {
+                readAnnouncement();
+                followActiveWindow();
+            } else if (change.window == root_ && change.atom == activeWindowAtom_) {
                 followActiveWindow();
             } else if (change.window == watched_ &&
                        (change.atom == XCB_ATOM_WM_CLASS || change.atom == pidAtom_)) {

@@ -13,6 +13,9 @@ std::vector<FocusSourceKind> focusSourceOrder(DesktopFamily family) {
         case DesktopFamily::KdeX11:
         case DesktopFamily::Cinnamon:
         case DesktopFamily::OtherX11:
+            // The X11 source starts on any display it reaches, and waits for a window manager
+            // that has not told the active window yet (at login): the processes stand in only
+            // for a display that does not answer.
             return {X11, Processes};
         case DesktopFamily::OtherWayland:
             return {Wlroots, Processes};

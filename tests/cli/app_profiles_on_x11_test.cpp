@@ -1,6 +1,7 @@
 // Application profiles in the whole program on X11: `run --stay --simulate` on a private Xvfb
-// with openbox, real X clients brought to the front with xdotool; each switch is checked in the
-// report log, on the bus service and in config.ini.
+// with openbox (started before the program, or after it as at login), real X clients brought to
+// the front with xdotool; each switch is checked in the report log, on the bus service and in
+// config.ini.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -32,14 +33,14 @@
 namespace mdx {
 namespace {
 
-// One X server with openbox, four clients told apart by WM_CLASS, and one program for every
-// check: the clients' classes are what the bus service's ActiveApplication names, their -name
-// instances what the rules use.
+// One X server with four clients told apart by WM_CLASS, openbox when the test starts it, and one
+// program for every check: the clients' classes are what the bus service's ActiveApplication names,
+// their -name instances what the rules use.
 class AppProfilesOnX11 : public testing::Test {
   protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "openbox", "xlogo", "xeyes", "xcalc", "xclipboard",
-                                 "xdotool", "xprop", "dbus-daemon"}) {
+                                 "xdotool", "xprop", "xwininfo", "dbus-daemon"}) {
             if (!runner_.run({"sh", "-c", std::string("command -v ") + tool})) {
                 GTEST_SKIP() << tool << " is not installed";
             }
@@ -49,7 +50,6 @@ class AppProfilesOnX11 : public testing::Test {
         onDisplay_.emplace("DISPLAY", xvfb_->display());
         ASSERT_FALSE(bus_.address().empty()) << "dbus-daemon did not start";
         const std::string& display = xvfb_->display();
-        openbox_.emplace(display, std::vector<std::string>{"openbox", "--sm-disable"});
         // xeyes asks for no keyboard focus, and openbox activates no such window.
         for (const std::vector<std::string>& argv : std::vector<std::vector<std::string>>{
                  {"xlogo", "-name", "alpha"},
@@ -64,14 +64,6 @@ class AppProfilesOnX11 : public testing::Test {
             ASSERT_TRUE(found) << instance << " has no window";
             windows_[instance] = found->substr(0, found->find('\n'));
         }
-        // The program's X11 source starts only once openbox tells the active window.
-        ASSERT_TRUE(test::waitUntil(
-            [&] {
-                const std::optional<std::string> supported =
-                    runner_.run({"xprop", "-root", "_NET_SUPPORTED"});
-                return supported && supported->find("_NET_ACTIVE_WINDOW") != std::string::npos;
-            },
-            std::chrono::milliseconds(50)));
         test::copyShippedDataFiles(folder_.data());
     }
     void TearDown() override {
@@ -79,6 +71,19 @@ class AppProfilesOnX11 : public testing::Test {
             ::kill(resident_, SIGTERM);
             EXPECT_EQ(test::ResidentFolder::exitStatus(resident_), 0) << errors();
         }
+    }
+
+    // openbox takes the clients' windows over; xdotool brings one to the front only once openbox
+    // tells the active window.
+    void startOpenbox() {
+        openbox_.emplace(xvfb_->display(), std::vector<std::string>{"openbox", "--sm-disable"});
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                const std::optional<std::string> supported =
+                    runner_.run({"xprop", "-root", "_NET_SUPPORTED"});
+                return supported && supported->find("_NET_ACTIVE_WINDOW") != std::string::npos;
+            },
+            std::chrono::milliseconds(50)));
     }
 
     void startResident() {
@@ -165,6 +170,7 @@ TEST_F(AppProfilesOnX11, TheFrontClientsRuleAppliesOnceSettledAndLeavingItRestor
     ASSERT_NE(profile1, profile3);
     ASSERT_NE(profile2, profile3);
 
+    ASSERT_NO_FATAL_FAILURE(startOpenbox());
     activate({"beta"});
     ASSERT_NO_FATAL_FAILURE(startResident());
     // The program follows the X server's front window, which has no rule: profile 1 stays.
@@ -213,6 +219,34 @@ TEST_F(AppProfilesOnX11, TheFrontClientsRuleAppliesOnceSettledAndLeavingItRestor
         EXPECT_TRUE(currentBecomes(1)) << errors();
         expectOnly(at, profile1, onTheWay);
     }
+}
+
+// At login the program may start before the window manager: it follows the window in front from
+// the moment the window manager tells it.
+TEST_F(AppProfilesOnX11, AProgramStartedBeforeTheWindowManagerFollowsItOnceItComes) {
+    const std::filesystem::path config = folder_.config();
+    ASSERT_TRUE(writeAppRule(config, "alpha", 3));
+    ASSERT_TRUE(writeAppProfilesEnabled(config, true));
+    const std::vector<std::string> profile3 = test::composedApply(config, 3);
+
+    ASSERT_NO_FATAL_FAILURE(startResident());
+    // The X11 source is up once someone follows the root window's properties.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const std::optional<std::string> events = runner_.run({"xwininfo", "-root", "-events"});
+            return events && events->find("PropertyChange") != std::string::npos;
+        },
+        std::chrono::milliseconds(50)))
+        << errors();
+    EXPECT_EQ(client_.activeApplication(), "");
+    const std::size_t at = reports().size();
+    ASSERT_EQ(at, test::kStartReports);
+
+    ASSERT_NO_FATAL_FAILURE(startOpenbox());
+    client_.forgetChanges();
+    activate({"alpha"});
+    EXPECT_TRUE(currentBecomes(3)) << errors();
+    EXPECT_EQ(reportsSince(at), profile3);
 }
 
 }  // namespace

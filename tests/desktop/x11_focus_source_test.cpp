@@ -1,6 +1,6 @@
 // The X11 focus source on a private Xvfb: against windows of the test's own, with the test in
-// the window manager's place setting _NET_ACTIVE_WINDOW, and against real clients under openbox
-// with the focus moved by xdotool.
+// the window manager's place setting _NET_SUPPORTED and _NET_ACTIVE_WINDOW, and against real
+// clients under openbox with the focus moved by xdotool.
 #include "desktop/x11_focus_source.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +107,11 @@ class FakeWindowManager {
         }
         set(screen_->root, atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, 32, atoms.data(), atoms.size());
     }
+    // As a window manager leaving.
+    void withdraw() {
+        xcb_delete_property(connection_, screen_->root, atom("_NET_SUPPORTED"));
+        sync();
+    }
     // An unmapped window, as one the window manager activates while its client sets it up.
     xcb_window_t window() {
         const xcb_window_t id = xcb_generate_id(connection_);
@@ -170,24 +175,35 @@ class X11FocusSourceTest : public ::testing::Test {
     std::unique_ptr<FocusSource> source_;
 };
 
-TEST_F(X11FocusSourceTest, StartFailsWithTheReasonWhenNoWindowManagerTellsTheActiveWindow) {
-    const struct {
-        std::vector<std::string> supported;  // empty: no _NET_SUPPORTED at all
-        const char* reason;
-    } cases[] = {
-        {{}, "the root window has no _NET_SUPPORTED"},
-        {{"_NET_SUPPORTED", "_NET_WM_NAME"}, "_NET_ACTIVE_WINDOW is not in _NET_SUPPORTED"},
-    };
-    for (const auto& c : cases) {
-        if (!c.supported.empty()) {
-            wm_->announce(c.supported);
-        }
-        const std::unique_ptr<FocusSource> source = makeX11FocusSource(xvfb_->display());
-        const Status started = source->start(told_.listener());
-        ASSERT_FALSE(started);
-        EXPECT_NE(started.message().find(c.reason), std::string::npos) << started.message();
-    }
-    EXPECT_TRUE(told_.all().empty());
+// At login the program may start before the window manager; a window manager may also be
+// replaced. Until one lists _NET_ACTIVE_WINDOW in _NET_SUPPORTED nothing is in front, whatever
+// the root's _NET_ACTIVE_WINDOW still holds. Each step's events come in order after the one
+// before, so a step told wrongly shows in the count.
+TEST_F(X11FocusSourceTest, WaitsWithNothingInFrontUntilAWindowManagerAnnouncesTheActiveWindow) {
+    const xcb_window_t alpha = wm_->window();
+    wm_->setClass(alpha, std::string("alpha\0Alpha\0", 12));
+    const xcb_window_t beta = wm_->window();
+    wm_->setClass(beta, std::string("beta\0Beta\0", 10));
+    wm_->activate(alpha);  // left by a window manager gone, with no _NET_SUPPORTED
+    source_ = makeX11FocusSource(xvfb_->display());
+    ASSERT_TRUE(source_->start(told_.listener()));
+    EXPECT_EQ(told_.at(1), kNothing);
+
+    // A window manager that does not tell the active window changes nothing.
+    wm_->announce({"_NET_SUPPORTED", "_NET_WM_NAME"});
+    wm_->activate(beta);
+    wm_->announce({"_NET_SUPPORTED", "_NET_ACTIVE_WINDOW"});
+    EXPECT_EQ(told_.at(2), application("beta", "Beta"));
+    wm_->activate(alpha);
+    EXPECT_EQ(told_.at(3), application("alpha", "Alpha"));
+
+    // Replaced: the one leaving takes its announcement away, the next one makes its own.
+    wm_->withdraw();
+    EXPECT_EQ(told_.at(4), kNothing);
+    wm_->activate(beta);
+    wm_->announce({"_NET_SUPPORTED", "_NET_WM_PID", "_NET_ACTIVE_WINDOW"});
+    EXPECT_EQ(told_.at(5), application("beta", "Beta"));
+    EXPECT_EQ(told_.all().size(), 5u);
 }
 
 TEST(X11FocusSource, StartFailsWithTheReasonWithoutAnXDisplay) {
@@ -306,7 +322,7 @@ TEST_F(X11FocusSourceTest, TheDisplayGoingAwayLeavesNothingInFront) {
 
 TEST(X11FocusSourceOnOpenbox, TellsEachRealClientTheFocusMovesTo) {
     ProcessRunner runner(test::kPatience);
-    for (const char* tool : {"openbox", "xlogo", "xeyes", "xdotool"}) {
+    for (const char* tool : {"openbox", "xlogo", "xeyes", "xdotool", "xprop"}) {
         if (!runner.run({"sh", "-c", std::string("command -v ") + tool})) {
             GTEST_SKIP() << tool << " is not installed";
         }
@@ -333,8 +349,16 @@ TEST(X11FocusSourceOnOpenbox, TellsEachRealClientTheFocusMovesTo) {
 
     Told told;
     const std::unique_ptr<FocusSource> source = makeX11FocusSource(xvfb.display());
-    // openbox announces _NET_ACTIVE_WINDOW a moment after it starts.
-    ASSERT_TRUE(test::waitUntil([&] { return source->start(told.listener()).ok(); }));
+    // openbox may not have announced _NET_ACTIVE_WINDOW yet: the source waits for it, xdotool
+    // does not.
+    ASSERT_TRUE(source->start(told.listener()));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const std::optional<std::string> supported =
+                runner.run({"xprop", "-root", "_NET_SUPPORTED"});
+            return supported && supported->find("_NET_ACTIVE_WINDOW") != std::string::npos;
+        },
+        50ms));
     const std::string alphaApp = application("alpha", "XLogo");
     const std::string betaApp = application("beta", "XEyes", beta.pid(), "xeyes");
 
