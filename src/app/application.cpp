@@ -46,9 +46,10 @@ void waitForOpenMessages(MainWindow& window, TerminationSignals& termination,
 
 // Scripts reach the window through the bus; without a session bus it runs on without, after
 // saying so once.
-std::unique_ptr<MouseService> startService(Session& session, ResidentHost& resident) {
+std::unique_ptr<MouseService> startService(Session& session, ResidentHost& resident,
+                                           AppProfileSwitcher& applications) {
     Result<std::unique_ptr<MouseService>> service =
-        MouseService::start(resident, session.residentState());
+        MouseService::start(resident, session.residentState(), {}, &applications);
     if (!service) {
         QTextStream(stderr) << "mdx-gmouse: " << QString::fromStdString(service.message())
                             << "; scripts cannot reach this instance through the bus\n";
@@ -184,10 +185,7 @@ int Application::exec() {
         [&session](std::string_view reason) { session.notifier().showMessage(reason); });
     connectAppProfiles(window, appRulesAccess(session, *applications));
     host.emplace(resident, *applications);
-    service = startService(session, *host);
-    if (service) {
-        service->setApplications(&applications->switcher());
-    }
+    service = startService(session, *host, applications->switcher());
     // Once the service is on the bus: the KWin script tells it the window in front as it runs.
     applications->refresh();
     if (!options_.hidden) {

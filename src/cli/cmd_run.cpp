@@ -77,9 +77,10 @@ class RunHost final : public ResidentHost {
 
 // The service, or nothing when there is no session bus or another instance has it: the
 // instance then runs without, after saying so once.
-std::unique_ptr<MouseService> startService(Session& session, ResidentHost& host) {
+std::unique_ptr<MouseService> startService(Session& session, ResidentHost& host,
+                                           AppProfileSwitcher& applications) {
     Result<std::unique_ptr<MouseService>> service =
-        MouseService::start(host, session.residentState());
+        MouseService::start(host, session.residentState(), {}, &applications);
     if (!service) {
         std::cerr << "mdx-gmouse " << kRunCommand << ": " << service.message()
                   << "; scripts cannot reach this instance through the bus\n";
@@ -167,10 +168,7 @@ int runResident(const ResidentOptions& args) {
                          });
     RunHost instance(session, notifier);
     AppProfilesHost host(instance, *applications);
-    std::unique_ptr<MouseService> service = startService(session, host);
-    if (service) {
-        service->setApplications(&applications->switcher());
-    }
+    std::unique_ptr<MouseService> service = startService(session, host, applications->switcher());
     // Once the service is on the bus: the KWin script tells it the window in front as it runs.
     applications->refresh();
     StateNotices notices(session.paths().configPath());

@@ -5,7 +5,6 @@
 #include <systemd/sd-bus.h>
 #include <time.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -43,7 +42,7 @@ int pollTimeout(sd_bus* bus) {
 
 struct ServedBus {
     ResidentHost* host = nullptr;
-    std::atomic<AppProfileSwitcher*> applications = nullptr;
+    AppProfileSwitcher* applications = nullptr;  // set before the thread starts
     sd_bus* bus = nullptr;
     sd_bus_slot* slot = nullptr;
     // Set by publish() on any thread; the bus thread announces it.
@@ -135,7 +134,7 @@ int setActiveApplication(sd_bus_message* call, void* userdata, sd_bus_error*) {
         read < 0) {
         return read;
     }
-    if (AppProfileSwitcher* switcher = served(userdata).applications.load()) {
+    if (AppProfileSwitcher* switcher = served(userdata).applications) {
         FocusedApplication application;
         application.wmClass = resourceClass;
         application.wmInstance = resourceName;
@@ -146,7 +145,7 @@ int setActiveApplication(sd_bus_message* call, void* userdata, sd_bus_error*) {
 }
 
 int activeApplication(sd_bus_message* call, void* userdata, sd_bus_error*) {
-    AppProfileSwitcher* switcher = served(userdata).applications.load();
+    AppProfileSwitcher* switcher = served(userdata).applications;
     return sd_bus_reply_method_return(call, "s", switcher ? switcher->frontId().c_str() : "");
 }
 
@@ -265,9 +264,11 @@ MouseService::~MouseService() = default;
 
 Result<std::unique_ptr<MouseService>> MouseService::start(ResidentHost& host,
                                                           const ResidentState& initial,
-                                                          const std::string& address) {
+                                                          const std::string& address,
+                                                          AppProfileSwitcher* applications) {
     auto served = std::make_unique<ServedBus>();
     served->host = &host;
+    served->applications = applications;
     served->pending = initial;
     served->announced = initial;
     if (const int result = bus::connectBus(bus::BusKind::Session, address, &served->bus);
@@ -315,10 +316,6 @@ void MouseService::publish(const ResidentState& state) {
         served_->pending = state;
     }
     eventfd_write(served_->wake.get(), 1);
-}
-
-void MouseService::setApplications(AppProfileSwitcher* switcher) {
-    served_->applications = switcher;
 }
 
 void MouseService::stateChanged(const ResidentState&, const ResidentState& after, ChangeSource) {

@@ -25,10 +25,14 @@ class MouseService final : public ResidentStateListener {
     // address is empty, and takes the service's name with initial as the properties. Fails,
     // saying why in one sentence, when there is no session bus or another instance owns the
     // name: the instance then carries on without the service. The host is called on the
-    // service's thread and must outlive the service.
+    // service's thread and must outlive the service. applications: where SetActiveApplication
+    // goes and what ActiveApplication reads, set before the name is taken since a desktop's
+    // script tells the window in front as soon as the name appears; null: SetActiveApplication
+    // is accepted and does nothing, ActiveApplication is "". It must outlive the service.
     static Result<std::unique_ptr<MouseService>> start(ResidentHost& host,
                                                        const ResidentState& initial,
-                                                       const std::string& address = {});
+                                                       const std::string& address = {},
+                                                       AppProfileSwitcher* applications = nullptr);
     // Sends what is still queued (a reply to Quit among it), gives up the name and ends the
     // thread. Must not be destroyed from within a ResidentHost call.
     ~MouseService() override;
@@ -42,11 +46,6 @@ class MouseService final : public ResidentStateListener {
     // A ResidentStateListener: publishes after.
     void stateChanged(const ResidentState& before, const ResidentState& after,
                       ChangeSource source) override;
-
-    // Where SetActiveApplication goes and what ActiveApplication reads; null (the start):
-    // SetActiveApplication is accepted and does nothing, ActiveApplication is "". Any thread;
-    // the switcher must stay until it is replaced by null or the service ends.
-    void setApplications(AppProfileSwitcher* switcher);
 
     // "en" or "cn", as the Language property says it.
     static std::string_view languageName(UiLanguage language);

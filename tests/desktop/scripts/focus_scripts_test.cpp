@@ -47,17 +47,76 @@ function bytes(text) {
 }
 )js";
 
+// The Shell's objects, and a session bus that records the calls and tells the watchers of a
+// name of its owner as GDBus does: a new watcher from the main loop (iterate), then at each
+// change of owner, a new owner after the old one vanished.
 constexpr const char* kShellStubs = R"js(
+var bus = {
+    owners: {},
+    watchers: {},
+    next: 1,
+    idle: [],
+    call: function(name, path, iface, method, parameters, replyType, flags, timeout,
+                   cancellable, callback) {
+        calls.push([name, path, iface, method, parameters.type].concat(parameters.values,
+                                                                      [flags]));
+    },
+    watch_name: function(name, flags, appeared, vanished) {
+        var id = this.next++;
+        this.watchers[id] = {name: name, appeared: appeared, vanished: vanished};
+        var self = this;
+        this.idle.push(function() { self.tell(id); });
+        return id;
+    },
+    unwatch_name: function(id) {
+        if (!(id in this.watchers)) {
+            throw new Error('unwatch_name of an id not watched: ' + id);
+        }
+        delete this.watchers[id];
+    },
+    tell: function(id) {
+        var watcher = this.watchers[id];
+        if (!watcher) {
+            return;
+        }
+        var owner = this.owners[watcher.name];
+        var handler = owner ? watcher.appeared : watcher.vanished;
+        if (handler) {
+            handler(this, watcher.name, owner);
+        }
+    },
+    // owner null: the name is given up.
+    own: function(name, owner) {
+        var self = this;
+        var tellAll = function() {
+            Object.keys(self.watchers).forEach(function(id) {
+                if (self.watchers[id].name === name) {
+                    self.tell(id);
+                }
+            });
+        };
+        if (this.owners[name]) {
+            delete this.owners[name];
+            tellAll();
+        }
+        if (owner) {
+            this.owners[name] = owner;
+            tellAll();
+        }
+    },
+    iterate: function() {
+        var idle = this.idle;
+        this.idle = [];
+        idle.forEach(function(run) { run(); });
+    }
+};
 var imports = {
     gi: {
         GLib: {Variant: function(type, values) { this.type = type; this.values = values; }},
         Gio: {
             DBusCallFlags: {NONE: 0, NO_AUTO_START: 1},
-            DBus: {session: {call: function(name, path, iface, method, parameters, replyType,
-                                            flags, timeout, cancellable, callback) {
-                calls.push([name, path, iface, method, parameters.type].concat(
-                    parameters.values, [flags]));
-            }}}
+            BusNameWatcherFlags: {NONE: 0, AUTO_START: 1},
+            DBus: {session: bus}
         }
     },
     shell: {Extension: class { constructor(metadata) { this.metadata = metadata; } }}
@@ -224,14 +283,20 @@ class GnomeExtensionTest : public testing::TestWithParam<ExtensionForm> {
     }
 };
 
+// The program's name on the stub bus getting an owner (or losing it, owner "null").
+std::string ownService(const std::string& owner) {
+    return "bus.own('" + std::string(shell_bus::kService) + "', " + owner + ");";
+}
+
+// The program already runs when the extension is enabled: the window in front is told once.
 TEST_P(GnomeExtensionTest, FollowsTheFocusedWindowWhileEnabled) {
     ScriptHost host;
     host.run(std::string(kCommonStubs) + kShellStubs, "stubs");
     load(host);
-    host.run(
-        "global.display.focus_window = metaWindow('firefox', 'Navigator', 4242);"
-        "extension.enable();",
-        "enable");
+    host.run(ownService("':1.7'") +
+                 "global.display.focus_window = metaWindow('firefox', 'Navigator', 4242);"
+                 "extension.enable(); bus.iterate();",
+             "enable");
     EXPECT_EQ(host.takeCalls(), "[" + shellCall("firefox", "Navigator", 4242) + "]");
 
     host.run(
@@ -246,6 +311,39 @@ TEST_P(GnomeExtensionTest, FollowsTheFocusedWindowWhileEnabled) {
              "disable");
     EXPECT_EQ(host.takeCalls(), "[]");
     EXPECT_EQ(host.run("Object.keys(global.display.handlers).length", "handlers").toInt(), 0);
+    EXPECT_EQ(host.run("Object.keys(bus.watchers).length", "watchers").toInt(), 0);
+}
+
+// The program starts after the extension (at login, or again): the window already in front is
+// told once each time its name appears, as a focus change would tell it, and only while
+// enabled. The Shell disables extensions at the lock screen and enables them after.
+TEST_P(GnomeExtensionTest, TellsTheWindowInFrontWhenTheProgramStarts) {
+    ScriptHost host;
+    host.run(std::string(kCommonStubs) + kShellStubs, "stubs");
+    load(host);
+    host.run(
+        "global.display.focus_window = metaWindow('Shooter', 'shooter.exe', 99);"
+        "extension.enable(); bus.iterate();",
+        "enable");
+    EXPECT_EQ(host.takeCalls(), "[]");
+
+    const std::string shooter = "[" + shellCall("Shooter", "shooter.exe", 99) + "]";
+    host.run(ownService("':1.40'"), "start");
+    EXPECT_EQ(host.takeCalls(), shooter);
+    host.run("global.display.focus(global.display.focus_window);", "focus");
+    EXPECT_EQ(host.takeCalls(), shooter);
+    host.run(ownService("null") + ownService("':1.41'"), "restart");
+    EXPECT_EQ(host.takeCalls(), shooter);
+    host.run(ownService("':1.42'"), "another owner");
+    EXPECT_EQ(host.takeCalls(), shooter);
+
+    host.run("extension.disable();" + ownService("null") + ownService("':1.43'"), "disable");
+    EXPECT_EQ(host.takeCalls(), "[]");
+    EXPECT_EQ(host.run("Object.keys(bus.watchers).length", "watchers").toInt(), 0);
+
+    host.run("extension.enable(); bus.iterate();", "enable again");
+    EXPECT_EQ(host.takeCalls(), shooter);
+    EXPECT_EQ(host.run("Object.keys(bus.watchers).length", "watchers").toInt(), 1);
 }
 
 TEST_P(GnomeExtensionTest, MetadataNamesTheUuidAndShellVersions) {
