@@ -360,6 +360,34 @@ void judgeNotices(const CheckFacts& facts, CheckReport& report) {
     report.findings.push_back({"notices", Verdict::Ok, std::move(detail), ""});
 }
 
+// Said only in a GNOME Shell session: the extension tells the window in front, which only the
+// application profiles need, so it is a warning only while they are on.
+void judgeGnomeExtension(const CheckFacts& facts, CheckReport& report) {
+    const GnomeExtensionReport& extension = facts.gnomeExtension.report;
+    if (extension.state == GnomeExtensionState::NoShell) {
+        return;
+    }
+    if (extension.state == GnomeExtensionState::Enabled) {
+        report.findings.push_back({"gnome extension", Verdict::Ok,
+                                   extension.text + ": application profiles follow the window "
+                                                    "in front",
+                                   ""});
+        return;
+    }
+    if (!facts.gnomeExtension.appProfiles) {
+        report.findings.push_back({"gnome extension", Verdict::Ok,
+                                   extension.text + " (only application profiles need it)", ""});
+        return;
+    }
+    report.findings.push_back(
+        {"gnome extension", Verdict::Warning, extension.text,
+         extension.state == GnomeExtensionState::Failed
+             ? "Application profiles do not switch on this GNOME Shell: install a package made "
+               "for it, or turn them off (mdx-gmouse apps off)."
+             : "Application profiles switch only once it runs: gnome-extensions enable " +
+                   std::string(kGnomeExtensionUuid)});
+}
+
 }  // namespace
 
 std::string_view verdictName(Verdict verdict) {
@@ -378,6 +406,7 @@ CheckReport judgeCheckFacts(CheckFacts facts) {
     judgeSession(report.facts, report);
     judgeRunning(report.facts, report);
     judgeNotices(report.facts, report);
+    judgeGnomeExtension(report.facts, report);
     const bool problem = std::ranges::any_of(
         report.findings, [](const Finding& f) { return f.verdict == Verdict::Problem; });
     report.exitCode = !report.mouseUsable ? kExitNoMouse : problem ? kExitFailure : kExitOk;

@@ -16,6 +16,7 @@
 
 #include "desktop/desktop_notices.h"
 #include "desktop/desktop_probe.h"
+#include "desktop/gnome_focus_source.h"
 
 namespace mdx::cli {
 
@@ -85,6 +86,11 @@ struct NoticeFacts {
     bool enabled = true;                       // not turned off in config.ini
 };
 
+struct GnomeExtensionFacts {
+    GnomeExtensionReport report;  // NoShell outside GNOME Shell
+    bool appProfiles = false;     // application profiles are on in config.ini
+};
+
 struct CheckFacts {
     std::vector<MouseNodeFacts> nodes;  // the hidraw nodes of the mouse, sorted
     UdevFacts udev;
@@ -94,6 +100,7 @@ struct CheckFacts {
     DisplaySession session = DisplaySession::None;
     RunningFacts running;
     NoticeFacts notices;
+    GnomeExtensionFacts gnomeExtension;
 };
 
 enum class Verdict : std::uint8_t { Ok, Warning, Problem, Unknown };

@@ -21,6 +21,7 @@
 #include "ini/ini.h"
 #include "ini/regular_file.h"
 #include "ini/text_encoding.h"
+#include "profile/app_profiles.h"
 #include "profile/init_settings.h"
 #include "profile/profile_io.h"
 #include "system/instance_lock.h"
@@ -311,6 +312,7 @@ CheckSystem linuxCheckSystem() {
         currentDisplaySession,
         probeRunning,
         [] { return findNotificationServer(); },
+        [] { return gnomeExtensionState(); },
     };
 }
 
@@ -326,6 +328,9 @@ CheckFacts gatherCheckFacts(CheckSystem& system, const DataDirSearch& search) {
     facts.notices.server = system.notificationServer();
     facts.notices.enabled =
         facts.data.path.empty() || readNotifications(facts.data.path / "config.ini");
+    facts.gnomeExtension.report = system.gnomeExtension();
+    facts.gnomeExtension.appProfiles =
+        !facts.data.path.empty() && readAppProfiles(facts.data.path / "config.ini").enabled;
     return facts;
 }
 

@@ -27,6 +27,8 @@ struct CheckSystem {
     std::function<DisplaySession()> session;
     std::function<RunningFacts()> running;
     std::function<std::optional<NotificationServer>()> notificationServer;
+    // The state of the program's GNOME Shell extension, which tells the window in front.
+    std::function<GnomeExtensionReport()> gnomeExtension;
 };
 
 // The machine this process runs on.

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,7 @@ class CheckFixture : public testing::Test {
             [this] { return session_; },
             [this] { return running_; },
             [this] { return notificationServer_; },
+            [this] { return gnomeExtension_; },
         };
         return judgeCheckFacts(gatherCheckFacts(system, search_));
     }
@@ -126,6 +128,7 @@ class CheckFixture : public testing::Test {
     DisplaySession session_ = DisplaySession::X11;
     RunningFacts running_;
     std::optional<NotificationServer> notificationServer_;
+    GnomeExtensionReport gnomeExtension_;
 };
 
 std::vector<const Finding*> findingsOf(const CheckReport& report, std::string_view topic) {
@@ -655,6 +658,64 @@ TEST_F(CheckFixture, NoticesNameTheServerOrSayNoneRuns) {
                 nlohmann::json({{"name", "dunst"}, {"vendor", "knopwob"}, {"version", "1.9.0"}}));
         } else {
             EXPECT_TRUE(json["notices"]["server"].is_null()) << json["notices"];
+        }
+    }
+}
+
+// The Shell extension is said only on GNOME Shell, and is a warning only while application
+// profiles, which need it, are on.
+TEST_F(CheckFixture, TheGnomeShellExtensionIsToldOnGnomeAndWantedForApplicationProfiles) {
+    nodes_ = {{"/dev/hidraw3", cat({kInput6, kFeature7})}};
+    installRule();
+    const std::string disabled = "the GNOME Shell extension is not enabled: enable it";
+    struct Case {
+        GnomeExtensionReport extension;
+        bool appProfiles;
+        std::optional<Verdict> verdict;  // none: no finding
+        std::string detail;
+    };
+    const Case cases[] = {
+        {{GnomeExtensionState::NoShell, "GNOME Shell is not on the session bus"},
+         true,
+         std::nullopt,
+         ""},
+        {{GnomeExtensionState::Enabled, "it is enabled"},
+         true,
+         Verdict::Ok,
+         "it is enabled: application profiles follow the window in front"},
+        {{GnomeExtensionState::Disabled, disabled},
+         false,
+         Verdict::Ok,
+         disabled + " (only application profiles need it)"},
+        {{GnomeExtensionState::Disabled, disabled}, true, Verdict::Warning, disabled},
+        {{GnomeExtensionState::NotInstalled, "not installed"},
+         true,
+         Verdict::Warning,
+         "not installed"},
+        {{GnomeExtensionState::Failed, "does not run"}, true, Verdict::Warning, "does not run"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail);
+        gnomeExtension_ = c.extension;
+        writeFile(dir_ / "data" / "config.ini",
+                  kGoodConfig + (c.appProfiles ? "[Options]\nAppProfiles=1\n" : ""));
+        const CheckReport report = check();
+        EXPECT_EQ(report.exitCode, kExitOk);
+        const auto found =
+            std::find_if(report.findings.begin(), report.findings.end(),
+                         [](const Finding& finding) { return finding.topic == "gnome extension"; });
+        if (!c.verdict) {
+            EXPECT_EQ(found, report.findings.end());
+            continue;
+        }
+        ASSERT_NE(found, report.findings.end());
+        EXPECT_EQ(found->verdict, *c.verdict);
+        EXPECT_EQ(found->detail, c.detail);
+        EXPECT_EQ(found->fix.empty(), *c.verdict == Verdict::Ok);
+        if (c.extension.state == GnomeExtensionState::Disabled && !found->fix.empty()) {
+            EXPECT_NE(found->fix.find("gnome-extensions enable mdx-gmouse-focus@mdxgmouse.org"),
+                      std::string::npos)
+                << found->fix;
         }
     }
 }

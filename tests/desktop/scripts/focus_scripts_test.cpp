@@ -285,7 +285,7 @@ class GnomeExtensionTest : public testing::TestWithParam<ExtensionForm> {
 
 // The program's name on the stub bus getting an owner (or losing it, owner "null").
 std::string ownService(const std::string& owner) {
-    return "bus.own('" + std::string(shell_bus::kService) + "', " + owner + ");";
+    return "bus.own('" + std::string(mouse_bus::kBusName) + "', " + owner + ");";
 }
 
 // The program already runs when the extension is enabled: the window in front is told once.
