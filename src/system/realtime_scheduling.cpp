@@ -12,6 +12,8 @@
 #include <iostream>
 #include <memory>
 
+#include "system/bus_connection.h"
+
 namespace mdx {
 
 namespace {
@@ -20,20 +22,16 @@ constexpr const char* kService = "org.freedesktop.RealtimeKit1";
 constexpr const char* kObject = "/org/freedesktop/RealtimeKit1";
 constexpr const char* kInterface = "org.freedesktop.RealtimeKit1";
 
-struct BusUnref {
-    void operator()(sd_bus* bus) const { sd_bus_flush_close_unref(bus); }
-};
+using bus::BusError;
+using bus::BusPtr;
 
-// Frees an sd_bus_error when it goes out of scope.
-struct BusError {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
-    ~BusError() { sd_bus_error_free(&error); }
-    std::string describe(int result) const {
-        return sd_bus_error_is_set(&error)
-                   ? std::string(error.message != nullptr ? error.message : error.name)
-                   : std::string(std::strerror(-result));
-    }
-};
+// The service's message (or error name), or the error number's text.
+std::string describe(const BusError& error, int result) {
+    const sd_bus_error& told = error.error();
+    return sd_bus_error_is_set(&told)
+               ? std::string(told.message != nullptr ? told.message : told.name)
+               : std::string(std::strerror(-result));
+}
 
 Status limitRealtimeCpu(long limitUs) {
     rlimit limit{};
@@ -60,22 +58,22 @@ Status requestRealtimeKit(int priority) {
     if (const int result = sd_bus_open_system(&opened); result < 0) {
         return Status::error(std::string("no system bus: ") + std::strerror(-result));
     }
-    const std::unique_ptr<sd_bus, BusUnref> bus(opened);
+    const BusPtr bus(opened);
     BusError maxPriorityError;
     std::int32_t maxPriority = 0;
     if (const int result = sd_bus_get_property_trivial(bus.get(), kService, kObject, kInterface,
                                                        "MaxRealtimePriority",
-                                                       &maxPriorityError.error, 'i', &maxPriority);
+                                                       maxPriorityError.get(), 'i', &maxPriority);
         result < 0) {
-        return Status::error("RealtimeKit: " + maxPriorityError.describe(result));
+        return Status::error("RealtimeKit: " + describe(maxPriorityError, result));
     }
     BusError timeError;
     std::int64_t maxTimeUs = 0;
     if (const int result =
             sd_bus_get_property_trivial(bus.get(), kService, kObject, kInterface, "RTTimeUSecMax",
-                                        &timeError.error, 'x', &maxTimeUs);
+                                        timeError.get(), 'x', &maxTimeUs);
         result < 0) {
-        return Status::error("RealtimeKit: " + timeError.describe(result));
+        return Status::error("RealtimeKit: " + describe(timeError, result));
     }
     // RealtimeKit grants only to a process whose real-time CPU time is limited to its maximum.
     if (Status limited = limitRealtimeCpu(static_cast<long>(std::min<std::int64_t>(
@@ -89,9 +87,9 @@ Status requestRealtimeKit(int priority) {
         static_cast<std::uint32_t>(std::clamp(priority, 1, std::max(maxPriority, 1)));
     if (const int result =
             sd_bus_call_method(bus.get(), kService, kObject, kInterface, "MakeThreadRealtime",
-                               &callError.error, nullptr, "tu", thread, granted);
+                               callError.get(), nullptr, "tu", thread, granted);
         result < 0) {
-        return Status::error("RealtimeKit: " + callError.describe(result));
+        return Status::error("RealtimeKit: " + describe(callError, result));
     }
     return {};
 }
